@@ -1,0 +1,41 @@
+// The plug-in library as the host holds it: loaded through the platform's
+// LoadLibraryW (so its modules initialize), its exports looked up, and freed.
+#pragma once
+
+#include <string>
+
+#include "win/types.h"
+
+namespace zt::host {
+
+class PluginLibrary {
+ public:
+  using CreateProc = void* (*)(void* Host, INT_PTR Tag);
+
+  PluginLibrary() = default;
+  ~PluginLibrary() { Unload(); }
+  PluginLibrary(const PluginLibrary&) = delete;
+  PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+  // [gui] Loads the file (default: ZorbiTavik.so beside the executable).
+  // False with Error() set when it cannot be loaded or lacks CreatePlugInstance.
+  bool Load(const std::string& Path = {});
+  void Unload();
+
+  bool Loaded() const { return FModule != nullptr; }
+  HMODULE Module() const { return FModule; }
+  CreateProc Create() const { return FCreate; }
+  const std::string& Path() const { return FPath; }
+  const std::string& Error() const { return FError; }
+
+  // The default plug-in file: ZorbiTavik.so in the executable's folder.
+  static std::string DefaultPath();
+
+ private:
+  HMODULE FModule = nullptr;
+  CreateProc FCreate = nullptr;
+  std::string FPath;
+  std::string FError;
+};
+
+}  // namespace zt::host

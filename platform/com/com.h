@@ -1,0 +1,138 @@
+// The COM subset: IUnknown with reference counting, a smart pointer, the
+// apartment calls and CoCreateInstance over a class registry that servers
+// (the DirectMusic stand-in among them) fill at their start.
+#pragma once
+
+#include <atomic>
+#include <utility>
+
+#include "win/types.h"
+
+#define STDMETHODCALLTYPE
+#define STDMETHOD(name) virtual HRESULT STDMETHODCALLTYPE name
+#define STDMETHOD_(type, name) virtual type STDMETHODCALLTYPE name
+
+constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
+constexpr DWORD CLSCTX_INPROC_HANDLER = 0x2;
+constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
+constexpr DWORD CLSCTX_INPROC = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
+constexpr DWORD CLSCTX_ALL = 0x17;
+constexpr DWORD COINIT_APARTMENTTHREADED = 0x2;
+constexpr DWORD COINIT_MULTITHREADED = 0x0;
+
+constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
+constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x80040111u);
+constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
+constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
+constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106u);
+
+// {00000000-0000-0000-C000-000000000046}
+inline constexpr IID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+struct IUnknown {
+  STDMETHOD(QueryInterface)(REFIID riid, void** ppvObject) = 0;
+  STDMETHOD_(ULONG, AddRef)() = 0;
+  STDMETHOD_(ULONG, Release)() = 0;
+
+ protected:
+  ~IUnknown() = default;  // objects go through Release
+};
+
+// [any] Apartments: counted per thread. CoInitialize returns S_OK the first
+// time on a thread, S_FALSE after; CoUninitialize balances each success.
+HRESULT CoInitialize(LPVOID pvReserved);
+HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
+void CoUninitialize();
+
+// [any] Creates an object of a registered class. CO_E_NOTINITIALIZED when the
+// thread has no apartment, REGDB_E_CLASSNOTREG for an unknown class.
+HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);
+
+void* CoTaskMemAlloc(SIZE_T cb);
+void CoTaskMemFree(void* pv);
+
+namespace zt::platform {
+// Makes an object of the class and returns the interface asked for.
+using ClassFactoryFn = HRESULT (*)(REFIID riid, void** ppv);
+// [any] Registers (or, with null, removes) a class.
+void RegisterComClass(REFCLSID rclsid, ClassFactoryFn Factory);
+}  // namespace zt::platform
+
+// A reference-counted interface pointer.
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ComPtr(std::nullptr_t) {}
+  // Takes a new reference to p.
+  explicit ComPtr(T* p) : FPtr(p) {
+    if (FPtr) FPtr->AddRef();
+  }
+  ComPtr(const ComPtr& o) : FPtr(o.FPtr) {
+    if (FPtr) FPtr->AddRef();
+  }
+  ComPtr(ComPtr&& o) noexcept : FPtr(std::exchange(o.FPtr, nullptr)) {}
+  ~ComPtr() { Reset(); }
+  ComPtr& operator=(const ComPtr& o) {
+    if (this != &o) {
+      if (o.FPtr) o.FPtr->AddRef();
+      Reset();
+      FPtr = o.FPtr;
+    }
+    return *this;
+  }
+  ComPtr& operator=(ComPtr&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      FPtr = std::exchange(o.FPtr, nullptr);
+    }
+    return *this;
+  }
+  ComPtr& operator=(std::nullptr_t) {
+    Reset();
+    return *this;
+  }
+
+  // Adopts p without adding a reference.
+  static ComPtr Attach(T* p) {
+    ComPtr c;
+    c.FPtr = p;
+    return c;
+  }
+  T* Detach() { return std::exchange(FPtr, nullptr); }
+  void Reset() {
+    if (T* p = std::exchange(FPtr, nullptr)) p->Release();
+  }
+  // For out-parameters: releases what is held and gives its slot.
+  T** ReleaseAndGetAddressOf() {
+    Reset();
+    return &FPtr;
+  }
+  void** ReleaseAndGetVoidAddress() { return reinterpret_cast<void**>(ReleaseAndGetAddressOf()); }
+
+  T* Get() const { return FPtr; }
+  T* operator->() const { return FPtr; }
+  explicit operator bool() const { return FPtr != nullptr; }
+
+  template <typename U>
+  HRESULT As(REFIID riid, ComPtr<U>& out) const {
+    if (!FPtr) return E_POINTER;
+    return FPtr->QueryInterface(riid, out.ReleaseAndGetVoidAddress());
+  }
+
+ private:
+  T* FPtr = nullptr;
+};
+
+// A base for objects implementing one or more interfaces: the reference count,
+// deleting the object when it reaches zero.
+class ComRefCount {
+ public:
+  ULONG AddRefImpl() { return ++FRefs; }
+  // Returns the new count; the caller deletes itself at zero.
+  ULONG ReleaseImpl() { return --FRefs; }
+  ULONG RefCount() const { return FRefs.load(); }
+
+ private:
+  std::atomic<ULONG> FRefs{1};
+};

@@ -1,0 +1,86 @@
+// TPersistent and TComponent: the owner tree of the component library. A
+// component owns the components created with it as owner and frees them with
+// itself; owned components are told (Notification) when a sibling goes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vcl/system.h"
+
+class TPersistent : public TObject {
+ public:
+  VCL_CREATE(TPersistent)
+};
+
+enum class TComponentStateFlag : std::uint32_t {
+  csLoading = 1u << 0,
+  csReading = 1u << 1,
+  csWriting = 1u << 2,
+  csDestroying = 1u << 3,
+  csDesigning = 1u << 4,
+  csAncestor = 1u << 5,
+  csUpdating = 1u << 6,
+  csFixups = 1u << 7,
+  csFreeNotification = 1u << 8,
+  csInline = 1u << 9,
+  csDesignInstance = 1u << 10,
+};
+
+// A small set of component-state flags.
+struct TComponentState {
+  std::uint32_t Bits = 0;
+  bool Contains(TComponentStateFlag f) const { return (Bits & static_cast<std::uint32_t>(f)) != 0; }
+  void Include(TComponentStateFlag f) { Bits |= static_cast<std::uint32_t>(f); }
+  void Exclude(TComponentStateFlag f) { Bits &= ~static_cast<std::uint32_t>(f); }
+};
+
+enum class TOperation { opInsert, opRemove };
+
+class TComponent : public TPersistent {
+ public:
+  VCL_CREATE(TComponent)
+  explicit TComponent(TComponent* AOwner);
+  ~TComponent() override;
+
+  void BeforeDestruction() override;
+
+  TComponent* Owner() const { return FOwner; }
+  int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+  TComponent* Components(int Index) const { return FComponents[static_cast<std::size_t>(Index)]; }
+  TComponent* FindComponent(const UnicodeString& AName) const;
+
+  const UnicodeString& Name() const { return FName; }
+  void SetName(const UnicodeString& AName) { FName = AName; }
+  std::intptr_t Tag() const { return FTag; }
+  void SetTag(std::intptr_t ATag) { FTag = ATag; }
+
+  const TComponentState& ComponentState() const { return FComponentState; }
+  bool IsDesigning() const { return FComponentState.Contains(TComponentStateFlag::csDesigning); }
+  bool IsLoading() const { return FComponentState.Contains(TComponentStateFlag::csLoading); }
+  bool IsDestroying() const { return FComponentState.Contains(TComponentStateFlag::csDestroying); }
+
+  void InsertComponent(TComponent* AComponent);
+  void RemoveComponent(TComponent* AComponent);
+  // Frees every owned component, last created first.
+  void DestroyComponents();
+  // Asks to be told when AComponent goes, although it is not owned.
+  void FreeNotification(TComponent* AComponent);
+  void RemoveFreeNotification(TComponent* AComponent);
+
+  // Marks the component as loading its properties; Loaded ends it.
+  void BeginLoading() { FComponentState.Include(TComponentStateFlag::csLoading); }
+  virtual void Loaded() { FComponentState.Exclude(TComponentStateFlag::csLoading); }
+  void SetDesigning(bool Value);
+
+ protected:
+  virtual void Notification(TComponent* AComponent, TOperation Operation);
+
+ private:
+  TComponent* FOwner = nullptr;
+  std::vector<TComponent*> FComponents;
+  std::vector<TComponent*> FFreeNotifies;
+  UnicodeString FName;
+  std::intptr_t FTag = 0;
+  TComponentState FComponentState;
+};

@@ -1,0 +1,110 @@
+// Kernel services of the Windows subset: modules (LoadLibraryW over dlopen,
+// reference-counted, with DllMain), the thread's last error, debugger output,
+// the process error mode, files and folders, the module file name.
+//
+// Modules: the first LoadLibraryW of a file calls its exported
+//   BOOL DllMain(HINSTANCE, DWORD reason, LPVOID)
+// with DLL_PROCESS_ATTACH and fails the load (ERROR_DLL_INIT_FAILED) when it
+// returns FALSE; later loads only count; FreeLibrary calls DllMain with
+// DLL_PROCESS_DETACH when the count reaches zero and then unloads the file.
+// A name without a folder is looked up in the registered built-in and fake
+// modules first, then in the DLL directory (SetDllDirectoryW), then in the
+// executable's folder; a name with a folder is loaded from there only.
+// Module names compare without regard to case and a missing ".dll" is implied,
+// as on the platform.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "win/types.h"
+
+constexpr DWORD DLL_PROCESS_DETACH = 0;
+constexpr DWORD DLL_PROCESS_ATTACH = 1;
+constexpr DWORD DLL_THREAD_ATTACH = 2;
+constexpr DWORD DLL_THREAD_DETACH = 3;
+
+constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
+constexpr UINT SEM_NOGPFAULTERRORBOX = 0x0002;
+constexpr UINT SEM_NOALIGNMENTFAULTEXCEPT = 0x0004;
+constexpr UINT SEM_NOOPENFILEERRORBOX = 0x8000;
+
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+
+constexpr int MAX_PATH = 260;
+
+using DllMainProc = BOOL (*)(HINSTANCE, DWORD, LPVOID);
+
+// [any] Modules.
+HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
+HMODULE LoadLibraryA(LPCSTR lpLibFileName);
+BOOL FreeLibrary(HMODULE hLibModule);
+HMODULE GetModuleHandleW(LPCWSTR lpModuleName);  // null: the executable
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+// Full path of a module (null: the executable). Returns the length copied
+// without the terminator; a short buffer gets a truncated, terminated name and
+// ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
+BOOL SetDllDirectoryW(LPCWSTR lpPathName);  // null restores the default; "" removes the directory
+DWORD GetDllDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer);
+UINT SetErrorMode(UINT uMode);  // returns the previous mode
+UINT GetErrorMode();
+
+// [any] Last error, per thread.
+DWORD GetLastError();
+void SetLastError(DWORD dwErrCode);
+
+// [any] Debugger output: kept for tests (see win/testing.h) and written to
+// stderr only when the environment variable ZT_DEBUG is set.
+void OutputDebugStringW(LPCWSTR lpOutputString);
+void OutputDebugStringA(LPCSTR lpOutputString);
+
+// [any] Files and folders.
+DWORD GetFileAttributesW(LPCWSTR lpFileName);  // links followed
+DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
+DWORD GetCurrentThreadId();
+DWORD GetCurrentProcessId();
+
+// Shell folders (SHGetFolderPathW). CSIDL values as on the platform; the
+// folders map to XDG and Debian locations.
+constexpr int CSIDL_DESKTOP = 0x0000;
+constexpr int CSIDL_PERSONAL = 0x0005;
+constexpr int CSIDL_APPDATA = 0x001A;
+constexpr int CSIDL_FONTS = 0x0014;
+constexpr int CSIDL_LOCAL_APPDATA = 0x001C;
+constexpr int CSIDL_COMMON_APPDATA = 0x0023;
+constexpr int CSIDL_PROGRAM_FILES = 0x0026;
+constexpr int CSIDL_MYMUSIC = 0x000D;
+constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
+
+namespace zt::platform {
+
+// A module that lives in memory: a table of exports and an optional DllMain.
+// Tests register fakes (a library lacking some entry points, one with only
+// prefixed names); the platform registers its own built-in system modules
+// (user32, kernel32, dwmapi, ...) the same way.
+struct FakeModule {
+  std::string Name;                          // e.g. "Ostrakit_x64.dll" or "dwmapi.dll"
+  std::map<std::string, void*> Exports;      // name -> address
+  DllMainProc Main = nullptr;
+  std::u16string FileName;                    // what GetModuleFileNameW reports; empty: Name
+};
+
+// [any] Registers (or replaces) an in-memory module. It is found by its file
+// name, with or without folder, before any file of that name.
+void RegisterFakeModule(const FakeModule& Module);
+// [any] Removes it; a module that is still loaded stays until freed.
+void UnregisterFakeModule(const std::string& Name);
+// [any] Hides a built-in system module (as on a system without it) or shows it again.
+void SetSystemModuleAvailable(const std::string& Name, bool Available);
+
+// Reference count of a loaded module; 0 when not loaded.
+int ModuleRefCount(HMODULE Module);
+
+}  // namespace zt::platform

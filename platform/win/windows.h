@@ -1,0 +1,10 @@
+// The Windows subset as one include, as the system's code would include the
+// platform's own header.
+#pragma once
+
+#include "win/clock.h"
+#include "win/kernel.h"
+#include "win/messages.h"
+#include "win/registry.h"
+#include "win/timers.h"
+#include "win/types.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+bool SoundKernels_Init();
+void SoundKernels_Fini();

@@ -1,0 +1,4 @@
+#pragma once
+
+bool AutoRepeat_Init();
+void AutoRepeat_Fini();

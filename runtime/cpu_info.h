@@ -1,0 +1,4 @@
+#pragma once
+
+bool FastcodeCPUID_Init();
+void FastcodeCPUID_Fini();

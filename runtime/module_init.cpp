@@ -1,0 +1,40 @@
+#include "runtime/module_init.h"
+
+#include <vector>
+
+#include "win/testing.h"
+
+HINSTANCE HInstance = nullptr;
+
+namespace {
+// Steps initialized so far, in order.
+std::vector<const TModuleStep*> g_initialized;
+}  // namespace
+
+bool InitializeModules(std::span<const TModuleStep> Steps) {
+  std::size_t first = g_initialized.size();
+  for (const TModuleStep& step : Steps) {
+    zt::testing::RecordModuleStep(step.Name, true);
+    bool ok = !zt::testing::ShouldFailModuleStep(step.Name) && (!step.Init || step.Init());
+    if (!ok) {
+      while (g_initialized.size() > first) {
+        const TModuleStep* done = g_initialized.back();
+        g_initialized.pop_back();
+        zt::testing::RecordModuleStep(done->Name, false);
+        if (done->Fini) done->Fini();
+      }
+      return false;
+    }
+    g_initialized.push_back(&step);
+  }
+  return true;
+}
+
+void FinalizeModules() {
+  while (!g_initialized.empty()) {
+    const TModuleStep* step = g_initialized.back();
+    g_initialized.pop_back();
+    zt::testing::RecordModuleStep(step->Name, false);
+    if (step->Fini) step->Fini();
+  }
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+bool QuickTimers_Init();
+void QuickTimers_Fini();

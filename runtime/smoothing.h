@@ -1,0 +1,4 @@
+#pragma once
+
+bool DSP_Smoothing_Init();
+void DSP_Smoothing_Fini();

@@ -1,0 +1,4 @@
+#pragma once
+
+bool SysTools_Init();
+void SysTools_Fini();

@@ -1,0 +1,4 @@
+#pragma once
+
+bool VistaUtil_Init();
+void VistaUtil_Fini();

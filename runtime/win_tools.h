@@ -1,0 +1,4 @@
+#pragma once
+
+bool WinTools_Init();
+void WinTools_Fini();
