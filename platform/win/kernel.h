@@ -5,13 +5,20 @@
 // Modules: the first LoadLibraryW of a file calls its exported
 //   BOOL DllMain(HINSTANCE, DWORD reason, LPVOID)
 // with DLL_PROCESS_ATTACH and fails the load (ERROR_DLL_INIT_FAILED) when it
-// returns FALSE; later loads only count; FreeLibrary calls DllMain with
-// DLL_PROCESS_DETACH when the count reaches zero and then unloads the file.
-// A name without a folder is looked up in the registered built-in and fake
-// modules first, then in the DLL directory (SetDllDirectoryW), then in the
-// executable's folder; a name with a folder is loaded from there only.
-// Module names compare without regard to case and a missing ".dll" is implied,
-// as on the platform.
+// returns FALSE, after calling it once more with DLL_PROCESS_DETACH so that
+// the module can undo what it started, as the platform does; later loads only
+// count; FreeLibrary calls DllMain with DLL_PROCESS_DETACH when the count
+// reaches zero and then unloads the file. DllMain runs under the loader's
+// lock, which is recursive: it may load and free other modules, but must not
+// wait for another thread that loads one.
+// An in-memory module (built-in or fake) is found by its file name, with or
+// without a folder, before any file. A name without a folder is then looked
+// up among the loaded modules, then in the DLL directory (SetDllDirectoryW),
+// then in the executable's folder; never in the current directory or the
+// dynamic linker's own search path. A name with a folder is loaded from there
+// only. Module names compare without regard to case and a missing ".dll" is
+// implied, as on the platform. GetProcAddress finds only what a module itself
+// defines, not the symbols of the libraries it depends on.
 #pragma once
 
 #include <functional>
@@ -47,8 +54,8 @@ BOOL FreeLibrary(HMODULE hLibModule);
 HMODULE GetModuleHandleW(LPCWSTR lpModuleName);  // null: the executable
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 // Full path of a module (null: the executable). Returns the length copied
-// without the terminator; a short buffer gets a truncated, terminated name and
-// ERROR_INSUFFICIENT_BUFFER.
+// without the terminator and sets the last error to 0; a short buffer gets a
+// truncated, terminated name, the result nSize and ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 BOOL SetDllDirectoryW(LPCWSTR lpPathName);  // null restores the default; "" removes the directory
 DWORD GetDllDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer);
@@ -94,6 +101,9 @@ struct FakeModule {
   std::map<std::string, void*> Exports;      // name -> address
   DllMainProc Main = nullptr;
   std::u16string FileName;                    // what GetModuleFileNameW reports; empty: Name
+  // Loaded from the start of the process and never unloaded, as user32 and
+  // kernel32 are: GetModuleHandleW finds it without a LoadLibraryW.
+  bool Resident = false;
 };
 
 // [any] Registers (or replaces) an in-memory module. It is found by its file
@@ -104,7 +114,7 @@ void UnregisterFakeModule(const std::string& Name);
 // [any] Hides a built-in system module (as on a system without it) or shows it again.
 void SetSystemModuleAvailable(const std::string& Name, bool Available);
 
-// Reference count of a loaded module; 0 when not loaded.
+// [any] Reference count of a loaded module; 0 when not loaded.
 int ModuleRefCount(HMODULE Module);
 
 }  // namespace zt::platform

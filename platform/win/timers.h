@@ -47,4 +47,6 @@ namespace zt::platform {
 std::vector<UINT> ActiveTimerPeriods();
 // [test] Sets what timeGetDevCaps reports (defaults: 1 and 1000000) or makes it fail.
 void SetTimerDevCaps(UINT Min, UINT Max, bool Fails = false);
+// [test] The threads now waiting in DeleteTimerQueueTimer for a running callback.
+int TimerDeletesWaiting();
 }  // namespace zt::platform

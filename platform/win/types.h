@@ -130,11 +130,31 @@ union LARGE_INTEGER {
   LONGLONG QuadPart;
 };
 
+// Alpha blending parameters (AlphaBlend, UpdateLayeredWindow).
+struct BLENDFUNCTION {
+  BYTE BlendOp;
+  BYTE BlendFlags;
+  BYTE SourceConstantAlpha;
+  BYTE AlphaFormat;
+};
+constexpr BYTE AC_SRC_OVER = 0x00;
+constexpr BYTE AC_SRC_ALPHA = 0x01;
+
+union ULARGE_INTEGER {
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
+  ULONGLONG QuadPart;
+};
+
 static_assert(sizeof(POINT) == 8);
+static_assert(sizeof(BLENDFUNCTION) == 4);
 static_assert(sizeof(RECT) == 16);
 static_assert(sizeof(GUID) == 16);
 static_assert(sizeof(MSG) == 48);
 static_assert(sizeof(LARGE_INTEGER) == 8);
+static_assert(sizeof(ULARGE_INTEGER) == 8);
 static_assert(sizeof(WCHAR) == 2);
 
 // Word and byte packing helpers.
@@ -180,8 +200,10 @@ constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr DWORD ERROR_NO_MORE_ITEMS = 259;
+constexpr DWORD ERROR_KEY_DELETED = 1018;
 constexpr DWORD ERROR_DLL_INIT_FAILED = 1114;
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
