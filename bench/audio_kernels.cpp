@@ -1,0 +1,175 @@
+// The audio render path's two kernels against a plain memcpy of the same bytes:
+// the 16-bit to float conversion (ippsConvert_16s32f through the bound
+// pointer, as the render path calls it, over Frames x 2 samples) and
+// MixAddStereo (Frames stereo frames mixed into a destination, through the
+// kernel table as the render path calls it). Each moves
+// Frames x 8 bytes of float output, so "bytes_per_second" compares directly;
+// the summary at the end gives each kernel's throughput as a fraction of
+// memcpy's at the same block size.
+//
+// The program starts the runtime modules as the plug-in does; the
+// signal-processing library is found through the shared-library folder, which
+// is set (in a registry kept in memory) to this program's parent folder, where
+// the build puts the library.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/audio_renderer.h"
+#include "runtime/dsp_ipp.h"
+#include "runtime/module_init.h"
+#include "win/kernel.h"
+#include "win/registry.h"
+
+namespace {
+
+const std::vector<std::int64_t> kFrames = {64, 512, 4096};
+
+// The blocks of the render path: the 16-bit and float halves of the scratch
+// buffer and the host buffer (and memcpy's target). They live in one arena at
+// different offsets within a 4 KB page: blocks whose addresses agree in their
+// low 12 bits make the processor's store-to-load check stall on false matches,
+// which would measure the allocator's luck rather than the kernel.
+class Blocks {
+ public:
+  explicit Blocks(std::int64_t frames) : FArena(static_cast<float*>(std::aligned_alloc(4096, 4 * kRegion))) {
+    for (std::int64_t i = 0; i < frames * 2; ++i) {
+      Samples16()[i] = static_cast<std::int16_t>(i * 7919);
+      Samples32()[i] = static_cast<float>(Samples16()[i]) / 32768.0f;
+      Host()[i] = Copy()[i] = 0;
+    }
+    Host()[frames * 2] = 0;
+  }
+  ~Blocks() { std::free(FArena); }
+  std::int16_t* Samples16() { return reinterpret_cast<std::int16_t*>(At(0, 0)); }
+  float* Samples32() { return At(1, 1024); }
+  float* Host() { return At(2, 2048); }
+  float* Copy() { return At(3, 3072); }
+
+ private:
+  static constexpr std::size_t kRegion = 64 * 1024;  // more than 4096 frames of floats
+  float* At(std::size_t region, std::size_t offset) {
+    return reinterpret_cast<float*>(reinterpret_cast<char*>(FArena) + region * kRegion + offset);
+  }
+  float* FArena;
+};
+
+void SetBytes(benchmark::State& state) { state.SetBytesProcessed(state.iterations() * state.range(0) * 8); }
+
+void BM_Memcpy(benchmark::State& state) {
+  Blocks b(state.range(0));
+  const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * 8;
+  for (auto _ : state) {
+    std::memcpy(b.Copy(), b.Samples32(), bytes);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state);
+}
+
+void BM_Convert16s32f(benchmark::State& state) {
+  Blocks b(state.range(0));
+  const int samples = static_cast<int>(state.range(0) * 2);
+  for (auto _ : state) {
+    ippsConvert_16s32f(b.Samples16(), b.Samples32(), samples);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state);
+}
+
+// Offset 1 float: a host buffer that is not 16-byte aligned.
+template <int DstOffset>
+void BM_MixAddStereo(benchmark::State& state) {
+  Blocks b(state.range(0));
+  const auto frames = static_cast<std::uint32_t>(state.range(0));
+  for (auto _ : state) {
+    MixAddStereo(b.Samples32(), b.Host() + DstOffset, frames, 1e-6f, 1e-6f);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state);
+}
+
+// The implementations one by one, for comparison with the table's choice.
+template <TMixAddStereo Kernel>
+void BM_MixKernel(benchmark::State& state) {
+  Blocks b(state.range(0));
+  const auto frames = static_cast<std::uint32_t>(state.range(0));
+  for (auto _ : state) {
+    Kernel(b.Samples32(), b.Host(), frames, 1e-6f, 1e-6f);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(state);
+}
+
+BENCHMARK(BM_Memcpy)->ArgsProduct({kFrames});
+BENCHMARK(BM_Convert16s32f)->ArgsProduct({kFrames});
+BENCHMARK(BM_MixAddStereo<0>)->Name("BM_MixAddStereo")->ArgsProduct({kFrames});
+BENCHMARK(BM_MixAddStereo<1>)->Name("BM_MixAddStereoUnaligned")->ArgsProduct({kFrames});
+BENCHMARK(BM_MixKernel<&MixAddStereoSSE>)->Name("BM_MixAddStereoSSE")->ArgsProduct({kFrames});
+BENCHMARK(BM_MixKernel<&MixAddStereoScalar>)->Name("BM_MixAddStereoScalar")->ArgsProduct({kFrames});
+
+// Prints the usual table, then each kernel's bytes per second over memcpy's.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      const auto it = r.counters.find("bytes_per_second");
+      if (it == r.counters.end()) continue;
+      const std::string name = r.benchmark_name();
+      const auto slash = name.find('/');
+      FRates[name.substr(slash + 1)][name.substr(0, slash)] = it->second.value;
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::cout << "\nThroughput as a fraction of memcpy (bytes/second):\n";
+    for (const auto& [frames, rates] : FRates) {
+      const auto base = rates.find("BM_Memcpy");
+      if (base == rates.end() || base->second <= 0) continue;
+      for (const auto& [name, rate] : rates)
+        if (name != "BM_Memcpy")
+          std::cout << "  " << name << "/" << frames << ": " << rate / base->second << " (" << rate / 1e9
+                    << " GB/s; memcpy " << base->second / 1e9 << " GB/s)\n";
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> FRates;
+};
+
+bool StartRuntime(const char* argv0) {
+  zt::platform::UseRegistryFile("");
+  const auto folder = std::filesystem::absolute(argv0).parent_path().parent_path().string() + "/";
+  const std::u16string value(folder.begin(), folder.end());
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Veltrano\\Shared\\Paths", 0, nullptr, 0, KEY_WRITE, nullptr,
+                      &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  RegSetValueExW(key, u"Shared DLLs", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+  HInstance = GetModuleHandleW(nullptr);
+  return InitializeModules(RuntimeModules());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!StartRuntime(argv[0])) {
+    std::cerr << "the runtime modules did not start (is Ostrakit_x64.dll built beside bench/?)\n";
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  FinalizeModules();
+  return 0;
+}
