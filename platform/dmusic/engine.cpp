@@ -1,0 +1,497 @@
+// The synthesizer engine of a port: FluidSynth set up for one port, our own
+// patch resolution, DLS voicing through a custom SoundFont, and the render
+// call that applies queued work and events at their sample positions.
+#include <algorithm>
+#include <cmath>
+
+#include "dmusic/internal.h"
+
+namespace zt::platform::dmusic {
+
+namespace {
+
+// FluidSynth banks: DLS instruments live in the port font at kPortOffset +
+// (drum << 14 | MSB << 7 | LSB); SoundFont copy g at GenOffset(g) + its own
+// bank. The ranges never overlap, so a lookup in the wrong font finds nothing.
+constexpr int kPortOffset = 1 << 20;
+constexpr int kMaxGens = 1024;
+constexpr std::size_t kMaxEntries = 8192;
+constexpr std::size_t kMaxDownloads = 4096;
+constexpr std::size_t kMaxPending = 16384;
+constexpr DWORD kChunk = 512;
+
+int GenOffset(int Gen) { return (Gen + 2) << 20; }
+
+int EncodeBank(DWORD Patch) {
+  return ((Patch & F_INSTRUMENT_DRUMS) ? 16384 : 0) | static_cast<int>(((Patch >> 16) & 0x7F) << 7) |
+         static_cast<int>((Patch >> 8) & 0x7F);
+}
+
+DWORD DecodePatch(int Bank, int Program) {
+  return ((Bank & 16384) ? F_INSTRUMENT_DRUMS : 0u) | (static_cast<DWORD>((Bank >> 7) & 0x7F) << 16) |
+         (static_cast<DWORD>(Bank & 0x7F) << 8) | static_cast<DWORD>(Program & 0x7F);
+}
+
+LONGLONG RoundToSample(double x) {
+  double f = std::floor(x);
+  double d = x - f;
+  auto i = static_cast<LONGLONG>(f);
+  if (d > 0.5 || (d == 0.5 && (i & 1) != 0)) ++i;
+  return i;
+}
+
+void IterationStart(fluid_sfont_t*) {}
+fluid_preset_t* IterationNext(fluid_sfont_t*) { return nullptr; }
+void PresetFreeNothing(fluid_preset_t*) {}  // presets belong to the engine
+
+}  // namespace
+
+// One downloadable DLS instrument as this port voices it: a FluidSynth preset
+// of the port font and a sample per region (loop and tuning are properties of
+// a FluidSynth sample). The wave data stays in the shared DLS data.
+struct SynthEngine::DlsPreset {
+  SynthEngine* Engine = nullptr;
+  std::shared_ptr<const DlsData> Data;
+  const DlsInstrument* Instrument = nullptr;
+  fluid_preset_t* Preset = nullptr;
+  std::vector<fluid_sample_t*> Samples;
+
+  ~DlsPreset() {
+    if (Preset) delete_fluid_preset(Preset);
+    for (fluid_sample_t* s : Samples)
+      if (s) delete_fluid_sample(s);
+  }
+};
+
+SynthEngine::SynthEngine(const EngineParams& Params) : FParams(Params) {}
+
+std::shared_ptr<SynthEngine> SynthEngine::Create(const EngineParams& Params) {
+  std::shared_ptr<SynthEngine> engine(new SynthEngine(Params));
+  if (!engine->Init()) return nullptr;
+  return engine;
+}
+
+bool SynthEngine::Init() {
+  InstallFluidLog();
+  FSettings = new_fluid_settings();
+  if (!FSettings) return false;
+  fluid_settings_setnum(FSettings, "synth.sample-rate", static_cast<double>(FParams.SampleRate));
+  fluid_settings_setint(FSettings, "synth.polyphony", static_cast<int>(FParams.Voices));
+  fluid_settings_setint(FSettings, "synth.midi-channels", static_cast<int>(16 * FParams.ChannelGroups));
+  // FluidSynth switches both effects on by default; a port has them only when asked.
+  fluid_settings_setint(FSettings, "synth.reverb.active", (FParams.EffectFlags & DMUS_EFFECT_REVERB) ? 1 : 0);
+  fluid_settings_setint(FSettings, "synth.chorus.active", (FParams.EffectFlags & DMUS_EFFECT_CHORUS) ? 1 : 0);
+  fluid_settings_setint(FSettings, "synth.cpu-cores", 1);
+  fluid_settings_setint(FSettings, "synth.audio-channels", 1);
+  fluid_settings_setint(FSettings, "synth.audio-groups", 1);
+  fluid_settings_setint(FSettings, "synth.dynamic-sample-loading", 0);
+  fluid_settings_setint(FSettings, "synth.lock-memory", 0);
+  FSynth = new_fluid_synth(FSettings);
+  if (!FSynth) return false;
+  int channels = fluid_synth_count_midi_channels(FSynth);
+  for (int ch = 0; ch < channels; ++ch) {
+    // Our own resolution decides drums; FluidSynth's drum channel would
+    // substitute bank 128 on its own.
+    fluid_synth_set_channel_type(FSynth, ch, CHANNEL_TYPE_MELODIC);
+    fluid_synth_unset_program(FSynth, ch);
+    fluid_synth_cc(FSynth, ch, 91, 40);  // the General MIDI default reverb send
+  }
+  FPortFont = new_fluid_sfont(FontGetName, FontGetPreset, IterationStart, IterationNext, FontFree);
+  if (!FPortFont) return false;
+  fluid_sfont_set_data(FPortFont, this);
+  FPortFontId = fluid_synth_add_sfont(FSynth, FPortFont);
+  if (FPortFontId == FLUID_FAILED) {
+    delete_fluid_sfont(FPortFont);
+    FPortFont = nullptr;
+    return false;
+  }
+  fluid_synth_set_bank_offset(FSynth, FPortFontId, kPortOffset);
+
+  FEntries.reserve(kMaxEntries);
+  FGenIds.assign(kMaxGens, -1);
+  FChannels.resize(static_cast<std::size_t>(channels));
+  for (int ch = 0; ch < channels; ++ch)
+    FChannels[static_cast<std::size_t>(ch)].Wanted = (ch % 16 == 9) ? F_INSTRUMENT_DRUMS : 0;
+  FPending.reserve(kMaxPending);
+  FLeft.assign(kChunk, 0.0f);
+  FRight.assign(kChunk, 0.0f);
+  return true;
+}
+
+SynthEngine::~SynthEngine() {
+  // SoundFont copies that never reached the render synthesizer go back to
+  // the loading one, which frees them with itself.
+  Command c;
+  while (FCommands.Pop(c))
+    if (c.Type == Command::AddFont && c.Font && FStage) fluid_synth_add_sfont(FStage, c.Font);
+  // The render synthesizer first: its fonts read samples through the loading
+  // synthesizer's file callbacks.
+  if (FSynth) delete_fluid_synth(FSynth);
+  if (FSettings) delete_fluid_settings(FSettings);
+  if (FStage) delete_fluid_synth(FStage);
+  if (FStageSettings) delete_fluid_settings(FStageSettings);
+  FPresets.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Producer side
+
+SynthEngine::DlsPreset* SynthEngine::PresetFor(const InstrumentSource& Source) {
+  auto key = std::make_pair(Source.Dls.get(), Source.Index);
+  auto it = FPresets.find(key);
+  if (it != FPresets.end()) return it->second.get();
+  auto p = std::make_unique<DlsPreset>();
+  p->Engine = this;
+  p->Data = Source.Dls;
+  p->Instrument = &Source.Dls->Instruments[Source.Index];
+  for (const DlsRegion& r : p->Instrument->Regions) {
+    fluid_sample_t* s = nullptr;
+    if (r.Wave >= 0) {
+      const DlsWave& w = Source.Dls->Waves[static_cast<std::size_t>(r.Wave)];
+      s = new_fluid_sample();
+      if (!s) return nullptr;
+      // The data is not copied: it lives as long as this preset holds Data.
+      if (fluid_sample_set_sound_data(s, const_cast<short*>(w.Pcm.data()), nullptr,
+                                      static_cast<unsigned int>(w.Pcm.size()), w.Rate, 0) != FLUID_OK) {
+        delete_fluid_sample(s);
+        s = nullptr;
+      } else {
+        if (r.Looped) {
+          fluid_sample_set_loop(s, r.LoopStart, r.LoopStart + r.LoopLength);
+          fluid_voice_optimize_sample(s);
+        }
+        fluid_sample_set_pitch(s, r.UnityNote, r.FineTune);
+      }
+    }
+    p->Samples.push_back(s);
+  }
+  p->Preset = new_fluid_preset(FPortFont, PresetGetName, PresetGetBank, PresetGetNum, PresetNoteOn, PresetFreeNothing);
+  if (!p->Preset) return nullptr;
+  fluid_preset_set_data(p->Preset, p.get());
+  DlsPreset* raw = p.get();
+  FPresets.emplace(key, std::move(p));
+  return raw;
+}
+
+HRESULT SynthEngine::GenFor(const InstrumentSource& Source, int& Gen, bool& IsNew, fluid_sfont_t*& Font) {
+  const Sf2Preset& preset = Source.Sf2->Presets[Source.Index];
+  const std::string& path = Source.Sf2->Path;
+  for (std::size_t i = 0; i < FGens.size(); ++i)
+    if (FGens[i].Path == path && FGens[i].Bank == preset.Bank && FGens[i].Program == preset.Program) {
+      Gen = static_cast<int>(i);
+      IsNew = false;
+      Font = nullptr;
+      return S_OK;
+    }
+  if (FGens.size() >= static_cast<std::size_t>(kMaxGens)) return E_OUTOFMEMORY;
+  if (!FStage) {
+    FStage = NewLoadingSynth(FStageSettings);
+    if (!FStage) return E_OUTOFMEMORY;
+  }
+  // A copy of the font per preset: its samples are pinned while FluidSynth
+  // can still reach the font here, so the render thread never loads any.
+  int id = fluid_synth_sfload(FStage, path.c_str(), 0);
+  if (id == FLUID_FAILED) {
+    Log(LogError, path + ": the SoundFont can no longer be loaded");
+    return DMUS_E_LOADER_FAILEDOPEN;
+  }
+  if (fluid_synth_pin_preset(FStage, id, preset.Bank, preset.Program) != FLUID_OK) {
+    fluid_synth_sfunload(FStage, id, 0);
+    Log(LogError, path + ": the samples of '" + preset.Name + "' cannot be loaded");
+    return DMUS_E_BADINSTRUMENT;
+  }
+  fluid_sfont_t* font = fluid_synth_get_sfont_by_id(FStage, id);
+  if (!font || fluid_synth_remove_sfont(FStage, font) != FLUID_OK) {
+    fluid_synth_sfunload(FStage, id, 0);
+    return E_FAIL;
+  }
+  FGens.push_back({path, preset.Bank, preset.Program});
+  Gen = static_cast<int>(FGens.size() - 1);
+  IsNew = true;
+  Font = font;
+  return S_OK;
+}
+
+HRESULT SynthEngine::Download(const InstrumentSource& Source, DWORD Patch, std::uint64_t& Seq) {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FCommands.Free() < 2 || FDownloads.size() >= kMaxDownloads) return E_OUTOFMEMORY;
+  Command c;
+  c.Type = Command::Download;
+  c.Patch = Patch;
+  if (Source.Dls && Source.Index < Source.Dls->Instruments.size()) {
+    DlsPreset* p = PresetFor(Source);
+    if (!p) return E_OUTOFMEMORY;
+    c.Preset = p->Preset;
+  } else if (Source.Sf2 && Source.Index < Source.Sf2->Presets.size()) {
+    int gen = -1;
+    bool isNew = false;
+    fluid_sfont_t* font = nullptr;
+    HRESULT hr = GenFor(Source, gen, isNew, font);
+    if (FAILED(hr)) return hr;
+    if (isNew) {
+      Command add;
+      add.Type = Command::AddFont;
+      add.Gen = gen;
+      add.Font = font;
+      FCommands.Push(add);
+    }
+    c.Gen = gen;
+    c.Bank = Source.Sf2->Presets[Source.Index].Bank;
+    c.Program = Source.Sf2->Presets[Source.Index].Program;
+  } else {
+    return E_INVALIDARG;
+  }
+  c.Seq = Seq = ++FNextSeq;
+  FCommands.Push(c);
+  FDownloads[Seq] = Patch;
+  return S_OK;
+}
+
+HRESULT SynthEngine::Unload(std::uint64_t Seq) {
+  std::lock_guard<std::mutex> guard(FLock);
+  auto it = FDownloads.find(Seq);
+  if (it == FDownloads.end()) return DMUS_E_NOT_DOWNLOADED_TO_PORT;
+  Command c;
+  c.Type = Command::Unload;
+  c.Seq = Seq;
+  if (!FCommands.Push(c)) return E_OUTOFMEMORY;
+  FDownloads.erase(it);
+  return S_OK;
+}
+
+bool SynthEngine::QueueEvent(REFERENCE_TIME Time, DWORD Group, DWORD Message) {
+  std::lock_guard<std::mutex> guard(FEventLock);
+  return FEvents.Push({Time, Group, Message});
+}
+
+void SynthEngine::QueueSoundsOff() {
+  std::lock_guard<std::mutex> guard(FLock);
+  Command c;
+  c.Type = Command::SoundsOff;
+  if (!FCommands.Push(c)) Log(LogWarning, "synthesizer reset lost: the port's queue is full");
+}
+
+// ---------------------------------------------------------------------------
+// Render side
+
+const SynthEngine::Entry* SynthEngine::Best(DWORD Patch, bool DlsOnly) const {
+  const Entry* best = nullptr;
+  for (const Entry& e : FEntries)
+    if (e.Patch == Patch && (!DlsOnly || e.Preset) && (!best || e.Seq > best->Seq)) best = &e;
+  return best;
+}
+
+void SynthEngine::ApplyCommands() {
+  bool changed = false;
+  Command c;
+  while (FCommands.Pop(c)) {
+    switch (c.Type) {
+      case Command::AddFont: {
+        // Adding a font makes FluidSynth look every channel's program up
+        // again, falling back to another preset (whose samples are not
+        // loaded) where it finds none. Channels without a program are left
+        // alone, so every channel goes without one for the moment and is
+        // resolved again below.
+        for (std::size_t ch = 0; ch < FChannels.size(); ++ch)
+          if (FChannels[ch].Selected) {
+            fluid_synth_unset_program(FSynth, static_cast<int>(ch));
+            FChannels[ch].Selected = 0;
+          }
+        changed = true;
+        int id = fluid_synth_add_sfont(FSynth, c.Font);
+        if (id == FLUID_FAILED) {
+          Log(LogError, "a SoundFont could not be added to the synthesizer");
+        } else {
+          fluid_synth_set_bank_offset(FSynth, id, GenOffset(c.Gen));
+          FGenIds[static_cast<std::size_t>(c.Gen)] = id;
+        }
+        break;
+      }
+      case Command::Download:
+        if (FEntries.size() < kMaxEntries) FEntries.push_back({c.Seq, c.Patch, c.Preset, c.Gen, c.Bank, c.Program});
+        changed = true;
+        break;
+      case Command::Unload:
+        for (std::size_t i = 0; i < FEntries.size(); ++i)
+          if (FEntries[i].Seq == c.Seq) {
+            FEntries[i] = FEntries.back();
+            FEntries.pop_back();
+            break;
+          }
+        changed = true;
+        break;
+      case Command::SoundsOff:
+        fluid_synth_all_sounds_off(FSynth, -1);
+        break;
+    }
+  }
+  if (changed)
+    for (std::size_t ch = 0; ch < FChannels.size(); ++ch) Resolve(static_cast<int>(ch));
+}
+
+void SynthEngine::Resolve(int Ch) {
+  Channel& c = FChannels[static_cast<std::size_t>(Ch)];
+  const Entry* e = Best(c.Wanted, false);
+  if (!e) {
+    if (c.Selected) fluid_synth_unset_program(FSynth, Ch);
+    c.Selected = 0;
+    return;
+  }
+  if (e->Seq == c.Selected) return;
+  int r = FLUID_FAILED;
+  if (e->Preset) {
+    r = fluid_synth_program_select(FSynth, Ch, FPortFontId, kPortOffset + EncodeBank(e->Patch),
+                                   static_cast<int>(e->Patch & 0x7F));
+  } else if (e->Gen >= 0) {
+    int id = FGenIds[static_cast<std::size_t>(e->Gen)];
+    if (id >= 0) r = fluid_synth_program_select(FSynth, Ch, id, GenOffset(e->Gen) + e->Bank, e->Program);
+  }
+  if (r == FLUID_OK) {
+    c.Selected = e->Seq;
+  } else {
+    fluid_synth_unset_program(FSynth, Ch);
+    c.Selected = 0;
+  }
+}
+
+void SynthEngine::DrainEvents(LONGLONG Position, IDirectMusicSynthSink* Sink) {
+  Event e;
+  while (FPending.size() < kMaxPending && FEvents.Pop(e)) {
+    LONGLONG sample = 0;
+    if (!Sink || FAILED(Sink->RefTimeToSample(e.Time, &sample)))
+      sample = RoundToSample(static_cast<double>(e.Time) * FParams.SampleRate / 10000000.0);
+    if (sample < Position) sample = Position;  // late: at the block's first frame
+    Pending p{sample, e.Group, e.Message};
+    // Keep the order by position, and the order of arrival among equals.
+    auto at = std::upper_bound(FPending.begin(), FPending.end(), p,
+                               [](const Pending& a, const Pending& b) { return a.Sample < b.Sample; });
+    FPending.insert(at, p);
+  }
+}
+
+void SynthEngine::ApplyEvent(const Pending& E) {
+  BYTE status = static_cast<BYTE>(E.Message & 0xFF);
+  if (status < 0x80 || status >= 0xF0) return;  // running status and system messages
+  BYTE d1 = static_cast<BYTE>((E.Message >> 8) & 0x7F);
+  BYTE d2 = static_cast<BYTE>((E.Message >> 16) & 0x7F);
+  int chan = status & 0x0F;
+  DWORD groups = FParams.ChannelGroups;
+  if (E.Group == 0) {  // every group
+    for (DWORD g = 0; g < groups; ++g) ApplyToChannel(static_cast<int>(g * 16) + chan, status, d1, d2);
+  } else if (E.Group <= groups) {
+    ApplyToChannel(static_cast<int>((E.Group - 1) * 16) + chan, status, d1, d2);
+  }
+}
+
+void SynthEngine::ApplyToChannel(int Ch, BYTE Status, BYTE D1, BYTE D2) {
+  Channel& c = FChannels[static_cast<std::size_t>(Ch)];
+  switch (Status & 0xF0) {
+    case 0x80:
+      fluid_synth_noteoff(FSynth, Ch, D1);
+      break;
+    case 0x90:
+      if (D2) fluid_synth_noteon(FSynth, Ch, D1, D2);
+      else fluid_synth_noteoff(FSynth, Ch, D1);
+      break;
+    case 0xA0:
+      fluid_synth_key_pressure(FSynth, Ch, D1, D2);
+      break;
+    case 0xB0:
+      if (D1 == 0) c.Msb = D2;  // bank select is ours to resolve
+      else if (D1 == 32) c.Lsb = D2;
+      else fluid_synth_cc(FSynth, Ch, D1, D2);
+      break;
+    case 0xC0:
+      c.Wanted = ((Ch % 16 == 9) ? F_INSTRUMENT_DRUMS : 0u) | (static_cast<DWORD>(c.Msb) << 16) |
+                 (static_cast<DWORD>(c.Lsb) << 8) | D1;
+      Resolve(Ch);
+      break;
+    case 0xD0:
+      fluid_synth_channel_pressure(FSynth, Ch, D1);
+      break;
+    case 0xE0:
+      fluid_synth_pitch_bend(FSynth, Ch, D1 | (D2 << 7));
+      break;
+    default:
+      break;
+  }
+}
+
+void SynthEngine::RenderSpan(short* Out, DWORD Frames) {
+  while (Frames) {
+    DWORD n = std::min(Frames, kChunk);
+    fluid_synth_write_float(FSynth, static_cast<int>(n), FLeft.data(), 0, 1, FRight.data(), 0, 1);
+    MixFloatToS16(FLeft.data(), FRight.data(), Out, n);
+    Out += 2 * n;
+    Frames -= n;
+  }
+}
+
+void SynthEngine::Render(short* Buffer, DWORD Frames, LONGLONG Position, IDirectMusicSynthSink* Sink) {
+  RenderThreadScope scope;
+  ApplyCommands();
+  DrainEvents(Position, Sink);
+  DWORD cursor = 0;
+  std::size_t done = 0;
+  for (; done < FPending.size(); ++done) {
+    LONGLONG offset = FPending[done].Sample - Position;
+    if (offset >= static_cast<LONGLONG>(Frames)) break;
+    if (offset > static_cast<LONGLONG>(cursor)) {
+      RenderSpan(Buffer + 2 * cursor, static_cast<DWORD>(offset) - cursor);
+      cursor = static_cast<DWORD>(offset);
+    }
+    ApplyEvent(FPending[done]);
+  }
+  if (done) FPending.erase(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(done));
+  if (cursor < Frames) RenderSpan(Buffer + 2 * cursor, Frames - cursor);
+  FActiveVoices.store(static_cast<DWORD>(fluid_synth_get_active_voice_count(FSynth)), std::memory_order_relaxed);
+}
+
+// ---------------------------------------------------------------------------
+// The port font (called by FluidSynth on the render thread)
+
+fluid_preset_t* SynthEngine::FontGetPreset(fluid_sfont_t* Font, int Bank, int Program) {
+  auto* engine = static_cast<SynthEngine*>(fluid_sfont_get_data(Font));
+  if (Bank < 0 || Bank >= 32768 || Program < 0 || Program > 127) return nullptr;
+  const Entry* e = engine->Best(DecodePatch(Bank, Program), true);
+  return e ? e->Preset : nullptr;
+}
+
+const char* SynthEngine::FontGetName(fluid_sfont_t*) { return "DirectMusic downloads"; }
+
+int SynthEngine::FontFree(fluid_sfont_t* Font) {
+  delete_fluid_sfont(Font);
+  return 0;
+}
+
+const char* SynthEngine::PresetGetName(fluid_preset_t* Preset) {
+  return static_cast<DlsPreset*>(fluid_preset_get_data(Preset))->Instrument->Name.c_str();
+}
+
+int SynthEngine::PresetGetBank(fluid_preset_t* Preset) {
+  return EncodeBank(static_cast<DlsPreset*>(fluid_preset_get_data(Preset))->Instrument->Patch);
+}
+
+int SynthEngine::PresetGetNum(fluid_preset_t* Preset) {
+  return static_cast<int>(static_cast<DlsPreset*>(fluid_preset_get_data(Preset))->Instrument->Patch & 0x7F);
+}
+
+int SynthEngine::PresetNoteOn(fluid_preset_t* Preset, fluid_synth_t* Synth, int Chan, int Key, int Vel) {
+  auto* p = static_cast<DlsPreset*>(fluid_preset_get_data(Preset));
+  const auto& regions = p->Instrument->Regions;
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    const DlsRegion& r = regions[i];
+    fluid_sample_t* s = p->Samples[i];
+    if (!s || Key < r.KeyLow || Key > r.KeyHigh || Vel < r.VelLow || Vel > r.VelHigh) continue;
+    fluid_voice_t* v = fluid_synth_alloc_voice(Synth, s, Chan, Key, Vel);
+    if (!v) continue;
+    fluid_voice_gen_set(v, GEN_SAMPLEMODE, r.Looped ? (r.LoopUntilRelease ? 3.0f : 1.0f) : 0.0f);
+    fluid_voice_gen_set(v, GEN_ATTENUATION, r.AttenuationCb);
+    if (r.KeyGroup) fluid_voice_gen_set(v, GEN_EXCLUSIVECLASS, static_cast<float>(r.KeyGroup));
+    for (const GenValue& g : r.Gens) fluid_voice_gen_set(v, g.Gen, g.Value);
+    fluid_synth_start_voice(Synth, v);
+  }
+  return FLUID_OK;
+}
+
+}  // namespace zt::platform::dmusic

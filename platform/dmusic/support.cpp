@@ -1,0 +1,363 @@
+// The stand-in's small services: the log, the 16-bit conversion, text
+// conversion, FluidSynth's loading set-up with its guarded file access, the
+// default collection's location and the port descriptions.
+#include <sys/stat.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dmusic/internal.h"
+#include "win/registry.h"
+
+namespace zt::platform::dmusic {
+
+// ---------------------------------------------------------------------------
+// Log: a fixed ring of fixed-size texts, so that adding allocates nothing.
+
+namespace {
+
+constexpr std::size_t kLogSlots = 256;
+constexpr std::size_t kLogText = 240;
+
+struct LogRing {
+  std::mutex Lock;
+  std::array<std::array<char, kLogText>, kLogSlots> Text{};
+  std::array<int, kLogSlots> Level{};
+  std::size_t Next = 0;
+  std::size_t Count = 0;
+  std::atomic<std::uint64_t> Dropped{0};
+};
+
+LogRing& TheLog() {
+  static LogRing ring;
+  return ring;
+}
+
+void LogText(int Level, const char* Text) {
+  LogRing& log = TheLog();
+  std::unique_lock<std::mutex> guard(log.Lock, std::try_to_lock);
+  if (!guard.owns_lock()) {
+    log.Dropped.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  auto& slot = log.Text[log.Next];
+  std::size_t n = Text ? std::strlen(Text) : 0;
+  if (n >= kLogText) n = kLogText - 1;
+  if (n) std::memcpy(slot.data(), Text, n);
+  slot[n] = 0;
+  log.Level[log.Next] = Level;
+  log.Next = (log.Next + 1) % kLogSlots;
+  if (log.Count < kLogSlots) ++log.Count;
+}
+
+void FluidLogFunction(int Level, const char* Message, void*) { LogText(Level, Message); }
+
+const char* LevelName(int Level) {
+  switch (Level) {
+    case LogPanic: return "panic";
+    case LogError: return "error";
+    case LogWarning: return "warning";
+    default: return "info";
+  }
+}
+
+}  // namespace
+
+void Log(int Level, const std::string& Text) { LogText(Level, Text.c_str()); }
+
+std::vector<std::string> LogMessages() {
+  LogRing& log = TheLog();
+  std::lock_guard<std::mutex> guard(log.Lock);
+  std::vector<std::string> out;
+  std::size_t first = (log.Next + kLogSlots - log.Count) % kLogSlots;
+  for (std::size_t i = 0; i < log.Count; ++i) {
+    std::size_t k = (first + i) % kLogSlots;
+    out.push_back(std::string(LevelName(log.Level[k])) + ": " + log.Text[k].data());
+  }
+  return out;
+}
+
+void ClearLog() {
+  LogRing& log = TheLog();
+  std::lock_guard<std::mutex> guard(log.Lock);
+  log.Next = 0;
+  log.Count = 0;
+}
+
+std::uint64_t DroppedLogMessages() { return TheLog().Dropped.load(std::memory_order_relaxed); }
+
+void InstallFluidLog() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    fluid_set_log_function(FLUID_PANIC, FluidLogFunction, nullptr);
+    fluid_set_log_function(FLUID_ERR, FluidLogFunction, nullptr);
+    fluid_set_log_function(FLUID_WARN, FluidLogFunction, nullptr);
+    fluid_set_log_function(FLUID_INFO, FluidLogFunction, nullptr);
+    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// 16-bit conversion. Rounding is done here rather than by the FPU's current
+// mode, so ties go to even whatever a host set.
+
+namespace {
+
+inline long RoundTiesEven(double x) {
+  double f = std::floor(x);
+  double d = x - f;
+  long i = static_cast<long>(f);
+  if (d > 0.5 || (d == 0.5 && (i & 1) != 0)) ++i;
+  return i;
+}
+
+inline short AddSample(short Into, float x) {
+  long v = Into;
+  if (!std::isnan(x)) {
+    double s = static_cast<double>(x) * 32768.0;
+    if (s > 131072.0) s = 131072.0;  // beyond any sum that could still fit
+    if (s < -131072.0) s = -131072.0;
+    v += RoundTiesEven(s);
+  }
+  if (v > 32767) v = 32767;
+  if (v < -32768) v = -32768;
+  return static_cast<short>(v);
+}
+
+}  // namespace
+
+void MixFloatToS16(const float* Left, const float* Right, short* Out, std::size_t Frames) {
+  for (std::size_t i = 0; i < Frames; ++i) {
+    Out[2 * i] = AddSample(Out[2 * i], Left[i]);
+    Out[2 * i + 1] = AddSample(Out[2 * i + 1], Right[i]);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+std::string Utf16ToUtf8(const char16_t* Text, std::size_t MaxUnits) {
+  std::string out;
+  for (std::size_t i = 0; i < MaxUnits && Text[i]; ++i) {
+    char32_t cp = Text[i];
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < MaxUnits && Text[i + 1] >= 0xDC00 && Text[i + 1] < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (Text[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp < 0xE000) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string CodePageToUtf16(const std::string& Text) {
+  // 0x80..0x9F of Windows-1252; the five unassigned codes map to themselves.
+  static constexpr char16_t kHigh[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  std::u16string out;
+  out.reserve(Text.size());
+  for (char c : Text) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b == 0) break;
+    out += (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : static_cast<char16_t>(b);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// FluidSynth's file access for SoundFonts: ordinary stdio, refused on a
+// render thread so that a sample FluidSynth would load lazily can never
+// stall the audio.
+
+namespace {
+
+thread_local int tRenderDepth = 0;
+std::atomic<std::uint64_t> gRefusedOpens{0};
+
+void* GuardedOpen(const char* Path) {
+  if (tRenderDepth > 0) {
+    gRefusedOpens.fetch_add(1, std::memory_order_relaxed);
+    LogText(LogWarning, "SoundFont file access refused on the render thread");
+    return nullptr;
+  }
+  return std::fopen(Path, "rb");
+}
+
+int GuardedRead(void* Buffer, fluid_long_long_t Count, void* Handle) {
+  if (Count < 0) return FLUID_FAILED;
+  std::size_t n = static_cast<std::size_t>(Count);
+  return std::fread(Buffer, 1, n, static_cast<FILE*>(Handle)) == n ? FLUID_OK : FLUID_FAILED;
+}
+
+int GuardedSeek(void* Handle, fluid_long_long_t Offset, int Origin) {
+  return fseeko(static_cast<FILE*>(Handle), static_cast<off_t>(Offset), Origin) == 0 ? FLUID_OK : FLUID_FAILED;
+}
+
+fluid_long_long_t GuardedTell(void* Handle) { return static_cast<fluid_long_long_t>(ftello(static_cast<FILE*>(Handle))); }
+
+int GuardedClose(void* Handle) { return std::fclose(static_cast<FILE*>(Handle)) == 0 ? FLUID_OK : FLUID_FAILED; }
+
+}  // namespace
+
+RenderThreadScope::RenderThreadScope() { ++tRenderDepth; }
+RenderThreadScope::~RenderThreadScope() { --tRenderDepth; }
+
+std::uint64_t RefusedRenderThreadOpens() { return gRefusedOpens.load(std::memory_order_relaxed); }
+
+fluid_synth_t* NewLoadingSynth(fluid_settings_t*& Settings) {
+  InstallFluidLog();
+  Settings = new_fluid_settings();
+  if (!Settings) return nullptr;
+  fluid_settings_setint(Settings, "synth.dynamic-sample-loading", 1);
+  fluid_settings_setint(Settings, "synth.polyphony", 16);
+  fluid_settings_setint(Settings, "synth.reverb.active", 0);
+  fluid_settings_setint(Settings, "synth.chorus.active", 0);
+  fluid_settings_setint(Settings, "synth.cpu-cores", 1);
+  fluid_synth_t* synth = new_fluid_synth(Settings);
+  if (!synth) {
+    delete_fluid_settings(Settings);
+    Settings = nullptr;
+    return nullptr;
+  }
+  if (fluid_sfloader_t* loader = new_fluid_defsfloader(Settings)) {
+    fluid_sfloader_set_callbacks(loader, GuardedOpen, GuardedRead, GuardedSeek, GuardedTell, GuardedClose);
+    fluid_synth_add_sfloader(synth, loader);  // tried before the built-in ones
+  }
+  for (int ch = 0, n = fluid_synth_count_midi_channels(synth); ch < n; ++ch) {
+    fluid_synth_set_channel_type(synth, ch, CHANNEL_TYPE_MELODIC);
+    fluid_synth_unset_program(synth, ch);
+  }
+  return synth;
+}
+
+// ---------------------------------------------------------------------------
+// The default General MIDI collection.
+
+namespace {
+
+bool IsRegularFile(const std::string& Path) {
+  struct stat st;
+  return !Path.empty() && ::stat(Path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// "%NAME%" is replaced by the environment variable, as for REG_EXPAND_SZ.
+std::string ExpandEnvironment(const std::string& In) {
+  std::string out;
+  for (std::size_t i = 0; i < In.size(); ++i) {
+    std::size_t end;
+    if (In[i] == '%' && (end = In.find('%', i + 1)) != std::string::npos && end > i + 1) {
+      std::string name = In.substr(i + 1, end - i - 1);
+      if (const char* v = std::getenv(name.c_str())) {
+        out += v;
+        i = end;
+        continue;
+      }
+    }
+    out += In[i];
+  }
+  return out;
+}
+
+std::string RegistryCollectionPath() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\DirectMusic", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return {};
+  std::string path;
+  DWORD type = 0, cb = 0;
+  if (RegQueryValueExW(key, u"GMFilePath", nullptr, &type, nullptr, &cb) == ERROR_SUCCESS &&
+      (type == REG_SZ || type == REG_EXPAND_SZ) && cb >= 2 && cb <= 65536) {
+    std::vector<char16_t> text(cb / 2 + 1, 0);
+    if (RegQueryValueExW(key, u"GMFilePath", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &cb) ==
+        ERROR_SUCCESS) {
+      path = Utf16ToUtf8(text.data(), text.size());
+      if (type == REG_EXPAND_SZ) path = ExpandEnvironment(path);
+    }
+  }
+  RegCloseKey(key);
+  return path;
+}
+
+}  // namespace
+
+std::string DefaultCollectionPath() {
+  std::string fromRegistry = RegistryCollectionPath();
+  if (IsRegularFile(fromRegistry)) return fromRegistry;
+  if (!fromRegistry.empty()) Log(LogWarning, "GMFilePath names no file: " + fromRegistry);
+  for (const char* p : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"})
+    if (IsRegularFile(p)) return p;
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Ports
+
+namespace {
+
+void SetDescription(DMUS_PORTCAPS& Caps, const char* Text) {
+  std::size_t i = 0;
+  for (; Text[i] && i + 1 < DMUS_MAX_DESCRIPTION; ++i) Caps.wszDescription[i] = static_cast<char16_t>(Text[i]);
+  for (; i < DMUS_MAX_DESCRIPTION; ++i) Caps.wszDescription[i] = 0;
+}
+
+}  // namespace
+
+bool PortCapsAt(DWORD Index, DMUS_PORTCAPS& Caps) {
+  Caps.dwSize = sizeof(DMUS_PORTCAPS);
+  Caps.dwMemorySize = 0;
+  Caps.dwMaxChannelGroups = 1;
+  Caps.dwMaxVoices = 0;
+  Caps.dwMaxAudioChannels = 0;
+  Caps.dwEffectFlags = 0;
+  switch (Index) {
+    case 0:
+      Caps.guidPort = GUID_ZtSynthPort;
+      Caps.dwClass = DMUS_PC_OUTPUTCLASS;
+      Caps.dwFlags = DMUS_PC_DLS | DMUS_PC_SOFTWARESYNTH | DMUS_PC_SHAREABLE;
+      Caps.dwType = DMUS_PORT_USER_MODE_SYNTH;
+      Caps.dwMemorySize = DMUS_PC_SYSTEMMEMORY;
+      Caps.dwMaxChannelGroups = kMaxChannelGroups;
+      Caps.dwMaxVoices = kMaxVoices;
+      Caps.dwMaxAudioChannels = 2;
+      Caps.dwEffectFlags = DMUS_EFFECT_REVERB | DMUS_EFFECT_CHORUS;
+      SetDescription(Caps, "FluidSynth DLS synthesizer");
+      return true;
+    case 1:
+      Caps.guidPort = GUID_ZtExternalOutPort;
+      Caps.dwClass = DMUS_PC_OUTPUTCLASS;
+      Caps.dwFlags = DMUS_PC_EXTERNAL | DMUS_PC_SHAREABLE;
+      Caps.dwType = DMUS_PORT_WINMM_DRIVER;
+      SetDescription(Caps, "MIDI output (external)");
+      return true;
+    case 2:
+      Caps.guidPort = GUID_ZtMidiInPort;
+      Caps.dwClass = DMUS_PC_INPUTCLASS;
+      Caps.dwFlags = DMUS_PC_EXTERNAL;
+      Caps.dwType = DMUS_PORT_WINMM_DRIVER;
+      SetDescription(Caps, "MIDI input (external)");
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace zt::platform::dmusic

@@ -1,0 +1,209 @@
+// DirectMusic collections: a DLS file enumerated with its patch codes and
+// names, instruments looked up by patch, damaged files refused with an
+// HRESULT, and the default General MIDI collection found.
+#include <filesystem>
+#include <fstream>
+
+#include "platform/dmusic_test_support.h"
+#include "support/test_support.h"
+#include "win/registry.h"
+
+namespace {
+
+using namespace zt::test::dmusic;
+using zt::test::TempDir;
+
+std::vector<std::pair<DWORD, std::u16string>> Enumerate(IDirectMusicCollection* C) {
+  std::vector<std::pair<DWORD, std::u16string>> out;
+  for (DWORD i = 0;; ++i) {
+    DWORD patch = 0;
+    WCHAR name[256] = {};
+    HRESULT hr = C->EnumInstrument(i, &patch, name, 256);
+    if (hr != S_OK) {
+      EXPECT_EQ(hr, S_FALSE);
+      break;
+    }
+    out.emplace_back(patch, name);
+  }
+  return out;
+}
+
+TEST(DirectMusicCollection, EnumeratesDlsInstrumentsWithPatchCodesAndNamesInFileOrder) {
+  TempDir dir;
+  std::vector<InstrumentSpec> ins(4);
+  ins[0] = {"Lead One", 1, 2, 5};
+  ins[1] = {"Kit", 0, 0, 0, true};
+  ins[2] = {"Bank Top", 127, 127, 127};
+  ins[3] = {"Caf\xE9 Organ", 0, 0, 19};  // Windows-1252 text
+  WriteDls(dir / "bank.dls", {Sine(100, 4)}, ins);
+
+  Studio s;
+  auto c = s.Load(dir / "bank.dls");
+  ASSERT_TRUE(c);
+  auto list = Enumerate(c.Get());
+  const std::vector<std::pair<DWORD, std::u16string>> want = {
+      {0x00010205, u"Lead One"}, {0x80000000, u"Kit"}, {0x007F7F7F, u"Bank Top"}, {0x00000013, u"Caf\u00E9 Organ"}};
+  EXPECT_EQ(list, want);
+
+  // Names are cut to the caller's buffer, terminator included.
+  DWORD patch = 0;
+  WCHAR shortName[5] = {1, 1, 1, 1, 1};
+  ASSERT_EQ(c->EnumInstrument(0, &patch, shortName, 5), S_OK);
+  EXPECT_EQ(std::u16string(shortName), u"Lead");
+
+  ComPtr<IDirectMusicInstrument> inst;
+  ASSERT_EQ(c->GetInstrument(0x80000000, inst.ReleaseAndGetAddressOf()), S_OK);
+  ASSERT_EQ(inst->GetPatch(&patch), S_OK);
+  EXPECT_EQ(patch, 0x80000000u);
+  // The melodic twin of the kit, and the bank's MSB without its LSB, are not there.
+  EXPECT_EQ(c->GetInstrument(0x00000000, inst.ReleaseAndGetAddressOf()), DMUS_E_INVALIDPATCH);
+  EXPECT_EQ(c->GetInstrument(0x00010005, inst.ReleaseAndGetAddressOf()), DMUS_E_INVALIDPATCH);
+  EXPECT_FALSE(inst);
+}
+
+// Writes Bytes (a copy of Good, changed by Edit) to a file.
+std::filesystem::path Variant(const TempDir& Dir, const std::string& Name, std::string Bytes) {
+  std::ofstream(Dir / Name, std::ios::binary).write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+  return Dir / Name;
+}
+
+std::size_t Find(const std::string& Bytes, const char* Id) { return Bytes.find(std::string(Id, 4)); }
+
+void Put32(std::string& Bytes, std::size_t At, std::uint32_t V) {
+  for (int i = 0; i < 4; ++i) Bytes[At + i] = static_cast<char>((V >> (8 * i)) & 0xFF);
+}
+
+TEST(DirectMusicCollection, DamagedFilesFailWithAnHresult) {
+  TempDir dir;
+  WriteStandardBank(dir / "good.dls");
+  std::ifstream in(dir / "good.dls", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(good.size(), 1000u);
+
+  struct Case {
+    const char* What;
+    std::string Bytes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"empty", ""});
+  cases.push_back({"header only", good.substr(0, 12)});
+  for (std::size_t cut : {good.size() / 4, good.size() / 2, good.size() - 1})
+    cases.push_back({"truncated", good.substr(0, cut)});
+  {
+    std::string b = good;
+    b.replace(0, 4, "RIFX");
+    cases.push_back({"not RIFF", b});
+  }
+  {
+    std::string b = good;
+    b.replace(8, 4, "WAVE");
+    cases.push_back({"another RIFF form", b});
+  }
+  {
+    std::string b = good;
+    Put32(b, Find(b, "lins") - 4, 0x7FFFFFF0);  // the instrument list claims more than the file
+    cases.push_back({"list larger than its parent", b});
+  }
+  {
+    std::string b = good;
+    std::size_t fmt = Find(b, "fmt ");
+    b[fmt + 8 + 14] = 0;  // 0 bits per sample
+    b[fmt + 8 + 15] = 0;
+    cases.push_back({"wave without sample size", b});
+  }
+  {
+    std::string b = good;
+    Put32(b, Find(b, "wsmp") + 8 + 16, 0x10000000);  // loop count past the chunk
+    cases.push_back({"wsmp loop count", b});
+  }
+  {
+    std::string b = good;
+    Put32(b, Find(b, "ptbl") + 8 + 4, 0x40000000);  // cue count past the chunk
+    cases.push_back({"ptbl cue count", b});
+  }
+  {
+    std::string b = good;
+    Put32(b, Find(b, "wlnk") + 8 + 8, 7);  // a wave past the pool table's one entry
+    cases.push_back({"wave link past the pool table", b});
+  }
+
+  Studio s;
+  int n = 0;
+  for (const Case& c : cases) {
+    auto path = Variant(dir, "bad" + std::to_string(n++) + ".dls", c.Bytes);
+    auto coll = s.Load(path, DMUS_E_INVALIDFILE);
+    EXPECT_FALSE(coll) << c.What;
+  }
+  s.Load(dir / "missing.dls", DMUS_E_LOADER_FAILEDOPEN);
+  std::filesystem::create_directory(dir / "folder.dls");
+  s.Load(dir / "folder.dls", DMUS_E_LOADER_FAILEDOPEN);
+  // And the original still loads.
+  EXPECT_TRUE(s.Load(dir / "good.dls"));
+}
+
+// Points the registry at an in-memory store for one test.
+class ScopedRegistry {
+ public:
+  ScopedRegistry() : FOld(zt::platform::RegistryFile()) { zt::platform::UseRegistryFile(""); }
+  ~ScopedRegistry() { zt::platform::UseRegistryFile(FOld); }
+  void SetGmPath(const std::string& Path) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\DirectMusic", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    std::u16string v = zt::test::W(Path);
+    ASSERT_EQ(RegSetValueExW(key, u"GMFilePath", 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
+                             static_cast<DWORD>((v.size() + 1) * 2)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+
+ private:
+  std::string FOld;
+};
+
+ComPtr<IDirectMusicCollection> LoadDefault(Studio& S, HRESULT Expect = S_OK) {
+  DMUS_OBJECTDESC desc{};
+  desc.dwSize = sizeof desc;
+  desc.guidClass = CLSID_DirectMusicCollection;
+  desc.guidObject = GUID_DefaultGMCollection;
+  desc.dwValidData = DMUS_OBJ_OBJECT | DMUS_OBJ_CLASS;
+  ComPtr<IDirectMusicCollection> c;
+  EXPECT_EQ(S.Loader->GetObject(&desc, IID_IDirectMusicCollection, c.ReleaseAndGetVoidAddress()), Expect);
+  return c;
+}
+
+TEST(DirectMusicCollection, DefaultCollectionComesFromTheRegistryValue) {
+  TempDir dir;
+  WriteStandardBank(dir / "gm.dls");
+  ScopedRegistry reg;
+  reg.SetGmPath((dir / "gm.dls").string());
+  Studio s;
+  auto c = LoadDefault(s);
+  ASSERT_TRUE(c);
+  auto list = Enumerate(c.Get());
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list[0].second, u"Piano Zero");
+}
+
+TEST(DirectMusicCollection, DefaultCollectionFallsBackToTheSystemSoundFont) {
+  ScopedRegistry reg;
+  reg.SetGmPath("/nonexistent/gm.dls");  // a value naming no file is passed over
+  if (!std::filesystem::exists("/usr/share/sounds/sf2/default-GM.sf2") &&
+      !std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2"))
+    GTEST_SKIP() << "no General MIDI SoundFont installed";
+  Studio s;
+  auto c = LoadDefault(s);
+  ASSERT_TRUE(c);
+  auto list = Enumerate(c.Get());
+  EXPECT_GE(list.size(), 128u);
+  auto has = [&](DWORD p) {
+    for (auto& e : list)
+      if (e.first == p) return !e.second.empty();
+    return false;
+  };
+  EXPECT_TRUE(has(0x00000000));  // program 1 of bank 0
+  EXPECT_TRUE(has(0x80000000));  // the standard drum kit, from SoundFont bank 128
+}
+
+}  // namespace

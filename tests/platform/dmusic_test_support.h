@@ -1,0 +1,327 @@
+// Helpers of the DirectMusic tests: a DLS file written with libgig, a synth
+// sink of our own that renders on demand, and a "studio" that opens a port
+// through CoCreateInstance the way the plug-in does.
+#pragma once
+
+#include <DLS.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "com/com.h"
+#include "dmusic/diagnostics.h"
+#include "dmusic/dmusic.h"
+
+namespace zt::test::dmusic {
+
+// ---------------------------------------------------------------------------
+// DLS files
+
+struct WaveSpec {
+  std::vector<std::int16_t> Pcm;
+  std::uint32_t Rate = 44100;
+};
+
+struct RegionSpec {
+  int KeyLow = 0, KeyHigh = 127;
+  int VelLow = 0, VelHigh = 127;
+  int Wave = 0;
+  int Unity = 60;
+  double GainDb = 0;
+  bool Loop = true;
+};
+
+struct InstrumentSpec {
+  std::string Name;
+  int Msb = 0, Lsb = 0, Program = 0;
+  bool Drum = false;
+  std::vector<RegionSpec> Regions{RegionSpec{}};
+};
+
+// A sine of Period samples at amplitude Amp, Periods periods long (so a loop
+// over all of it is seamless).
+inline WaveSpec Sine(int Period, int Periods, double Amp = 16000) {
+  WaveSpec w;
+  for (int i = 0; i < Period * Periods; ++i)
+    w.Pcm.push_back(static_cast<std::int16_t>(std::lround(Amp * std::sin(2 * M_PI * i / Period))));
+  return w;
+}
+
+inline void WriteDls(const std::filesystem::path& Path, const std::vector<WaveSpec>& Waves,
+                     const std::vector<InstrumentSpec>& Instruments) {
+  DLS::File file;
+  std::vector<DLS::Sample*> samples;
+  for (const WaveSpec& w : Waves) {
+    DLS::Sample* s = file.AddSample();
+    s->Channels = 1;
+    s->BitDepth = 16;
+    s->FrameSize = 2;
+    s->BlockAlign = 2;
+    s->SamplesPerSecond = w.Rate;
+    s->AverageBytesPerSecond = w.Rate * 2;
+    s->Resize(w.Pcm.size());
+    samples.push_back(s);
+  }
+  for (const InstrumentSpec& want : Instruments) {
+    DLS::Instrument* ins = file.AddInstrument();
+    ins->pInfo->Name = want.Name;
+    ins->IsDrum = want.Drum;
+    ins->MIDIBankCoarse = static_cast<std::uint8_t>(want.Msb);
+    ins->MIDIBankFine = static_cast<std::uint8_t>(want.Lsb);
+    ins->MIDIProgram = static_cast<std::uint32_t>(want.Program);
+    for (const RegionSpec& rs : want.Regions) {
+      DLS::Region* r = ins->AddRegion();
+      r->SetKeyRange(static_cast<std::uint16_t>(rs.KeyLow), static_cast<std::uint16_t>(rs.KeyHigh));
+      r->VelocityRange.low = static_cast<std::uint16_t>(rs.VelLow);
+      r->VelocityRange.high = static_cast<std::uint16_t>(rs.VelHigh);
+      r->SetSample(samples[static_cast<std::size_t>(rs.Wave)]);
+      r->UnityNote = static_cast<std::uint8_t>(rs.Unity);
+      r->SetGain(static_cast<std::int32_t>(std::lround(rs.GainDb * 655360.0)));
+      if (rs.Loop) {
+        DLS::sample_loop_t loop{};
+        loop.Size = sizeof loop;
+        loop.LoopType = 0;
+        loop.LoopStart = 0;
+        loop.LoopLength = static_cast<std::uint32_t>(Waves[static_cast<std::size_t>(rs.Wave)].Pcm.size());
+        r->AddSampleLoop(&loop);
+      }
+    }
+  }
+  file.Save(Path.string());
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i]->Write(const_cast<std::int16_t*>(Waves[i].Pcm.data()), Waves[i].Pcm.size());
+}
+
+// The patch code of an instrument.
+constexpr DWORD Patch(int Msb, int Lsb, int Program, bool Drum = false) {
+  return (Drum ? F_INSTRUMENT_DRUMS : 0u) | (static_cast<DWORD>(Msb) << 16) | (static_cast<DWORD>(Lsb) << 8) |
+         static_cast<DWORD>(Program);
+}
+
+// The bank most render tests use: a sine wave (period 100 samples) and a
+// quieter one, four melodic instruments and a drum kit.
+//   0 "Piano Zero"  bank 0/0 program 0
+//   1 "Lead One"    bank 1/2 program 5, keys 48..72 only
+//   2 "Soft Piano"  bank 0/0 program 1, the same wave 6 dB down
+//   3 "High Piano"  bank 0/0 program 2, unity note 72
+//   4 "Kit"         drum kit 0, keys 35..40
+inline void WriteStandardBank(const std::filesystem::path& Path) {
+  std::vector<InstrumentSpec> ins(5);
+  ins[0].Name = "Piano Zero";
+  ins[1] = {"Lead One", 1, 2, 5, false, {RegionSpec{48, 72}}};
+  ins[2] = {"Soft Piano", 0, 0, 1, false, {RegionSpec{}}};
+  ins[2].Regions[0].GainDb = -6;
+  ins[3] = {"High Piano", 0, 0, 2, false, {RegionSpec{}}};
+  ins[3].Regions[0].Unity = 72;
+  ins[4] = {"Kit", 0, 0, 0, true, {RegionSpec{35, 40}}};
+  WriteDls(Path, {Sine(100, 44)}, ins);
+}
+
+// ---------------------------------------------------------------------------
+// A synth sink that renders when the test asks it to.
+
+class TestSink final : public IDirectMusicSynthSink {
+ public:
+  explicit TestSink(DWORD Rate) : FRate(Rate) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (riid == IID_IUnknown || riid == IID_IDirectMusicSynthSink) {
+      AddRef();
+      *ppv = static_cast<IDirectMusicSynthSink*>(this);
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++Refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG n = --Refs;
+    if (n == 0) {
+      if (Synth) Synth->Release();
+      delete this;
+    }
+    return n;
+  }
+
+  HRESULT STDMETHODCALLTYPE Init(IDirectMusicSynth* pSynth) override {
+    ++InitCalls;
+    if (pSynth) pSynth->AddRef();
+    if (Synth) Synth->Release();
+    Synth = pSynth;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetMasterClock(IReferenceClock*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetLatencyClock(IReferenceClock** ppClock) override {
+    *ppClock = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Activate(BOOL fEnable) override {
+    Activations.push_back(fEnable);
+    SamplePos = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SampleToRefTime(LONGLONG llSampleTime, REFERENCE_TIME* prfTime) override {
+    *prfTime = RefAt(llSampleTime);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE RefTimeToSample(REFERENCE_TIME rfTime, LONGLONG* pllSampleTime) override {
+    *pllSampleTime = static_cast<LONGLONG>(std::nearbyint(static_cast<double>(rfTime) * FRate / 1e7));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetDirectSound(LPDIRECTSOUND, LPDIRECTSOUNDBUFFER) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetDesiredBufferSize(LPDWORD pdw) override {
+    *pdw = 2048;
+    return S_OK;
+  }
+
+  REFERENCE_TIME RefAt(LONGLONG Sample) const {
+    return static_cast<REFERENCE_TIME>(std::nearbyint(static_cast<double>(Sample) * 1e7 / FRate));
+  }
+
+  // Renders Frames frames from SamplePos on and moves it on.
+  std::vector<short> Render(DWORD Frames) {
+    std::vector<short> out(2 * static_cast<std::size_t>(Frames), 0);
+    EXPECT_NE(Synth, nullptr);
+    if (Synth) {
+      EXPECT_EQ(Synth->Render(out.data(), Frames, SamplePos), S_OK);
+      SamplePos += Frames;
+    }
+    return out;
+  }
+
+  ULONG Refs = 1;
+  int InitCalls = 0;
+  std::vector<BOOL> Activations;
+  IDirectMusicSynth* Synth = nullptr;
+  LONGLONG SamplePos = 0;
+
+ private:
+  DWORD FRate;
+};
+
+// ---------------------------------------------------------------------------
+// A port opened as the plug-in opens it, with a TestSink attached.
+
+struct Studio {
+  ComPtr<IDirectMusic8> Music;
+  ComPtr<IDirectMusicPort> Port;
+  ComPtr<IDirectMusicBuffer> Buffer;
+  ComPtr<IDirectMusicLoader8> Loader;
+  TestSink* Sink = nullptr;
+  bool ComUp = false;
+
+  Studio() {
+    ComUp = SUCCEEDED(CoInitialize(nullptr));
+    zt::platform::RegisterDirectMusic();
+    EXPECT_EQ(CoCreateInstance(CLSID_DirectMusic, nullptr, CLSCTX_INPROC, IID_IDirectMusic8,
+                               Music.ReleaseAndGetVoidAddress()),
+              S_OK);
+    EXPECT_EQ(CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC, IID_IDirectMusicLoader8,
+                               Loader.ReleaseAndGetVoidAddress()),
+              S_OK);
+  }
+  ~Studio() {
+    Port = nullptr;
+    Buffer = nullptr;
+    Loader = nullptr;
+    Music = nullptr;
+    if (Sink) Sink->Release();
+    if (ComUp) CoUninitialize();
+  }
+  Studio(const Studio&) = delete;
+  Studio& operator=(const Studio&) = delete;
+
+  static DMUS_PORTPARAMS8 Params(DWORD Rate, DWORD Effects) {
+    DMUS_PORTPARAMS8 p{};
+    p.dwSize = sizeof p;
+    p.dwValidParams = 0x6F;
+    p.dwVoices = 1000;
+    p.dwChannelGroups = 1;
+    p.dwAudioChannels = 2;
+    p.dwSampleRate = Rate;
+    p.dwEffectFlags = Effects;
+    p.fShare = static_cast<BOOL>(0xFFFFFFFF);
+    return p;
+  }
+
+  // CreatePort, the sink through IKsControl, a 16384-byte buffer, Activate.
+  void Open(DWORD Rate = 44100, DWORD Effects = 0) {
+    ASSERT_TRUE(Music);
+    DMUS_PORTPARAMS8 p = Params(Rate, Effects);
+    ASSERT_EQ(Music->CreatePort(GUID_NULL, &p, Port.ReleaseAndGetAddressOf(), nullptr), S_OK);
+    Sink = new TestSink(Rate);
+    ComPtr<IKsControl> ks;
+    ASSERT_EQ(Port.As(IID_IKsControl, ks), S_OK);
+    KSPROPERTY prop{GUID_DMUS_PROP_SetSynthSink, 0, KSPROPERTY_TYPE_SET};
+    IDirectMusicSynthSink* sink = Sink;
+    ULONG returned = 0;
+    ASSERT_EQ(ks->KsProperty(&prop, sizeof prop, &sink, sizeof sink, &returned), S_OK);
+    DMUS_BUFFERDESC bd{sizeof(DMUS_BUFFERDESC), 0, KSDATAFORMAT_SUBTYPE_DIRECTMUSIC, 16384};
+    ASSERT_EQ(Music->CreateMusicBuffer(&bd, Buffer.ReleaseAndGetAddressOf(), nullptr), S_OK);
+    ASSERT_EQ(Port->Activate(TRUE), S_OK);
+  }
+
+  ComPtr<IDirectMusicCollection> Load(const std::filesystem::path& File, HRESULT Expect = S_OK) {
+    DMUS_OBJECTDESC desc{};
+    desc.dwSize = sizeof desc;
+    desc.guidClass = CLSID_DirectMusicCollection;
+    desc.dwValidData = DMUS_OBJ_CLASS | DMUS_OBJ_FILENAME | DMUS_OBJ_FULLPATH;
+    std::u16string name = File.u16string();
+    std::copy(name.begin(), name.end(), desc.wszFileName);
+    ComPtr<IDirectMusicCollection> c;
+    EXPECT_EQ(Loader->GetObject(&desc, IID_IDirectMusicCollection, c.ReleaseAndGetVoidAddress()), Expect) << File;
+    return c;
+  }
+
+  ComPtr<IDirectMusicDownloadedInstrument> Download(IDirectMusicCollection* From, DWORD PatchCode) {
+    ComPtr<IDirectMusicInstrument> inst;
+    ComPtr<IDirectMusicDownloadedInstrument> d;
+    EXPECT_EQ(From->GetInstrument(PatchCode, inst.ReleaseAndGetAddressOf()), S_OK);
+    if (inst) {
+      EXPECT_EQ(Port->DownloadInstrument(inst.Get(), d.ReleaseAndGetAddressOf(), nullptr, 0), S_OK);
+    }
+    return d;
+  }
+
+  // Packs short messages at the current position plus AtFrame and plays them.
+  void Send(const std::vector<DWORD>& Messages, LONGLONG AtFrame = 0) {
+    for (DWORD m : Messages) EXPECT_EQ(Buffer->PackStructured(Sink->RefAt(Sink->SamplePos + AtFrame), 0, m), S_OK);
+    EXPECT_EQ(Port->PlayBuffer(Buffer.Get()), S_OK);
+    EXPECT_EQ(Buffer->Flush(), S_OK);
+  }
+
+  std::vector<short> Render(DWORD Frames) { return Sink->Render(Frames); }
+};
+
+constexpr DWORD NoteOn(int Ch, int Key, int Vel = 100) { return 0x90u + Ch + (Key << 8) + (Vel << 16); }
+constexpr DWORD NoteOff(int Ch, int Key) { return 0x80u + Ch + (Key << 8); }
+constexpr DWORD Control(int Ch, int Cc, int Value) { return 0xB0u + Ch + (Cc << 8) + (Value << 16); }
+constexpr DWORD Program(int Ch, int Prog) { return 0xC0u + Ch + (Prog << 8); }
+
+// First frame with a nonzero sample on either channel; -1 when silent.
+inline long FirstSound(const std::vector<short>& S, std::size_t FromFrame = 0) {
+  for (std::size_t f = FromFrame; 2 * f + 1 < S.size(); ++f)
+    if (S[2 * f] || S[2 * f + 1]) return static_cast<long>(f);
+  return -1;
+}
+
+inline double Rms(const std::vector<short>& S, std::size_t FromFrame = 0) {
+  double sum = 0;
+  std::size_t n = 0;
+  for (std::size_t f = FromFrame; 2 * f < S.size(); ++f, ++n) sum += double(S[2 * f]) * S[2 * f];
+  return n ? std::sqrt(sum / n) : 0;
+}
+
+// Sign changes of the left channel from FromFrame on.
+inline int Crossings(const std::vector<short>& S, std::size_t FromFrame = 0) {
+  int n = 0;
+  for (std::size_t f = FromFrame + 1; 2 * f < S.size(); ++f)
+    if ((S[2 * f - 2] < 0) != (S[2 * f] < 0)) ++n;
+  return n;
+}
+
+}  // namespace zt::test::dmusic
