@@ -71,6 +71,20 @@ class TComponent : public TPersistent {
   // Marks the component as loading its properties; Loaded ends it.
   void BeginLoading() { FComponentState.Include(TComponentStateFlag::csLoading); }
   virtual void Loaded() { FComponentState.Exclude(TComponentStateFlag::csLoading); }
+  // [gui] Ends the loading mark without Loaded: the form loader calls it on
+  // the components of a load that failed and was undone.
+  void CancelLoading() { FComponentState.Exclude(TComponentStateFlag::csLoading); }
+
+  // [gui] The form loader calls this on a component that a definition nests
+  // inside another one (a control inside a panel, an item inside its menu),
+  // right after creating it and before its properties are set; top-level
+  // components of a definition get the root. Controls take a windowed
+  // AParent as their parent; the default keeps only the ownership.
+  virtual void SetParentComponent(TComponent* AParent) {}
+  // [gui] The component this one lies in as SetParentComponent placed it (a
+  // control's parent); null when none.
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+
   void SetDesigning(bool Value);
 
  protected:
