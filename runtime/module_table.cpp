@@ -1,4 +1,5 @@
-// Subsystem 1's modules in the order they must start: the processor and the
+// Subsystem 1's modules in the order they must start: the component
+// library's class registry and application objects, the processor and the
 // floating-point modes first, then the shared-library folders, the
 // signal-processing binding that needs them, the optional system functions,
 // and the services built on those.
@@ -13,9 +14,12 @@
 #include "runtime/sys_tools.h"
 #include "runtime/vista_util.h"
 #include "runtime/win_tools.h"
+#include "vcl/vcl_modules.h"
 
 namespace {
 const TModuleStep kRuntimeModules[] = {
+    {"Classes", &Classes_Init, &Classes_Fini},
+    {"Forms", &Forms_Init, &Forms_Fini},
     {"FastcodeCPUID", &FastcodeCPUID_Init, &FastcodeCPUID_Fini},
     {"SysTools", &SysTools_Init, &SysTools_Fini},
     {"JQLibrary", &JQLibrary_Init, &JQLibrary_Fini},
