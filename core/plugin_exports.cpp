@@ -1,5 +1,7 @@
 #include "core/plugin_exports.h"
 
+#include "core/core_modules.h"
+#include "core/test_plug.h"
 #include "runtime/module_init.h"
 #include "win/kernel.h"
 
@@ -7,7 +9,7 @@
 
 bool InitializePluginModules() {
   // Subsystems start in dependency order; each later subsystem adds its table here.
-  if (!InitializeModules(RuntimeModules())) {
+  if (!InitializeModules(RuntimeModules()) || !InitializeModules(PluginCoreModules())) {
     FinalizeModules();
     return false;
   }
@@ -31,6 +33,11 @@ extern "C" ZT_EXPORT BOOL DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID) {
 }
 
 extern "C" ZT_EXPORT void* CreatePlugInstance(void* Host, INT_PTR Tag) {
-  // The plug-in object comes with the plug-in core; until then no instance can be made.
-  return nullptr;
+  // No exception may cross into the host: a failure gives no instance.
+  try {
+    TZorbiPlug* plug = TTestPlug::Create(static_cast<TZorbiPlugHost*>(Host), Tag);
+    return plug;
+  } catch (...) {
+    return nullptr;
+  }
 }

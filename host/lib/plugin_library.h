@@ -20,15 +20,17 @@ class PluginLibrary {
   // [gui] Loads the file (default: ZorbiTavik.so beside the executable).
   // False with Error() set when it cannot be loaded or lacks CreatePlugInstance.
   bool Load(const std::string& Path = {});
+  // [gui] Frees the library (its modules finalize when the count reaches 0).
   void Unload();
 
+  // [gui] The loaded module, its CreatePlugInstance, the path and the last error.
   bool Loaded() const { return FModule != nullptr; }
   HMODULE Module() const { return FModule; }
   CreateProc Create() const { return FCreate; }
   const std::string& Path() const { return FPath; }
   const std::string& Error() const { return FError; }
 
-  // The default plug-in file: ZorbiTavik.so in the executable's folder.
+  // [any] The default plug-in file: ZorbiTavik.so in the executable's folder.
   static std::string DefaultPath();
 
  private:

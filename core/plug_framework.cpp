@@ -1,0 +1,270 @@
+#include "core/plug_framework.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/plug_app.h"
+#include "core/plug_strings.h"
+#include "vcl/sysutils.h"
+
+TPlugHelper* PlugHelper = nullptr;
+
+TProgressEvent& ProgressHook() {
+  thread_local TProgressEvent hook;
+  return hook;
+}
+
+UnicodeString& ProgressText() {
+  thread_local UnicodeString text;
+  return text;
+}
+
+namespace {
+
+// Host text arrives as zero-terminated UTF-8; a host that hands out an
+// unterminated buffer is cut off here rather than read without end.
+constexpr std::size_t kMaxHostText = 32768;
+
+UnicodeString DecodeHostText(INT_PTR Text) {
+  const char* p = reinterpret_cast<const char*>(Text);
+  if (!p) return {};
+  return UTF8ToString(std::string_view(p, strnlen(p, kMaxHostText)));
+}
+
+// A host that never ends its list of menu entries must not hang the menu.
+constexpr int kMaxHostMenuEntries = 1000;
+
+TProgressEvent ProgressOf(TLumoZorbiPlug* Plug) {
+  return TProgressEvent::Bind<&TLumoZorbiPlug::ReportProgress>(Plug);
+}
+
+TAnimCallback TrackHintCallback(TPlugHelper* Helper) {
+  return TAnimCallback::Bind<&TPlugHelper::TrackHintControl>(Helper);
+}
+
+// The long part of a hint: the text after the first "|", or all of it.
+UnicodeString LongHint(const UnicodeString& Hint) {
+  return Hint.find(u'|') == UnicodeString::npos ? Hint : GetLongHint(Hint);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TPlugHelper
+
+TPlugHelper::~TPlugHelper() { PlugGui().RemoveAnimCallbacksOf(this); }
+
+HWND TPlugHelper::GetMainFormHandle() { return HostMainWindow; }
+
+void TPlugHelper::RouteHint(TObject* Sender) {
+  if (OpenEditors.empty()) return;
+  TControl* control = PlugApp().HintControl();
+  TLumoZorbiPlug* target = nullptr;
+  if (control) {
+    for (auto it = OpenEditors.rbegin(); it != OpenEditors.rend(); ++it) {
+      if ((*it)->EditorContains(control)) {
+        target = *it;
+        break;
+      }
+    }
+  }
+  if (!target) target = OpenEditors.front();
+  target->ShowHintText(LongHint(PlugApp().Hint()));
+}
+
+void TPlugHelper::AppIdle(TObject* Sender, bool& Done) {
+  if (Instances.empty()) return;
+  Instances.front()->SendHostMessage(hm::Idle, 0, 0);
+}
+
+void TPlugHelper::TrackHintControl() {
+  TPlugGui& gui = PlugGui();
+  if (gui.MouseCaptured()) return;
+  TControl* control = gui.ControlAtCursor();
+  if (!control) return;
+  PlugApp().SetHintControl(control);
+  PlugApp().SetHint(gui.HintOf(control));
+}
+
+// ---------------------------------------------------------------------------
+// TLumoZorbiPlug
+
+TLumoZorbiPlug::TLumoZorbiPlug(INT_PTR Tag, TZorbiPlugHost* Host) {
+  FTag = Tag;
+  FHost = Host;
+  SendHostMessage(hm::Hello, 0, 0);
+  PlugHelper->Instances.push_back(this);
+  TPlugApp& app = PlugApp();
+  app.MainFormOnTaskBar = true;
+  PlugHelper->HostMainWindow = reinterpret_cast<HWND>(SendHostMessage(hm::MainWindow, 0, 0));
+  app.OnGetMainFormHandle = TGetHandleEvent::Bind<&TPlugHelper::GetMainFormHandle>(PlugHelper);
+  app.OnHint = TNotifyEvent::Bind<&TPlugHelper::RouteHint>(PlugHelper);
+  app.Handle = Host->WindowHandle;
+  app.IdleHintUpdate = false;  // TrackHintControl drives the hints instead
+  FAudioRenderer = TAudioRenderer::Create(nullptr);
+  FAudioRenderer->SetSampleRate(44100);
+  ProgressHook() = ProgressOf(this);
+  FPathManager = new TPathManagerWrapper(reinterpret_cast<void*>(SendHostMessage(hm::PathManager, 0, 0)));
+  FHostText = DecodeHostText(SendHostMessage(hm::HostText, 0, 0));
+  FSideInputs = new TRegisteredSideIOList(this, 0);
+  FSideOutputs = new TRegisteredSideIOList(this, 1);
+}
+
+void TLumoZorbiPlug::DestroyInstance() {
+  PlugGui().RemoveAnimCallbacksOf(this);
+  std::vector<TLumoZorbiPlug*>& instances = PlugHelper->Instances;
+  instances.erase(std::remove(instances.begin(), instances.end(), this), instances.end());
+  // A hidden editor is not in OpenEditors; a host that destroys an instance
+  // with its editor still shown must not leave a dangling entry behind.
+  std::vector<TLumoZorbiPlug*>& open = PlugHelper->OpenEditors;
+  if (std::find(open.begin(), open.end(), this) != open.end()) {
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
+    if (open.empty()) PlugGui().RemoveAnimCallback(TrackHintCallback(PlugHelper));
+  }
+  ProgressHook() = instances.empty() ? TProgressEvent() : ProgressOf(instances.front());
+  FreeAndNil(FAudioRenderer);
+  if (IPlugEditor* editor = FEditorForm) {
+    FEditorForm = nullptr;
+    editor->Free();
+  }
+  FreeScratchBuffer();
+  delete FPathManager;
+  FPathManager = nullptr;
+  delete FSideInputs;
+  FSideInputs = nullptr;
+  delete FSideOutputs;
+  FSideOutputs = nullptr;
+  TZorbiPlug::DestroyInstance();
+}
+
+INT_PTR TLumoZorbiPlug::HandleMessage(std::int32_t ID, INT_PTR Index, INT_PTR Value) {
+  switch (ID) {
+    case pm::EditorShow: {
+      std::vector<TLumoZorbiPlug*>& open = PlugHelper->OpenEditors;
+      if (Value != 0) {
+        if (open.empty()) PlugGui().AddAnimCallback(TrackHintCallback(PlugHelper), false);
+        if (std::find(open.begin(), open.end(), this) == open.end()) open.push_back(this);
+        SetEditorTick(true);
+      } else {
+        SetEditorTick(false);
+        bool wasOpen = std::find(open.begin(), open.end(), this) != open.end();
+        open.erase(std::remove(open.begin(), open.end(), this), open.end());
+        if (wasOpen && open.empty()) PlugGui().RemoveAnimCallback(TrackHintCallback(PlugHelper));
+      }
+      return 0;
+    }
+    case pm::MenuKey:
+      return PlugGui().MenuNavigationKey(static_cast<int>(Index), static_cast<int>(Value));
+    case pm::Snapshot: {
+      auto* bitmap = reinterpret_cast<TPlugBitmap*>(Value);
+      if (FEditorHandle != 0 && bitmap && bitmap->UsedWidth == 0)
+        RenderControlToBitmap(reinterpret_cast<HWND>(FEditorHandle), *bitmap);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+std::int32_t TLumoZorbiPlug::HandleEvent(std::int32_t EventID, std::int32_t Value) {
+  if (EventID == 1) FEventValue = Value;
+  return 0;
+}
+
+void TLumoZorbiPlug::ShowHintText(const UnicodeString& Text) {
+  std::string utf8 = UTF8Encode(Text);
+  FHost->ShowHintText(FTag, utf8.c_str());
+}
+
+UnicodeString TLumoZorbiPlug::GetLongNameFolder() {
+  const char* name = FInfo ? FInfo->LongName : nullptr;
+  UnicodeString folder = name ? UTF8ToString(name) : UnicodeString();
+  folder.push_back(PathDelim);
+  return folder;
+}
+
+bool TLumoZorbiPlug::EditorContains(const TControl* Control) {
+  if (!FEditorForm || !Control) return false;
+  if (FEditorForm->OwnsControl(Control)) return true;
+  if (FEditorHandle == 0) return false;
+  return FEditorForm->ControlInWindow(Control, reinterpret_cast<HWND>(FEditorHandle));
+}
+
+void TLumoZorbiPlug::SetEditorTick(bool On) {
+  if (On)
+    PlugGui().AddAnimCallback(EditorTickCallback(), false);
+  else
+    PlugGui().RemoveAnimCallback(EditorTickCallback());
+}
+
+void TLumoZorbiPlug::FillParamMenu(IParamMenu& Items, std::int32_t ParamIndex, int KeepCount,
+                                   const TNotifyEvent& OnClick) {
+  KeepCount = std::max(KeepCount, 0);
+  if (KeepCount > 0 && KeepCount - 1 < Items.Count()) {
+    UnicodeString caption = Items.Caption(KeepCount - 1);
+    if (!caption.empty() && caption[0] == u'-') Items.SetVisible(KeepCount - 1, false);
+  }
+  while (Items.Count() > KeepCount) Items.Delete(Items.Count() - 1);
+  for (int n = 0; n < kMaxHostMenuEntries; ++n) {
+    auto* entry = reinterpret_cast<const TPlugMenuEntry*>(SendHostMessage(hm::ParamMenuEntry, ParamIndex, n));
+    if (!entry) break;
+    UnicodeString caption = entry->Caption ? DecodeHostText(reinterpret_cast<INT_PTR>(entry->Caption)) : UnicodeString();
+    Items.Add(caption, n, (entry->Flags & kMenuEntryTicked) != 0, (entry->Flags & kMenuEntryDisabled) == 0, OnClick);
+  }
+}
+
+void TLumoZorbiPlug::ShowValueHint(double Value, double Max) {
+  if (Max == 0) return;
+  ShowHintText(PercentToStr(Value / Max));
+}
+
+void TLumoZorbiPlug::SendHostText(const UnicodeString& Text) {
+  std::string utf8 = UTF8Encode(Text);
+  SendHostMessage(hm::ProgressText, 0, reinterpret_cast<INT_PTR>(utf8.c_str()));
+}
+
+void TLumoZorbiPlug::ReportProgress(int Pos, int Total) {
+  if (Total <= 0) {
+    SendHostText(ProgressText());
+    return;
+  }
+  Pos = std::clamp(Pos, 0, Total);
+  UnicodeString text = u"^.";
+  text.push_back(static_cast<char16_t>(97 + MulDivInt(Pos, 20, Total)));
+  SendHostText(text + ProgressText());
+}
+
+void TLumoZorbiPlug::FreeScratchBuffer() {
+  std::free(FScratch);
+  FScratch = nullptr;
+  FScratchFrames = 0;
+}
+
+void TLumoZorbiPlug::RenderControlToBitmap(HWND Wnd, TPlugBitmap& Bitmap) {
+  // A record without pixels or room has nothing to draw into.
+  if (!Bitmap.Bits || Bitmap.Width <= 0 || Bitmap.Height <= 0 || !FEditorForm) return;
+  FEditorForm->PaintToBitmap(Wnd, Bitmap);
+}
+
+// ---------------------------------------------------------------------------
+// Module
+
+bool ZorbiPlug_Init() {
+  FormatSettings.DecimalSeparator = u'.';
+  PlugHelper = new TPlugHelper();
+  PlugApp().OnIdle = TIdleEvent::Bind<&TPlugHelper::AppIdle>(PlugHelper);
+  return true;
+}
+
+void ZorbiPlug_Fini() {
+  TPlugApp& app = PlugApp();
+  app.OnIdle = nullptr;
+  app.OnGetMainFormHandle = nullptr;
+  app.OnHint = nullptr;
+  app.Handle = nullptr;
+  delete PlugHelper;
+  PlugHelper = nullptr;
+}

@@ -1,0 +1,481 @@
+#include "core/test_plug.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "core/plug_state.h"
+#include "core/plug_strings.h"
+#include "com/stream.h"
+#include "runtime/audio_renderer.h"
+#include "runtime/dsp_ipp.h"
+#include "runtime/win_tools.h"
+#include "vcl/sysutils.h"
+
+const TPlugInfo PlugInfo = {1, "Zorbi Tavik", "Zorbi Tavik", 0x400000, 1, {}};
+
+namespace {
+
+constexpr std::int32_t kVolumeMin = 0;
+constexpr std::int32_t kVolumeMax = 160;
+constexpr std::int32_t kMeterMax = 104;
+constexpr std::int32_t kMidiPortMax = 255;
+constexpr std::size_t kMaxHostPath = 32768;
+
+class TStreamReader final : public TStateReader {
+ public:
+  explicit TStreamReader(IStream* Stream) : FStream(Stream) {}
+  bool Read(void* Buffer, std::size_t Count) override {
+    // Loops over short reads; the load stops at the first read that delivers
+    // nothing or fails.
+    auto* p = static_cast<BYTE*>(Buffer);
+    while (Count > 0) {
+      ULONG got = 0;
+      HRESULT hr = FStream->Read(p, static_cast<ULONG>(Count), &got);
+      if (FAILED(hr) || got == 0 || got > Count) return false;
+      p += got;
+      Count -= got;
+    }
+    return true;
+  }
+
+ private:
+  IStream* FStream;
+};
+
+class TStreamWriter final : public TStateWriter {
+ public:
+  explicit TStreamWriter(IStream* Stream) : FStream(Stream) {}
+  void Write(const void* Buffer, std::size_t Count) override {
+    ULONG written = 0;
+    FStream->Write(Buffer, static_cast<ULONG>(Count), &written);
+  }
+
+ private:
+  IStream* FStream;
+};
+
+// Debug builds check that a GUI operation runs on the thread that made the instance.
+#define ZT_ASSERT_GUI() assert(OnGuiThread())
+
+// The nearest integer to x - 0.4999999701976776, ties to even, in double.
+std::int32_t RoundDown(double x) { return static_cast<std::int32_t>(std::nearbyint(x - 0.4999999701976776)); }
+
+UnicodeString LongHint(const UnicodeString& Hint) {
+  return Hint.find(u'|') == UnicodeString::npos ? Hint : GetLongHint(Hint);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Creation and destruction
+
+TTestPlug* TTestPlug::Create(TZorbiPlugHost* Host, INT_PTR Tag) {
+  if (!Host || !PlugHelper) return nullptr;
+  PlugGui().EnsureResModule();
+  return new TTestPlug(Tag, Host);
+}
+
+TTestPlug::TTestPlug(INT_PTR Tag, TZorbiPlugHost* Host) : TLumoZorbiPlug(Tag, Host) {
+  FGuiThread = std::this_thread::get_id();
+  FInfo = &PlugInfo;
+  FChannels[9].WantPatch = kDrumPatch;
+  FChannels[9].CurPatch = FChannels[9].WantPatch.load();
+  FMidiPort = 1;
+  FEditorForm = PlugGui().CreateEditor(this);
+  // The wheel shows the port the instance listens to from the start.
+  if (FEditorForm) FEditorForm->SetMidiPortWheel(FMidiPort);
+  for (int i = 0; i < 1; ++i)
+    if (IParamControl* control = FEditorForm ? FEditorForm->ParamControl(i) : nullptr)
+      FParams[i] = control->Value();
+  for (int i = 0; i < FInfo->NumParams; ++i) {
+    std::int32_t v = ApplyParameter(i, 0, pf::Get);
+    ApplyParameter(i, v, pf::Set | pf::MoveControl);
+  }
+  OpenSynthPort();
+  SendHostMessage(hm::InstanceCreated, 0, 1);
+}
+
+void TTestPlug::DestroyInstance() {
+  PlugGui().RemoveAnimCallbacksOf(this);
+  CloseSynthPort();
+  TLumoZorbiPlug::DestroyInstance();
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+INT_PTR TTestPlug::HandleMessage(std::int32_t ID, INT_PTR Index, INT_PTR Value) {
+  ZT_ASSERT_GUI();
+  if (INT_PTR result = TLumoZorbiPlug::HandleMessage(ID, Index, Value)) return result;
+  switch (ID) {
+    case pm::EditorShow:
+      if (!FEditorForm) break;
+      if (Value != 0) {
+        FEditorHandle = reinterpret_cast<INT_PTR>(FEditorForm->ShowPanel(reinterpret_cast<HWND>(Value)));
+        FEditorForm->ResetMeters();
+        for (TChanInfo& chan : FChannels) chan.MeterRaise = -1;
+        ApplyMidiUpdates();
+        PlugGui().AddAnimCallback(DecayMetersCallback(), true);
+      } else {
+        PlugGui().RemoveAnimCallback(DecayMetersCallback());
+        FEditorForm->HidePanel();
+        // A hidden editor has no window the host may show or snapshot.
+        FEditorHandle = 0;
+      }
+      break;
+    case pm::SynthReset:
+      if (FRenderer) SynthDriver().ResetSynth(FRenderer);
+      break;
+    case pm::SampleRate:
+      // A rate that is not a positive 32-bit number would divide by zero
+      // further down; such a message changes nothing.
+      if (Value > 0 && Value <= INT32_MAX && Value != FAudioRenderer->SampleRate) {
+        std::int32_t rate = static_cast<std::int32_t>(Value);
+        FAudioRenderer->SetSampleRate(rate);
+        SynthDriver().SetSynthSampleRate(rate);
+        OpenSynthPort();
+      }
+      break;
+    case pm::EditorSize:
+      if (FEditorForm) {
+        double s = FEditorForm->DisplayScale();
+        if (auto* rect = reinterpret_cast<RECT*>(Index)) {
+          rect->left = RoundDown(277 * s);
+          rect->top = RoundDown(215 * s);
+          rect->right = RoundDown(277 * s);
+          rect->bottom = RoundDown(248 * s);
+        }
+        if (auto* extra = reinterpret_cast<TPlugEditorExtra*>(Value)) extra->FooterHeight = RoundDown(33 * s);
+      }
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Synthesizer
+
+void TTestPlug::OpenSynthPort() {
+  ZT_ASSERT_GUI();
+  CloseSynthPort();
+  TSynthRenderer* renderer = nullptr;
+  SynthDriver().CreateSynthRenderer(renderer, FPortGuid, FEffectFlags);
+  {
+    std::unique_lock<std::shared_mutex> lock(FSynthLock);
+    FRenderer = renderer;
+  }
+  UnicodeString wanted = PlugGuidToString(FPortGuid);
+  const std::vector<TSynthPort>& ports = SynthDriver().Ports();
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    if (PlugGuidToString(ports[i].Guid) == wanted) {
+      if (FEditorForm) FEditorForm->SelectPort(static_cast<int>(i));
+      break;
+    }
+  }
+  LoadBank();
+}
+
+void TTestPlug::CloseSynthPort() {
+  ZT_ASSERT_GUI();
+  TSynthRenderer* old;
+  {
+    std::unique_lock<std::shared_mutex> lock(FSynthLock);
+    old = FRenderer;
+    FRenderer = nullptr;
+  }
+  if (!old) return;
+  // The instruments were downloaded to the port that goes with the record.
+  for (TChanInfo& chan : FChannels) chan.Instrument = nullptr;
+  SynthDriver().FreeSynthRenderer(old);
+}
+
+void TTestPlug::LoadBank() {
+  ZT_ASSERT_GUI();
+  TSynthRenderer* renderer = FRenderer;
+  if (!renderer) return;
+  SynthDriver().LoadDlsCollection(renderer, UTF8Encode(FBankFile));
+  if (FEditorForm) {
+    UnicodeString name = FBankFile.empty() ? UnicodeString(u"Roland GM/GS Sound Set")
+                                           : ChangeFileExt(ExtractFileName(FBankFile), UnicodeString());
+    FEditorForm->SetBankLabel(u" " + name);
+  }
+  FHost->LockProcessing();
+  SynthDriver().ListDlsPatches(renderer, FPatches);
+  FHost->UnlockProcessing();
+  SelectAllChannelPatches();
+}
+
+void TTestPlug::SelectChannelPatch(int Channel, bool SendEvents) {
+  if (Channel < 0 || Channel >= 16) return;
+  if (OnGuiThread()) {
+    // Only the GUI thread exchanges the record, so it may use it unlocked.
+    if (FRenderer) SelectPatchOn(FRenderer, Channel, SendEvents);
+    return;
+  }
+  std::shared_lock<std::shared_mutex> lock(FSynthLock);
+  if (FRenderer) SelectPatchOn(FRenderer, Channel, SendEvents);
+}
+
+void TTestPlug::SelectPatchOn(TSynthRenderer* Renderer, int Channel, bool SendEvents) {
+  TChanInfo& chan = FChannels[static_cast<std::size_t>(Channel)];
+  std::int32_t code = chan.WantPatch & 0x00FFFFFF;
+  if (Channel == 9) code |= kDrumPatch;
+  FHost->LockProcessing();
+  SynthDriver().DownloadChannelInstrument(Renderer, code, chan.Instrument);
+  // What plays now is this code; a later choice compares with it.
+  chan.CurPatch = code;
+  if (OnGuiThread())
+    ShowPatchLabel(Channel, code);
+  else
+    chan.LabelPending = true;
+  FHost->UnlockProcessing();
+  if (SendEvents) {
+    std::uint32_t status = static_cast<std::uint32_t>(Channel);
+    std::uint32_t msb = (static_cast<std::uint32_t>(code) >> 16) & 0xFF;
+    std::uint32_t lsb = (static_cast<std::uint32_t>(code) >> 8) & 0xFF;
+    std::uint32_t prog = static_cast<std::uint32_t>(code) & 0xFF;
+    SynthDriver().PackEvent(Renderer, (0xB0 + status) | (0 << 8) | (msb << 16));
+    SynthDriver().PackEvent(Renderer, (0xB0 + status) | (32 << 8) | (lsb << 16));
+    SynthDriver().PackEvent(Renderer, (0xC0 + status) | (prog << 8));
+    FEventsQueued = true;
+  }
+}
+
+void TTestPlug::ShowPatchLabel(int Channel, std::int32_t Code) {
+  UnicodeString name = u"(none)";
+  for (const TDMPatch& patch : FPatches) {
+    if (patch.Patch == Code) {
+      name = AnsiToString(patch.Name);
+      break;
+    }
+  }
+  if (FEditorForm) FEditorForm->SetPatchLabel(Channel, u" " + name);
+}
+
+void TTestPlug::SelectAllChannelPatches() {
+  for (int i = 0; i < 16; ++i) SelectChannelPatch(i, true);
+}
+
+void TTestPlug::DecayMeters() {
+  ZT_ASSERT_GUI();
+  ApplyMidiUpdates();
+  if (!FEditorForm) return;
+  int frames = PlugGui().AnimFramesDue();
+  for (int i = 0; i < 16; ++i) {
+    FEditorForm->UpdateMeterDisplay(i);
+    FEditorForm->SetMeterLevel(i, FEditorForm->MeterLevel(i) - 13.0f * static_cast<float>(frames));
+  }
+}
+
+void TTestPlug::ApplyMidiUpdates() {
+  for (int i = 0; i < 16; ++i) {
+    TChanInfo& chan = FChannels[static_cast<std::size_t>(i)];
+    std::int32_t raise = chan.MeterRaise.exchange(-1);
+    if (raise >= 0) RaiseMeter(i, raise);
+    if (chan.LabelPending.exchange(false)) {
+      FHost->LockProcessing();  // FPatches is read inside the host's bracket
+      ShowPatchLabel(i, chan.CurPatch);
+      FHost->UnlockProcessing();
+    }
+  }
+}
+
+void TTestPlug::RaiseMeter(int Channel, std::int32_t Velocity) {
+  if (!FEditorForm) return;
+  float level = std::nearbyint(FEditorForm->MeterLevel(Channel));
+  FEditorForm->SetMeterLevel(Channel, std::min(std::max(level, static_cast<float>(Velocity)), static_cast<float>(kMeterMax)));
+}
+
+// ---------------------------------------------------------------------------
+// MIDI and audio
+
+void TTestPlug::ReceiveMidi(const std::uint8_t* Message) {
+  if (!Message || Message[3] != FMidiPort.load(std::memory_order_relaxed)) return;
+  std::uint8_t status = Message[0];
+  int channel = status & 0x0F;
+  int kind = status & 0xF0;
+  TChanInfo& chan = FChannels[static_cast<std::size_t>(channel)];
+  if (kind == 0x90) {
+    if (OnGuiThread()) {
+      RaiseMeter(channel, Message[2]);
+    } else {
+      // Keep the largest wanted level until the GUI applies it.
+      std::int32_t v = Message[2];
+      std::int32_t prev = chan.MeterRaise.load();
+      while (prev < v && !chan.MeterRaise.compare_exchange_weak(prev, v)) {
+      }
+    }
+  }
+  std::shared_lock<std::shared_mutex> lock(FSynthLock, std::defer_lock);
+  if (!OnGuiThread()) lock.lock();
+  TSynthRenderer* renderer = FRenderer;
+  if (!renderer) return;
+  if (kind == 0xB0 && (Message[1] == 0 || Message[1] == 32)) {
+    int shift = Message[1] == 0 ? 16 : 8;
+    std::uint32_t want = static_cast<std::uint32_t>(chan.WantPatch.load());
+    want = (want & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(Message[2]) << shift);
+    chan.WantPatch = static_cast<std::int32_t>(want);
+  } else if (kind == 0xC0) {
+    std::uint32_t want = static_cast<std::uint32_t>(chan.WantPatch.load());
+    want = (want & ~0xFFu) | Message[1];
+    chan.WantPatch = static_cast<std::int32_t>(want);
+    if (chan.WantPatch != chan.CurPatch) {
+      chan.CurPatch = chan.WantPatch.load();
+      SelectPatchOn(renderer, channel, false);
+    }
+  }
+  SynthDriver().PackEvent(renderer, static_cast<std::uint32_t>(status) | (static_cast<std::uint32_t>(Message[1]) << 8) |
+                                        (static_cast<std::uint32_t>(Message[2]) << 16));
+  FEventsQueued = true;
+}
+
+void TTestPlug::RenderAudio(const float* Source, float* Dest, std::int32_t Frames) {
+  std::int32_t phase[3] = {0, 0, 0};
+  if (Frames <= 0 || !Source || !Dest) {
+    phase[2] = 1;
+    FHost->NotifyRenderPhase(FTag, 0, phase);
+    return;
+  }
+  bool scratchOk = true;
+  if (FScratchFrames < Frames) {
+    std::int32_t frames = (Frames + 3) & ~3;
+    void* grown = std::realloc(FScratch, static_cast<std::size_t>(frames) * 16);
+    if (grown) {
+      FScratch = static_cast<BYTE*>(grown);
+      FScratchFrames = frames;
+    } else {
+      scratchOk = false;  // no room: this block passes Source through
+    }
+  }
+  if (Source != Dest)
+    ippsMove_8u(reinterpret_cast<const Ipp8u*>(Source), reinterpret_cast<Ipp8u*>(Dest), Frames * 8);
+  std::shared_lock<std::shared_mutex> lock(FSynthLock, std::try_to_lock);
+  if (scratchOk && lock.owns_lock() && FRenderer) {
+    TSynthDriver& driver = SynthDriver();
+    if (FEventsQueued.exchange(false)) driver.PlayEvents(FRenderer);
+    FHost->NotifyRenderPhase(FTag, 0, phase);
+    auto* pcm = reinterpret_cast<std::int16_t*>(FScratch);
+    ippsZero_32s(reinterpret_cast<Ipp32s*>(pcm), Frames);
+    driver.RenderFrames(FRenderer, pcm, Frames);
+    float gain = FGain.load(std::memory_order_relaxed);
+    if (gain != 0.0f) {
+      auto* mixed = reinterpret_cast<float*>(FScratch + static_cast<std::size_t>(FScratchFrames) * 8);
+      ippsConvert_16s32f(pcm, mixed, Frames * 2);
+      MixAddStereo(mixed, Dest, static_cast<std::uint32_t>(Frames), gain, gain);
+    }
+  }
+  if (lock.owns_lock()) lock.unlock();
+  phase[2] = 1;
+  FHost->NotifyRenderPhase(FTag, 0, phase);
+}
+
+// ---------------------------------------------------------------------------
+// Parameter and names
+
+void TTestPlug::SetGainFromVolume(std::int32_t Volume) {
+  float x = static_cast<float>(Volume) * 0.0078125f;
+  float g = x == 1.0f ? 1.0f : static_cast<float>((std::exp(static_cast<double>(x) * LnEleven) - 1.0) * 0.1);
+  FGain.store(g * 3.0517578125e-05f, std::memory_order_relaxed);
+}
+
+std::int32_t TTestPlug::ApplyParameter(std::int32_t Index, std::int32_t Value, std::int32_t Flags) {
+  ZT_ASSERT_GUI();
+  if (Index < 0 || Index >= FInfo->NumParams) return Value;
+  IParamControl* control = FEditorForm ? FEditorForm->ParamControl(Index) : nullptr;
+  std::int32_t lo = control ? control->Min() : kVolumeMin;
+  std::int32_t hi = control ? control->Max() : kVolumeMax;
+  if (Flags & pf::HostScale)
+    Value = lo + static_cast<std::int32_t>(std::nearbyint(static_cast<double>(Value) / 65536.0 * (hi - lo)));
+  if (Flags & pf::Set) {
+    // A value beyond the control's range would give a gain the knob cannot show.
+    Value = std::clamp(Value, lo, std::max(lo, hi));
+    FParams[Index] = Value;
+    if (Index == 0) SetGainFromVolume(Value);
+  } else if (Flags & pf::Get) {
+    Value = FParams[Index];
+  }
+  if ((Flags & pf::MoveControl) && control) control->ChangeValue(Value, false);
+  if ((Flags & pf::ShowHint) && Index == 0) ShowValueHint(FParams[0], kVolumeMax);
+  return Value;
+}
+
+void TTestPlug::QueryName(std::int32_t Section, std::int32_t Index, std::int32_t Value, char* Name) {
+  if (Section != 0 || Index < 0 || Index >= FInfo->NumParams || !Name) return;
+  IParamControl* control = FEditorForm ? FEditorForm->ParamControl(Index) : nullptr;
+  std::string text = UTF8Encode(control ? LongHint(control->Hint()) : UnicodeString());
+  std::size_t n = std::min(text.size(), kMaxNameBytes - 1);
+  // Cut before a UTF-8 continuation byte, never inside a character.
+  while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(Name, text.data(), n);
+  Name[n] = '\0';
+}
+
+// ---------------------------------------------------------------------------
+// State
+
+void TTestPlug::StreamState(IStream* Stream, std::int32_t Save) {
+  ZT_ASSERT_GUI();
+  if (!Stream) return;
+  // No exception may reach the host; a load applies only what it read whole.
+  try {
+    if (Save)
+      SaveState(Stream);
+    else
+      LoadState(Stream);
+  } catch (...) {
+  }
+}
+
+void TTestPlug::SaveState(IStream* Stream) {
+  TPlugState state;
+  state.Version = 0;
+  state.Volume = FParams[0];
+  state.PortGuid = FPortGuid;
+  state.EffectFlags = FEffectFlags;
+  state.MidiPort = FMidiPort;
+  state.BankFile = FBankFile;
+  for (int i = 0; i < 16; ++i) state.Patches[i] = FChannels[static_cast<std::size_t>(i)].WantPatch;
+  TStreamWriter writer(Stream);
+  WritePlugState(writer, state);
+}
+
+void TTestPlug::LoadState(IStream* Stream) {
+  TPlugState state;
+  TStreamReader reader(Stream);
+  if (!ReadPlugState(reader, state)) return;  // incomplete or out of bounds: the instance stays as it was
+
+  FParams[0] = std::clamp(state.Volume, kVolumeMin, kVolumeMax);
+  FPortGuid = state.PortGuid;
+  SetEffectFlags(state.EffectFlags);
+  FMidiPort = std::clamp(state.MidiPort, 0, kMidiPortMax);
+  FBankFile = state.BankFile;
+  if (!FBankFile.empty() && !SafeFileExists(FBankFile)) {
+    std::string utf8 = UTF8Encode(FBankFile);
+    const char* found = reinterpret_cast<const char*>(SendHostMessage(hm::ResolveFile, 0, reinterpret_cast<INT_PTR>(utf8.c_str())));
+    FBankFile = found ? UTF8ToString(std::string_view(found, strnlen(found, kMaxHostPath))) : UnicodeString();
+  }
+  for (int i = 0; i < 16; ++i) FChannels[static_cast<std::size_t>(i)].WantPatch = state.Patches[i];
+  for (int i = 0; i < FInfo->NumParams; ++i) {
+    std::int32_t v = ApplyParameter(i, 0, pf::Get);
+    ApplyParameter(i, v, pf::Set | pf::MoveControl);
+  }
+  if (FEditorForm) {
+    FEditorForm->SetEffectSwitches((FEffectFlags & DMUS_EFFECT_REVERB) != 0, (FEffectFlags & DMUS_EFFECT_CHORUS) != 0);
+    FEditorForm->SetMidiPortWheel(FMidiPort);
+  }
+  OpenSynthPort();
+}
+
+// ---------------------------------------------------------------------------
+// Module
+
+bool TestPlug_Init() { return true; }
+
+void TestPlug_Fini() { PlugGui().FreeResModule(); }

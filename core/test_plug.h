@@ -1,0 +1,153 @@
+// The instrument: the plug-in object that turns the host's MIDI into audio
+// through one synthesizer (core/synth_driver.h), with its volume parameter,
+// output port, effect switches, MIDI input port, bank file and a table of the
+// sixteen MIDI channels.
+//
+// Threads (see also core/plug_interface.h):
+// - The synthesizer record is exchanged under FSynthLock, held exclusively
+//   only for the exchange; the render call only tries to take it and passes
+//   Source through while it cannot; MIDI input takes it shared. A record is
+//   built and freed outside the lock, never on the audio thread.
+// - MIDI input does not touch the editor: a note-on records the wanted meter
+//   level and a program change the wanted patch label, and the GUI thread
+//   applies both on its next animation tick (or when the editor is shown).
+// - The collection's patch list (FPatches) is rebuilt and read inside the
+//   host's LockProcessing / UnlockProcessing bracket.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <shared_mutex>
+#include <thread>
+
+#include "core/plug_framework.h"
+#include "core/synth_driver.h"
+
+// One MIDI channel.
+struct TChanInfo {
+  // The patch last downloaded for the channel (program change, patch dialog,
+  // bank or state load), and the patch it is to play (what the state saves).
+  std::atomic<std::int32_t> CurPatch{0};
+  std::atomic<std::int32_t> WantPatch{0};
+  // The instrument downloaded to the port for this channel, or null.
+  ComPtr<IDirectMusicDownloadedInstrument> Instrument;
+  // Left by MIDI input for the GUI thread: the meter level to raise to (-1:
+  // none) and whether the patch label must show CurPatch's name.
+  std::atomic<std::int32_t> MeterRaise{-1};
+  std::atomic<bool> LabelPending{false};
+};
+using TChanInfoT = std::array<TChanInfo, 16>;
+
+// The static information record.
+extern const TPlugInfo PlugInfo;
+
+// The patch of channel 10 at creation: drum kit 0.
+constexpr std::int32_t kDrumPatch = static_cast<std::int32_t>(0x80000000u);
+
+class TTestPlug final : public TLumoZorbiPlug {
+ public:
+  // [gui] CreatePlugInstance: the shared resource module on first use, then
+  // the instance. Null when it cannot be made.
+  static TTestPlug* Create(TZorbiPlugHost* Host, INT_PTR Tag);
+
+  // [gui] Removes its animation callbacks, closes the synthesizer and frees
+  // the instance.
+  void DestroyInstance() override;
+  // [gui] The framework's messages first; then 0 (editor show/hide), 2
+  // (synthesizer reset), 4 (sample rate) and 5 (editor size).
+  INT_PTR HandleMessage(std::int32_t ID, INT_PTR Index, INT_PTR Value) override;
+  // [gui] Saves (Save nonzero) or loads the state (core/plug_state.h). A
+  // stream that ends early or holds a length out of bounds changes nothing;
+  // loaded values are bounded (volume 0..160, MIDI port 0..255, effect flags
+  // reverb and chorus only).
+  void StreamState(IStream* Stream, std::int32_t Save) override;
+  // [gui] Section 0: the long hint of parameter Index's control as UTF-8,
+  // cut to kMaxNameBytes bytes and zero-terminated. Other sections and
+  // indexes leave Name untouched.
+  void QueryName(std::int32_t Section, std::int32_t Index, std::int32_t Value, char* Name) override;
+  // [gui] Flags pf::: rescale from the host's scale, set (bounded to the
+  // control's range) or get, move the control, show the value. An index out
+  // of range returns Value and does nothing.
+  std::int32_t ApplyParameter(std::int32_t Index, std::int32_t Value, std::int32_t Flags) override;
+  // [audio] Plays the queued events, renders Frames frames and mixes them
+  // into Dest at the volume; without a synthesizer Dest = Source.
+  void RenderAudio(const float* Source, float* Dest, std::int32_t Frames) override;
+  // [midi] Plays a message of the instance's MIDI port.
+  void ReceiveMidi(const std::uint8_t* Message) override;
+
+  // [gui] Re-creates the synthesizer for FPortGuid and FEffectFlags, selects
+  // the port's row in the editor and loads the bank.
+  void OpenSynthPort();
+  // [gui] Frees the synthesizer (none afterwards).
+  void CloseSynthPort();
+  // [gui] Loads FBankFile (empty: the default collection), shows its name,
+  // lists its instruments and selects every channel's instrument.
+  void LoadBank();
+  // [gui] [midi] Downloads the instrument of the channel's WantPatch, shows
+  // its name and, with SendEvents, queues its bank-select and program events.
+  void SelectChannelPatch(int Channel, bool SendEvents);
+  // [gui] SelectChannelPatch(i, true) for every channel in order.
+  void SelectAllChannelPatches();
+  // [gui] The meters' animation callback while the editor is shown.
+  void DecayMeters();
+
+  // [gui] The instance's settings, as the editor's handlers read and set
+  // them (the gain, MIDI port and queued-events flag may be read on [any]).
+  std::int32_t Param(int Index) const { return FParams[static_cast<std::size_t>(Index)]; }
+  float Gain() const { return FGain.load(std::memory_order_relaxed); }
+  const GUID& PortGuid() const { return FPortGuid; }
+  void SetPortGuid(const GUID& Guid) { FPortGuid = Guid; }
+  std::int32_t EffectFlags() const { return FEffectFlags; }
+  void SetEffectFlags(std::int32_t Flags) { FEffectFlags = Flags & (DMUS_EFFECT_REVERB | DMUS_EFFECT_CHORUS); }
+  std::int32_t MidiPort() const { return FMidiPort.load(std::memory_order_relaxed); }
+  void SetMidiPort(std::int32_t Port) { FMidiPort.store(Port, std::memory_order_relaxed); }
+  const UnicodeString& BankFile() const { return FBankFile; }
+  void SetBankFile(const UnicodeString& FileName) { FBankFile = FileName; }
+  TChanInfo& Channel(int Index) { return FChannels[static_cast<std::size_t>(Index)]; }
+  const TDMPatchList& Patches() const { return FPatches; }
+  // [gui] Whether a synthesizer is open; [any] whether events wait for the
+  // next render.
+  bool HasSynth() const { return FRenderer != nullptr; }
+  bool EventsQueued() const { return FEventsQueued.load(); }
+
+  // The longest parameter name QueryName copies, terminator included.
+  static constexpr std::size_t kMaxNameBytes = 64;
+
+ private:
+  TTestPlug(INT_PTR Tag, TZorbiPlugHost* Host);
+  ~TTestPlug() = default;
+  void FreeInstance() override { delete this; }
+
+  TAnimCallback DecayMetersCallback() { return TAnimCallback::Bind<&TTestPlug::DecayMeters>(this); }
+  bool OnGuiThread() const { return std::this_thread::get_id() == FGuiThread; }
+  void SelectPatchOn(TSynthRenderer* Renderer, int Channel, bool SendEvents);
+  // The patch label of a channel from its CurPatch (GUI thread).
+  void ShowPatchLabel(int Channel, std::int32_t Code);
+  // Applies what MIDI input left for the GUI: meter levels and patch labels.
+  void ApplyMidiUpdates();
+  void RaiseMeter(int Channel, std::int32_t Velocity);
+  void SetGainFromVolume(std::int32_t Volume);
+  void LoadState(IStream* Stream);
+  void SaveState(IStream* Stream);
+
+  std::int32_t FParams[1] = {0};
+  // Written as one 24-byte block of the saved state, in this order.
+  GUID FPortGuid{};
+  std::int32_t FEffectFlags = 0;
+  std::atomic<std::int32_t> FMidiPort{0};
+  UnicodeString FBankFile;
+  TChanInfoT FChannels;
+  TSynthRenderer* FRenderer = nullptr;
+  TDMPatchList FPatches;
+  std::atomic<float> FGain{0.0f};
+  std::atomic<bool> FEventsQueued{false};
+
+  std::shared_mutex FSynthLock;
+  std::thread::id FGuiThread;
+};
+
+// [loading thread] The instrument's module steps: the framework, then the
+// synthesizer; the finalization frees the shared resource module.
+bool TestPlug_Init();
+void TestPlug_Fini();

@@ -1,0 +1,36 @@
+// What DirectMusic offers in the host's process: its ports and the
+// instruments of a collection, read through COM as the plug-in reads them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "win/types.h"
+
+namespace zt::host {
+
+struct TPortInfo {
+  GUID Guid{};
+  std::string Description;  // UTF-8
+  DWORD Class = 0;
+  DWORD Flags = 0;
+  // An output port of a DLS software synthesizer that is not external: one
+  // the instrument can open.
+  bool Usable = false;
+};
+
+struct TInstrumentInfo {
+  std::uint32_t Patch = 0;
+  std::string Name;  // UTF-8
+};
+
+// [any] Every port DirectMusic lists; the HRESULT of making DirectMusic when
+// it cannot be made (REGDB_E_CLASSNOTREG: not there at all).
+HRESULT ListDirectMusicPorts(std::vector<TPortInfo>& Ports);
+// [any] The instruments of the DLS file (UTF-8 path; empty: the default
+// General MIDI collection), in enumeration order; the failing HRESULT when the
+// loader or the collection cannot be had.
+HRESULT ListCollection(const std::string& File, std::vector<TInstrumentInfo>& Instruments);
+
+}  // namespace zt::host

@@ -1,0 +1,203 @@
+// What the plug-in core tests share: a fixture that starts the core's
+// modules for each test, makes instances on recording hosts, and a fake
+// synthesizer driver that records what the instrument asks of it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/plugin_exports.h"
+#include "core/editor_model.h"
+#include "core/plug_app.h"
+#include "core/test_plug.h"
+#include "host/lib/memory_stream.h"
+#include "host/lib/recording_host.h"
+#include "runtime/module_init.h"
+
+namespace zt::test {
+
+// A synthesizer that records its calls. Its collection is Patches. Freed
+// records stay allocated and marked dead, so that any later use of one is
+// counted (DeadUses) instead of touching freed memory. Safe to call from
+// several threads.
+class TFakeSynthDriver final : public TSynthDriver {
+ public:
+  struct TRecord {
+    int Id = 0;
+    std::atomic<bool> Alive{true};
+  };
+  struct TCall {
+    std::string Op;  // "create", "free", "load", "list", "download", "pack", "reset", "play", "render"
+    int Record = 0;
+    std::int64_t Arg = 0;
+    std::string Text;
+  };
+
+  std::vector<TSynthPort> PortList;
+  TDMPatchList Patches;
+  bool FailCreate = false;
+  // What RenderFrames writes into every 16-bit sample.
+  std::int16_t Sample = 1000;
+  // The log; read it once the other threads have stopped.
+  std::vector<TCall> Log;
+  std::atomic<int> LiveRecords{0};
+  std::atomic<int> DeadUses{0};
+
+  std::vector<TCall> CallsOf(const std::string& Op) const {
+    std::lock_guard lock(FMutex);
+    std::vector<TCall> out;
+    for (const TCall& c : Log)
+      if (c.Op == Op) out.push_back(c);
+    return out;
+  }
+
+  const std::vector<TSynthPort>& Ports() override { return PortList; }
+  void SetSynthSampleRate(std::int32_t Rate) override { FRate = Rate; }
+  std::int32_t SynthRate() override { return FRate; }
+
+  HRESULT CreateSynthRenderer(TSynthRenderer*& Renderer, const GUID& PortGuid, std::int32_t EffectFlags) override {
+    Renderer = nullptr;
+    if (FailCreate) return E_FAIL;
+    std::lock_guard lock(FMutex);
+    FRecords.push_back(std::make_unique<TRecord>());
+    TRecord* r = FRecords.back().get();
+    r->Id = static_cast<int>(FRecords.size());
+    ++LiveRecords;
+    Log.push_back({"create", r->Id, EffectFlags, {}});
+    Renderer = reinterpret_cast<TSynthRenderer*>(r);
+    return S_OK;
+  }
+  void FreeSynthRenderer(TSynthRenderer*& Renderer) override {
+    int id = Use(Renderer);
+    if (Renderer) {
+      reinterpret_cast<TRecord*>(Renderer)->Alive = false;
+      --LiveRecords;
+    }
+    Add("free", id, 0);
+    Renderer = nullptr;
+  }
+  HRESULT LoadDlsCollection(TSynthRenderer* Renderer, const std::string& FileName) override {
+    Add("load", Use(Renderer), 0, FileName);
+    return S_OK;
+  }
+  void ListDlsPatches(TSynthRenderer* Renderer, TDMPatchList& List) override {
+    Add("list", Use(Renderer), 0);
+    List = Patches;
+  }
+  void DownloadChannelInstrument(TSynthRenderer* Renderer, std::int32_t Patch,
+                                 ComPtr<IDirectMusicDownloadedInstrument>& Instrument) override {
+    Add("download", Use(Renderer), static_cast<std::uint32_t>(Patch));
+    Instrument = nullptr;
+  }
+  void PackEvent(TSynthRenderer* Renderer, std::uint32_t Message) override { Add("pack", Use(Renderer), Message); }
+  void ResetSynth(TSynthRenderer* Renderer) override { Add("reset", Use(Renderer), 0); }
+  void PlayEvents(TSynthRenderer* Renderer) override { Add("play", Use(Renderer), 0); }
+  void RenderFrames(TSynthRenderer* Renderer, std::int16_t* Buffer, std::int32_t Frames) override {
+    Add("render", Use(Renderer), Frames);
+    for (std::int32_t i = 0; i < Frames * 2; ++i) Buffer[i] = Sample;
+  }
+
+ private:
+  int Use(TSynthRenderer* r) {
+    auto* rec = reinterpret_cast<TRecord*>(r);
+    if (!rec) return 0;
+    if (!rec->Alive) ++DeadUses;
+    return rec->Id;
+  }
+  void Add(const char* Op, int Record, std::int64_t Arg, const std::string& Text = {}) {
+    std::lock_guard lock(FMutex);
+    Log.push_back({Op, Record, Arg, Text});
+  }
+  mutable std::mutex FMutex;
+  std::vector<std::unique_ptr<TRecord>> FRecords;
+  std::atomic<std::int32_t> FRate{44100};
+};
+
+// Starts the plug-in's modules around each test, as loading the library
+// does; instances made with NewPlug are destroyed at the end unless the test
+// destroyed them itself.
+class PlugTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ModelGui().SetControlAtCursor(nullptr);
+    ModelGui().SetMouseCaptured(false);
+    ASSERT_TRUE(InitializePluginModules());
+  }
+  void TearDown() override {
+    for (TTestPlug* p : FPlugs) p->DestroyInstance();
+    FPlugs.clear();
+    FinalizePluginModules();
+    SetSynthDriver(nullptr);
+  }
+
+  TTestPlug* NewPlug(host::TRecordingHost& Host, INT_PTR Tag = 1) {
+    TTestPlug* p = TTestPlug::Create(&Host, Tag);
+    if (p) FPlugs.push_back(p);
+    return p;
+  }
+  // Destroys an instance made by NewPlug before the test ends.
+  void Destroy(TTestPlug* Plug) {
+    FPlugs.erase(std::remove(FPlugs.begin(), FPlugs.end(), Plug), FPlugs.end());
+    Plug->DestroyInstance();
+  }
+  // Uses the fake synthesizer for the instances made from now on.
+  TFakeSynthDriver& UseFakeSynth() {
+    FSynth = std::make_unique<TFakeSynthDriver>();
+    SetSynthDriver(FSynth.get());
+    return *FSynth;
+  }
+
+  static std::vector<BYTE> SaveState(TTestPlug* Plug) {
+    host::TMemoryStream s;
+    Plug->StreamState(s.Stream(), 1);
+    return s.Bytes();
+  }
+  static void LoadState(TTestPlug* Plug, const std::vector<BYTE>& Bytes) {
+    host::TMemoryStream s(Bytes);
+    Plug->StreamState(s.Stream(), 0);
+  }
+  static TModelEditor& Editor(TTestPlug* Plug) { return *ModelEditorOf(Plug); }
+  static HWND Wnd(INT_PTR v) { return reinterpret_cast<HWND>(v); }
+
+ private:
+  std::vector<TTestPlug*> FPlugs;
+  std::unique_ptr<TFakeSynthDriver> FSynth;
+};
+
+// Little-endian bytes of a state stream.
+inline void PutInt32(std::vector<BYTE>& b, std::int32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(static_cast<std::uint32_t>(v) >> (8 * i)));
+}
+inline std::int32_t GetInt32(const std::vector<BYTE>& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(b[at + static_cast<std::size_t>(i)]) << (8 * i);
+  return static_cast<std::int32_t>(v);
+}
+
+// A state stream built field by field.
+inline std::vector<BYTE> MakeState(std::int32_t Volume, std::int32_t Effects, std::int32_t MidiPort,
+                                   const std::string& Bank, const std::vector<std::int32_t>& Patches = {}) {
+  std::vector<BYTE> b;
+  PutInt32(b, 0);
+  PutInt32(b, Volume);
+  for (int i = 0; i < 16; ++i) b.push_back(0);
+  PutInt32(b, Effects);
+  PutInt32(b, MidiPort);
+  if (Bank.size() < 255) {
+    b.push_back(static_cast<BYTE>(Bank.size()));
+  } else {
+    b.push_back(255);
+    PutInt32(b, static_cast<std::int32_t>(Bank.size()));
+  }
+  b.insert(b.end(), Bank.begin(), Bank.end());
+  for (int i = 0; i < 16; ++i) PutInt32(b, i < static_cast<int>(Patches.size()) ? Patches[static_cast<std::size_t>(i)] : 0);
+  return b;
+}
+
+}  // namespace zt::test

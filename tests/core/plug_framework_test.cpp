@@ -1,0 +1,136 @@
+// The framework's process-wide services: hints of the open editors routed to
+// the right host, the per-thread progress hook, the host's entries in a
+// parameter's popup menu and the idle message.
+#include "tests/core/plug_fixture.h"
+
+namespace zt::test {
+namespace {
+
+using host::THostCall;
+using host::TRecordingHost;
+using host::TScriptedMenuEntry;
+
+class PlugFrameworkTest : public PlugTest {
+ protected:
+  // The mouse rests over Control for one animation tick.
+  static void HoverFor(TControl* Control) {
+    ModelGui().SetControlAtCursor(Control);
+    ModelGui().Timer().Tick();
+  }
+};
+
+TEST_F(PlugFrameworkTest, HintsGoToTheHostOfTheEditorUnderTheMouse) {
+  TRecordingHost h1, h2;
+  TTestPlug* a = NewPlug(h1, 1);
+  TTestPlug* b = NewPlug(h2, 2);
+  TModelControl* foreign = TModelControl::Create(nullptr, u"Foreign", u"short|somewhere else");
+
+  // No editor open: no hint reaches any host, and nothing tracks the mouse.
+  PlugApp().SetHintControl(Editor(a).ControlNamed(u"VolWheel"));
+  PlugApp().SetHint(u"|direct");
+  HoverFor(Editor(b).ControlNamed(u"LoadBtn"));
+  EXPECT_TRUE(h1.Hints().empty());
+  EXPECT_TRUE(h2.Hints().empty());
+
+  a->HandleMessage(pm::EditorShow, 0, 0x100);
+  b->HandleMessage(pm::EditorShow, 0, 0x200);
+  HoverFor(Editor(b).ControlNamed(u"PatchLabel10"));
+  HoverFor(Editor(a).ControlNamed(u"VolWheel"));
+  HoverFor(foreign);  // over no editor: the first opened one gets it
+  EXPECT_EQ(h2.Hints(), (std::vector<std::string>{"Select percussive patch for channel 10"}));
+  EXPECT_EQ(h1.Hints(), (std::vector<std::string>{"^b^aVolume", "somewhere else"}));
+
+  // While a control holds the capture, the hint stays.
+  ModelGui().SetMouseCaptured(true);
+  HoverFor(Editor(b).ControlNamed(u"ReverbBtn"));
+  ModelGui().SetMouseCaptured(false);
+  EXPECT_EQ(h2.Hints().size(), 1u);
+  foreign->Free();
+}
+
+TEST_F(PlugFrameworkTest, ProgressHookFollowsTheOldestLiveInstance) {
+  TRecordingHost h1, h2;
+  TTestPlug* a = NewPlug(h1, 1);
+  TTestPlug* b = NewPlug(h2, 2);
+  ProgressText() = u"Loading";
+  ASSERT_TRUE(ProgressHook());
+  ProgressHook()(5, 10);  // construction pointed it at the newest instance
+  EXPECT_EQ(h2.Messages(hm::ProgressText).back().Text, "^.kLoading");
+
+  Destroy(a);
+  ProgressHook()(10, 10);
+  EXPECT_EQ(h2.Messages(hm::ProgressText).back().Text, "^.uLoading");
+  EXPECT_TRUE(h1.Messages(hm::ProgressText).empty());
+  for (auto [pos, total, text] : {std::tuple{-3, 10, "^.aLoading"}, std::tuple{99, 10, "^.uLoading"},
+                                  std::tuple{1, 0, "Loading"}}) {
+    ProgressHook()(pos, total);
+    EXPECT_EQ(h2.Messages(hm::ProgressText).back().Text, text) << pos << "/" << total;
+  }
+
+  Destroy(b);
+  EXPECT_FALSE(ProgressHook());
+  ProgressText().clear();
+}
+
+TEST_F(PlugFrameworkTest, ParamMenuKeepsItsItemsAndAppendsTheHostsEntries) {
+  TRecordingHost host;
+  host.MenuEntries[0] = {{"Automate", 0}, {"Locked", kMenuEntryDisabled}, {"Linked \xC3\xA9", kMenuEntryTicked}};
+  TTestPlug* plug = NewPlug(host, 4);
+  TModelParamMenu menu;
+  menu.Add(u"&Reset", 0, false, true, nullptr);
+  menu.Add(u"-", 0, false, true, nullptr);
+  menu.Add(u"stale entry", 0, false, true, nullptr);
+  TNotifyEvent click = TNotifyEvent::FromFunction([](void*, TObject*) {}, &menu);
+
+  plug->FillParamMenu(menu, 0, 2, click);
+  ASSERT_EQ(menu.Count(), 5);
+  EXPECT_FALSE(menu.Items[1].Visible);
+  EXPECT_EQ(menu.Items[2].Caption, u"Automate");
+  EXPECT_EQ(menu.Items[3].Tag, 1);
+  EXPECT_FALSE(menu.Items[3].Enabled);
+  EXPECT_EQ(menu.Items[4].Caption, u"Linked \u00E9");
+  EXPECT_TRUE(menu.Items[4].Checked);
+  EXPECT_TRUE(menu.Items[4].OnClick == click);
+  std::vector<THostCall> asked = host.Messages(hm::ParamMenuEntry);
+  ASSERT_EQ(asked.size(), 4u);  // entries 0..2, then the one that is not there
+  EXPECT_EQ(asked[3].Value, 3);
+
+  // A host without entries leaves the kept items, the separator hidden.
+  TRecordingHost empty;
+  TTestPlug* other = NewPlug(empty, 5);
+  other->FillParamMenu(menu, 0, 2, click);
+  ASSERT_EQ(menu.Count(), 2);
+  EXPECT_EQ(menu.Items[0].Caption, u"&Reset");
+  EXPECT_TRUE(menu.Items[0].Visible);
+  EXPECT_FALSE(menu.Items[1].Visible);
+  EXPECT_EQ(empty.Messages(hm::ParamMenuEntry).size(), 1u);
+}
+
+TEST_F(PlugFrameworkTest, IdleGoesToTheHostOfTheOldestInstance) {
+  PlugApp().Idle();  // no instance: nothing to tell
+  TRecordingHost h1, h2;
+  NewPlug(h1, 11);
+  NewPlug(h2, 12);
+  PlugApp().Idle();
+  ASSERT_EQ(h1.Messages(hm::Idle).size(), 1u);
+  EXPECT_EQ(h1.Messages(hm::Idle)[0].Tag, 11);
+  EXPECT_TRUE(h2.Messages(hm::Idle).empty());
+}
+
+TEST_F(PlugFrameworkTest, ModuleUnloadUnhooksTheApplication) {
+  TRecordingHost host;
+  NewPlug(host);
+  EXPECT_TRUE(PlugApp().OnHint);
+  EXPECT_TRUE(PlugApp().OnIdle);
+  TearDown();
+  EXPECT_FALSE(PlugApp().OnHint);
+  EXPECT_FALSE(PlugApp().OnIdle);
+  EXPECT_FALSE(PlugApp().OnGetMainFormHandle);
+  EXPECT_EQ(PlugApp().Handle, nullptr);
+  EXPECT_EQ(PlugHelper, nullptr);
+  EXPECT_FALSE(ModelGui().ResModuleExists());
+  SetUp();
+}
+
+}  // namespace
+}  // namespace zt::test

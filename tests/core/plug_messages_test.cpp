@@ -1,0 +1,218 @@
+// The dispatcher messages and the editor hosting: show and hide with the
+// meters and the animation callbacks, editor size, sample rate, menu keys
+// and the editor snapshot.
+#include <cstring>
+
+#include "tests/core/plug_fixture.h"
+
+namespace zt::test {
+namespace {
+
+using host::THostCall;
+using host::TRecordingHost;
+
+class PlugMessagesTest : public PlugTest {
+ protected:
+  static TAnimCallback DecayOf(TTestPlug* p) { return TAnimCallback::Bind<&TTestPlug::DecayMeters>(p); }
+  static TAnimCallback TickOf(TLumoZorbiPlug* p) { return TAnimCallback::Bind<&TLumoZorbiPlug::EditorTick>(p); }
+  static TAnimCallback Tracker() { return TAnimCallback::Bind<&TPlugHelper::TrackHintControl>(PlugHelper); }
+  static bool Registered(const TAnimCallback& c) { return ModelGui().Timer().IsRegistered(c); }
+};
+
+TEST_F(PlugMessagesTest, EditorSizeFollowsTheDisplayScale) {
+  struct TCase {
+    float Scale;
+    RECT Rect;
+    std::int32_t Footer;
+  };
+  for (const TCase& c : {TCase{1.0f, {277, 215, 277, 248}, 33}, TCase{1.5f, {415, 322, 415, 372}, 49}}) {
+    TRecordingHost host;
+    TTestPlug* plug = NewPlug(host);
+    Editor(plug).SetDisplayScale(c.Scale);
+    RECT r{-1, -1, -1, -1};
+    TPlugEditorExtra extra{77, -1};
+    EXPECT_EQ(plug->HandleMessage(pm::EditorSize, reinterpret_cast<INT_PTR>(&r), reinterpret_cast<INT_PTR>(&extra)), 0);
+    EXPECT_EQ(r.left, c.Rect.left) << c.Scale;
+    EXPECT_EQ(r.top, c.Rect.top) << c.Scale;
+    EXPECT_EQ(r.right, c.Rect.right) << c.Scale;
+    EXPECT_EQ(r.bottom, c.Rect.bottom) << c.Scale;
+    EXPECT_EQ(extra.Field0, 77);
+    EXPECT_EQ(extra.FooterHeight, c.Footer) << c.Scale;
+    // Null records are ignored.
+    EXPECT_EQ(plug->HandleMessage(pm::EditorSize, 0, 0), 0);
+  }
+}
+
+TEST_F(PlugMessagesTest, ShowAndHideMoveThePanelAndTheCallbacks) {
+  TRecordingHost host;
+  TTestPlug* plug = NewPlug(host);
+  TModelEditor& ed = Editor(plug);
+  EXPECT_FALSE(Registered(DecayOf(plug)));
+
+  plug->HandleMessage(pm::EditorShow, 0, 0x5150);
+  EXPECT_EQ(ed.ParentWindow(), Wnd(0x5150));
+  EXPECT_EQ(plug->EditorHandle(), ed.PanelHandle());
+  EXPECT_TRUE(Registered(DecayOf(plug)));
+  EXPECT_TRUE(Registered(TickOf(plug)));
+  EXPECT_TRUE(Registered(Tracker()));
+  // Registered with RunNow: the meters already took one step.
+  EXPECT_EQ(ed.MeterLevel(0), -13.0f);
+
+  plug->HandleMessage(pm::EditorShow, 0, 0);
+  EXPECT_EQ(ed.ParentWindow(), nullptr);
+  EXPECT_EQ(plug->EditorHandle(), nullptr);
+  EXPECT_FALSE(Registered(DecayOf(plug)));
+  EXPECT_FALSE(Registered(TickOf(plug)));
+  EXPECT_FALSE(Registered(Tracker()));
+}
+
+TEST_F(PlugMessagesTest, MetersRiseOnNoteOnDecayPerFrameAndResetOnShow) {
+  TRecordingHost host;
+  TTestPlug* plug = NewPlug(host);
+  TModelEditor& ed = Editor(plug);
+  plug->HandleMessage(pm::EditorShow, 0, 0x5150);
+
+  const std::uint8_t loud[4] = {0x92, 60, 127, 1}, soft[4] = {0x92, 61, 0, 1}, other[4] = {0x93, 60, 90, 2};
+  plug->ReceiveMidi(loud);
+  EXPECT_EQ(ed.MeterLevel(2), 104.0f);  // at most 104
+  plug->ReceiveMidi(soft);
+  EXPECT_EQ(ed.MeterLevel(2), 104.0f);  // velocity 0 does not lower it
+  plug->ReceiveMidi(other);
+  EXPECT_EQ(ed.MeterLevel(3), -13.0f);  // another MIDI port: nothing
+
+  ModelGui().Timer().Tick(2);
+  EXPECT_EQ(ed.MeterShown(2), 14.0f);  // shown from the level before the decay
+  EXPECT_EQ(ed.MeterLevel(2), 104.0f - 26.0f);
+
+  plug->HandleMessage(pm::EditorShow, 0, 0);
+  plug->HandleMessage(pm::EditorShow, 0, 0x5150);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(ed.MeterShown(i), 0.0f) << i;
+    EXPECT_EQ(ed.MeterLevel(i), -13.0f) << i;  // reset, then the first step
+  }
+}
+
+TEST_F(PlugMessagesTest, HintTrackerIsRegisteredWhileAnyEditorIsOpen) {
+  TRecordingHost h1, h2;
+  TTestPlug* a = NewPlug(h1, 1);
+  TTestPlug* b = NewPlug(h2, 2);
+  a->HandleMessage(pm::EditorShow, 0, 0x100);
+  int count = ModelGui().Timer().Count();
+  b->HandleMessage(pm::EditorShow, 0, 0x200);
+  b->HandleMessage(pm::EditorShow, 0, 0x200);  // a second show adds nothing
+  EXPECT_EQ(PlugHelper->OpenEditors, (std::vector<TLumoZorbiPlug*>{a, b}));
+  EXPECT_EQ(ModelGui().Timer().Count(), count + 2);  // b's meters and tick; the tracker once
+  a->HandleMessage(pm::EditorShow, 0, 0);
+  EXPECT_TRUE(Registered(Tracker()));
+  b->HandleMessage(pm::EditorShow, 0, 0);
+  EXPECT_FALSE(Registered(Tracker()));
+  EXPECT_TRUE(PlugHelper->OpenEditors.empty());
+}
+
+TEST_F(PlugMessagesTest, DestroyingAnInstanceWithItsEditorShownLeavesNoTraces) {
+  TRecordingHost h1, h2;
+  TTestPlug* a = NewPlug(h1, 1);
+  TTestPlug* b = NewPlug(h2, 2);
+  a->HandleMessage(pm::EditorShow, 0, 0x100);
+  b->HandleMessage(pm::EditorShow, 0, 0x200);
+  Destroy(b);
+  EXPECT_EQ(PlugHelper->OpenEditors, (std::vector<TLumoZorbiPlug*>{a}));
+  Destroy(a);
+  EXPECT_TRUE(PlugHelper->OpenEditors.empty());
+  EXPECT_EQ(ModelGui().Timer().Count(), 0);
+}
+
+TEST_F(PlugMessagesTest, SampleRateMessageRecreatesTheSynthesizerOnlyForANewRate) {
+  TFakeSynthDriver& synth = UseFakeSynth();
+  TRecordingHost host;
+  TTestPlug* plug = NewPlug(host);
+  synth.Log.clear();
+  for (INT_PTR rate : {INT_PTR{44100}, INT_PTR{0}, INT_PTR{-48000}, INT_PTR{1} << 40})
+    plug->HandleMessage(pm::SampleRate, 0, rate);
+  EXPECT_TRUE(synth.Log.empty());
+  plug->HandleMessage(pm::SampleRate, 0, 48000);
+  EXPECT_EQ(plug->AudioRenderer()->SampleRate, 48000);
+  EXPECT_EQ(synth.SynthRate(), 48000);
+  ASSERT_GE(synth.Log.size(), 3u);
+  EXPECT_EQ(synth.Log[0].Op, "free");
+  EXPECT_EQ(synth.Log[1].Op, "create");
+  EXPECT_EQ(synth.Log[2].Op, "load");
+  EXPECT_EQ(synth.LiveRecords, 1);
+}
+
+TEST_F(PlugMessagesTest, ResetAndMenuKeysAndUnknownMessages) {
+  TFakeSynthDriver& synth = UseFakeSynth();
+  TRecordingHost host;
+  TTestPlug* plug = NewPlug(host);
+  synth.Log.clear();
+  EXPECT_EQ(plug->HandleMessage(pm::SynthReset, 0, 0), 0);
+  EXPECT_EQ(synth.CallsOf("reset").size(), 1u);
+  // No popup menu is open: a navigation key is not one of its codes.
+  EXPECT_EQ(plug->HandleMessage(pm::MenuKey, 0, 0), 0);
+  for (std::int32_t id : {1, 3, 6, 22, 99, -1}) EXPECT_EQ(plug->HandleMessage(id, 1, 2), 0) << id;
+}
+
+class SnapshotTest : public PlugMessagesTest {
+ protected:
+  std::vector<BYTE> Pixels = std::vector<BYTE>(400 * 300 * 3, 0xEE);
+  TPlugBitmap Record(std::int32_t W, std::int32_t H, std::int32_t UsedWidth = 0) {
+    return TPlugBitmap{Pixels.data(), W, H, 0, UsedWidth, 0};
+  }
+  bool Untouched() const {
+    return std::all_of(Pixels.begin(), Pixels.end(), [](BYTE b) { return b == 0xEE; });
+  }
+};
+
+TEST_F(SnapshotTest, RefusedWithoutAShownEditorOrWithUsedWidthSet) {
+  TRecordingHost host;
+  TTestPlug* plug = NewPlug(host);
+  TPlugBitmap rec = Record(400, 300);
+  plug->HandleMessage(pm::Snapshot, 0, reinterpret_cast<INT_PTR>(&rec));
+  EXPECT_TRUE(Untouched());
+  EXPECT_EQ(rec.UsedWidth, 0);
+
+  plug->HandleMessage(pm::EditorShow, 0, 0x100);
+  rec = Record(400, 300, 5);
+  plug->HandleMessage(pm::Snapshot, 0, reinterpret_cast<INT_PTR>(&rec));
+  EXPECT_TRUE(Untouched());
+  EXPECT_EQ(rec.UsedHeight, 0);
+
+  plug->HandleMessage(pm::EditorShow, 0, 0);
+  rec = Record(400, 300);
+  plug->HandleMessage(pm::Snapshot, 0, reinterpret_cast<INT_PTR>(&rec));
+  EXPECT_TRUE(Untouched());
+
+  plug->HandleMessage(pm::EditorShow, 0, 0x100);
+  plug->HandleMessage(pm::Snapshot, 0, 0);  // no record
+  rec = TPlugBitmap{nullptr, 400, 300, 0, 0, 0};
+  plug->HandleMessage(pm::Snapshot, 0, reinterpret_cast<INT_PTR>(&rec));
+  EXPECT_EQ(rec.UsedWidth, 0);
+}
+
+TEST_F(SnapshotTest, DrawsAtMostThePanelBottomUpWithoutRowPadding) {
+  TRecordingHost host;
+  TTestPlug* plug = NewPlug(host);
+  plug->HandleMessage(pm::EditorShow, 0, 0x100);
+  TPlugBitmap rec = Record(400, 300);
+  plug->HandleMessage(pm::Snapshot, 0, reinterpret_cast<INT_PTR>(&rec));
+  ASSERT_EQ(rec.UsedWidth, 277);
+  ASSERT_EQ(rec.UsedHeight, 248);
+  auto pixel = [&](int x, int row) { return Pixels.data() + (static_cast<std::size_t>(row) * 277 + x) * 3; };
+  // The top of the panel (its bevel) is the last row in memory.
+  const BYTE* top = pixel(0, 247);
+  EXPECT_EQ(RGB(top[2], top[1], top[0]), TModelEditor::kBevelColor);
+  const BYTE* bottom = pixel(276, 0);
+  EXPECT_EQ(RGB(bottom[2], bottom[1], bottom[0]), TModelEditor::kPanelColor);
+  EXPECT_EQ(Pixels[277 * 248 * 3], 0xEE);  // nothing after the picture
+
+  // A smaller record takes what fits.
+  std::fill(Pixels.begin(), Pixels.end(), 0xEE);
+  rec = Record(100, 20);
+  plug->HandleMessage(pm::Snapshot, 0, reinterpret_cast<INT_PTR>(&rec));
+  EXPECT_EQ(rec.UsedWidth, 100);
+  EXPECT_EQ(rec.UsedHeight, 20);
+  EXPECT_EQ(Pixels[100 * 20 * 3], 0xEE);
+}
+
+}  // namespace
+}  // namespace zt::test
