@@ -11,6 +11,7 @@
 
 #include "dmusic/internal.h"
 #include "win/registry.h"
+#include "win/text.h"
 
 namespace zt::platform::dmusic {
 
@@ -140,49 +141,12 @@ void MixFloatToS16(const float* Left, const float* Right, short* Out, std::size_
 // Text
 
 std::string Utf16ToUtf8(const char16_t* Text, std::size_t MaxUnits) {
-  std::string out;
-  for (std::size_t i = 0; i < MaxUnits && Text[i]; ++i) {
-    char32_t cp = Text[i];
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < MaxUnits && Text[i + 1] >= 0xDC00 && Text[i + 1] < 0xE000) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (Text[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp < 0xE000) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
+  std::size_t n = 0;
+  while (n < MaxUnits && Text[n]) ++n;
+  return zt::platform::Utf16ToUtf8(std::u16string_view(Text, n));
 }
 
-std::u16string CodePageToUtf16(const std::string& Text) {
-  // 0x80..0x9F of Windows-1252; the five unassigned codes map to themselves.
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  std::u16string out;
-  out.reserve(Text.size());
-  for (char c : Text) {
-    unsigned char b = static_cast<unsigned char>(c);
-    if (b == 0) break;
-    out += (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : static_cast<char16_t>(b);
-  }
-  return out;
-}
+std::u16string CodePageToUtf16(const std::string& Text) { return zt::platform::Cp1252ToUtf16(Text); }
 
 // ---------------------------------------------------------------------------
 // FluidSynth's file access for SoundFonts: ordinary stdio, refused on a
