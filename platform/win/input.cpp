@@ -115,7 +115,13 @@ void SetKey(int VKey, bool Down, View Which) {
 POINT ClampToScreen(int X, int Y) {
   int w = GetSystemMetrics(SM_CXSCREEN);
   int h = GetSystemMetrics(SM_CYSCREEN);
-  return POINT{std::clamp(X, 0, std::max(w - 1, 0)), std::clamp(Y, 0, std::max(h - 1, 0))};
+  POINT p{std::clamp(X, 0, std::max(w - 1, 0)), std::clamp(Y, 0, std::max(h - 1, 0))};
+  RECT clip;
+  if (zt::platform::detail::CursorClip(clip)) {
+    p.x = std::clamp<LONG>(p.x, clip.left, std::max(clip.left, clip.right - 1));
+    p.y = std::clamp<LONG>(p.y, clip.top, std::max(clip.top, clip.bottom - 1));
+  }
+  return p;
 }
 
 // The screen position of a window's client origin; false for no window.
@@ -124,13 +130,8 @@ bool ClientOrigin(HWND Wnd, POINT& Origin) {
   std::lock_guard lock(WindowLock());
   Window* w = FindWindowLocked(Wnd);
   if (!w) return false;
-  Origin = POINT{0, 0};
   // A message-only window is nowhere on the screen; its client area is at 0, 0.
-  while (w && !w->MessageOnly) {
-    Origin.x += w->X;
-    Origin.y += w->Y;
-    w = w->Parent ? FindWindowLocked(w->Parent) : nullptr;
-  }
+  Origin = ClientOriginLocked(w);
   return true;
 }
 
@@ -217,6 +218,17 @@ BOOL ScreenToClient(HWND hWnd, POINT* lpPoint) {
   lpPoint->y -= origin.y;
   return TRUE;
 }
+
+namespace zt::platform::detail {
+
+void SetCursorPosRaw(POINT Pos) {
+  POINT p = ClampToScreen(Pos.x, Pos.y);
+  InputState& s = State();
+  std::lock_guard lock(s.Mutex);
+  s.Cursor = p;
+}
+
+}  // namespace zt::platform::detail
 
 namespace zt::platform {
 

@@ -89,13 +89,13 @@ BOOL GetKeyboardState(BYTE* lpKeyState);
 // ERROR_INVALID_PARAMETER for a null pointer, or when a test made it fail.
 BOOL GetCursorPos(POINT* lpPoint);
 // [any] Moves the cursor; the point is kept inside the screen
-// (GetSystemMetrics SM_CXSCREEN x SM_CYSCREEN).
+// (GetSystemMetrics SM_CXSCREEN x SM_CYSCREEN) and inside ClipCursor's
+// rectangle. The move reaches the input queue as a WM_MOUSEMOVE.
 BOOL SetCursorPos(int X, int Y);
 
 // [any] Converts a point between a window's client coordinates and the
-// screen. A child window's client origin is its position added to its
-// parent's; a top-level window is placed at its own position; windows have no
-// non-client frame yet, so the client area starts at the window's corner.
+// screen (the client origin follows the window's position, its parents' and
+// its frame; see windowing.h).
 // FALSE with ERROR_INVALID_WINDOW_HANDLE for a window that does not exist.
 BOOL ClientToScreen(HWND hWnd, POINT* lpPoint);
 BOOL ScreenToClient(HWND hWnd, POINT* lpPoint);

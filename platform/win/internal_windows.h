@@ -48,10 +48,35 @@ struct Window {
   HWND Parent = nullptr;  // the parent of a child window
   HWND Owner = nullptr;   // the owner of a top-level window
   bool MessageOnly = false;
-  std::vector<HWND> Children;  // in creation order
+  std::vector<HWND> Children;  // z-order, top first
   DWORD Style = 0;
   DWORD ExStyle = 0;
-  int X = 0, Y = 0, Width = 0, Height = 0;  // as given at creation
+  // Geometry: the window and client rectangles, both in the parent's client
+  // coordinates (screen coordinates for a top-level window).
+  RECT Rect{};
+  RECT Client{};
+  RECT NormalRect{};           // the restored rectangle, kept while minimized or maximized
+  POINT MaxPos{-1, -1};        // placement's ptMaxPosition
+  POINT MinPos{-1, -1};
+  // Painting: the update region in client coordinates (null: none), and what
+  // else the next WM_PAINT owes.
+  HRGN Update = nullptr;
+  bool UpdateErase = false;
+  bool UpdateFrame = false;     // WM_NCPAINT owed
+  bool InternalPaint = false;
+  bool RedrawOff = false;       // WM_SETREDRAW(FALSE): no WM_PAINT until redraw is on again
+  bool InPaint = false;         // between BeginPaint and EndPaint
+  bool PaintStarted = false;    // BeginPaint ran during the current WM_PAINT dispatch
+  HRGN WindowRgn = nullptr;     // SetWindowRgn, window coordinates; owned
+  // The pixel buffer of a top-level window (window rectangle size, top-down).
+  std::vector<std::uint32_t> Pixels;
+  int PixelWidth = 0, PixelHeight = 0;
+  // Layered-window calls, recorded.
+  bool LayeredSet = false;
+  COLORREF LayeredKey = 0;
+  BYTE LayeredAlpha = 255;
+  DWORD LayeredFlags = 0;
+  int LayeredUpdates = 0;
   std::u16string Text;
   LONG_PTR Id = 0;  // hMenu of a child window
   HINSTANCE Instance = nullptr;
@@ -120,6 +145,70 @@ class QueueSource {
 // [any] Installs the input or paint source (null: none).
 void SetInputSource(QueueSource* Source);
 void SetPaintSource(QueueSource* Source);
+
+// [any] Installs the input and paint sources once (called when the first
+// queue is made).
+void InstallQueueSources();
+
+// [WindowLock held] The top-level windows (and message-only windows are not
+// among them), top first.
+std::vector<HWND>& TopLevelsLocked();
+
+// Windowing (windowing.cpp). All [WindowLock held] unless noted.
+// Screen position of a window's client origin / window origin.
+POINT ClientOriginLocked(const Window* W);
+POINT WindowOriginLocked(const Window* W);
+RECT ScreenRectLocked(const Window* W);        // the window rectangle on the screen
+RECT ScreenClientLocked(const Window* W);      // the client rectangle on the screen
+bool IsVisibleLocked(const Window* W);        // WS_VISIBLE up to the top
+Window* RootLocked(Window* W);                // the top-level window of W's tree
+// Sets the geometry of a new window from its creation parameters.
+void InitGeometryLocked(Window* W, int X, int Y, int Cx, int Cy);
+// [no lock] The steps of creation after WM_CREATE (WM_SIZE, WM_MOVE, showing),
+// and of destruction before WM_DESTROY (hiding, focus and capture let go).
+void AfterCreate(HWND Wnd, bool Show);
+void BeforeDestroy(HWND Wnd);
+// Frees what a window owns once it is forgotten (regions, DCs, state).
+void WindowForgottenLocked(Window* W);
+// [no lock] DefWindowProcW for everything past the basic messages.
+LRESULT DefWindowProcMore(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// [no lock] The window under a screen point and its WM_NCHITTEST code.
+HWND HitTestScreen(POINT Point, LRESULT* Hit);
+// [any] The ClipCursor rectangle, when there is one.
+bool CursorClip(RECT& Out);
+// [no lock] Activates a top-level window as a click or a call does (How: WA_*).
+void ActivateWindowInternal(HWND Wnd, WORD How);
+// [test] Focus, activation, capture, lock and cursor back to none.
+void ResetWindowGlobals();
+// [no lock] The cursor position and extra info of the last message taken.
+void SetLastMessagePos(POINT Pt, LPARAM ExtraInfo);
+
+// Painting (paint.cpp). [no lock]
+// A window whose geometry or buffer changed: its DCs follow.
+void RefreshWindowDCs(HWND TopLevel);
+// Invalidation as RedrawWindow does it, in client coordinates of Wnd (Rgn
+// null: the whole client area).
+void InvalidateInternal(HWND Wnd, HRGN Rgn, UINT Flags);
+// [WindowLock held] Resizes a top-level window's pixel buffer to its rectangle.
+void ResizePixelsLocked(Window* W);
+// [no lock] After a WM_PAINT dispatch that never called BeginPaint, the
+// window is validated so that the queue does not hand it out for good.
+void AfterPaintDispatch(HWND Wnd);
+// The paint source's WM_PAINT: true when a window of Queue passing Filter needs it.
+bool NextPaintMessage(ThreadQueue& Queue, const MessageFilter& Filter, MSG& Out);
+bool QueueNeedsPaint(ThreadQueue& Queue);
+
+// [WindowLock held] Destroys the DCs a forgotten window still has out.
+void ForgetWindowDCsLocked(HWND Wnd);
+// The input source (testing_input.cpp).
+QueueSource* InputQueueSource();
+// [any] Records a RedrawWindow call for tests (sysparams.cpp).
+void RecordRedrawCall(HWND Wnd, const RECT* Rect, HRGN Rgn, UINT Flags);
+
+// Hooks (hooks.cpp). [no lock]
+bool HasHook(int Id);  // for the calling thread
+LRESULT CallHooks(int Id, int Code, WPARAM wParam, LPARAM lParam);
+void RemoveThreadHooks();  // the calling thread's hooks
 
 // [any] The global lock of the class and window tables.
 std::mutex& WindowLock();

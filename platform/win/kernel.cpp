@@ -8,6 +8,7 @@
 // module's initialization does on the platform (its loader lock is recursive
 // too); a DllMain that waits for another thread which loads a module would
 // deadlock, as it would there.
+#include "win/system_fonts.h"
 #include "win/kernel.h"
 
 #include <dlfcn.h>
@@ -540,7 +541,7 @@ HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPW
     case CSIDL_LOCAL_APPDATA: dir = EnvOr("XDG_DATA_HOME", home + "/.local/share"); break;
     case CSIDL_COMMON_APPDATA: dir = FirstOfList("XDG_CONFIG_DIRS", "/etc/xdg"); break;
     case CSIDL_PROGRAM_FILES: dir = "/opt"; break;
-    case CSIDL_FONTS: dir = "/usr/share/fonts"; break;
+    case CSIDL_FONTS: dir = zt::platform::SystemFontsFolder(); break;
     default: return E_INVALIDARG;
   }
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();

@@ -9,7 +9,10 @@
 
 #include "win/clock.h"
 #include "win/internal_windows.h"
+#include "win/input.h"
 #include "win/kernel.h"
+#include "win/sysparams.h"
+#include "win/windowing.h"
 
 namespace zt::platform::detail {
 namespace {
@@ -41,6 +44,7 @@ struct Tables {
   std::unordered_map<std::u16string, ATOM> Atoms;  // folded name -> atom
   ATOM NextAtom = 0xC000;
   std::unordered_map<HWND, std::unique_ptr<Window>> Windows;
+  std::vector<HWND> TopLevels;  // top first
   std::uintptr_t NextHandle = 0x10000;
 
   std::mutex QueuesLock;
@@ -68,6 +72,18 @@ struct QueueHolder {
 thread_local QueueHolder t_queue;
 thread_local DWORD t_messageTime = 0;
 thread_local int t_inSendDepth = 0;
+thread_local POINT t_messagePos{0, 0};
+thread_local LPARAM t_messageExtra = 0;
+
+// Calls a window procedure for a sent message, after the thread's
+// WH_CALLWNDPROC hooks have seen it.
+LRESULT CallSent(WNDPROC Proc, HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (HasHook(WH_CALLWNDPROC)) {
+    CWPSTRUCT cwp{lParam, wParam, Msg, Wnd};
+    CallHooks(WH_CALLWNDPROC, HC_ACTION, InSendMessage() ? 1 : 0, reinterpret_cast<LPARAM>(&cwp));
+  }
+  return Proc ? Proc(Wnd, Msg, wParam, lParam) : 0;
+}
 
 // [WindowLock held] The class that CreateWindowExW finds for a name: the
 // module's own class first, then a global class of any module.
@@ -130,7 +146,12 @@ void ProcessSent(ThreadQueue& Q) {
       Q.Sent.pop_front();
     }
     ++t_inSendDepth;
-    LRESULT r = CallWindowProcOf(rec->Msg.hwnd, rec->Msg.message, rec->Msg.wParam, rec->Msg.lParam);
+    WNDPROC proc = nullptr;
+    {
+      std::lock_guard lock(WindowLock());
+      if (Window* w = FindWindowLocked(rec->Msg.hwnd)) proc = w->Proc;
+    }
+    LRESULT r = proc ? CallSent(proc, rec->Msg.hwnd, rec->Msg.message, rec->Msg.wParam, rec->Msg.lParam) : 0;
     --t_inSendDepth;
     {
       std::lock_guard lock(rec->Sender->Mutex);
@@ -157,6 +178,8 @@ void ForgetWindowLocked(Window* w) {
   Tables& t = T();
   HWND h = w->Handle;
   w->State = WindowState::Destroyed;
+  WindowForgottenLocked(w);
+  t.TopLevels.erase(std::remove(t.TopLevels.begin(), t.TopLevels.end(), h), t.TopLevels.end());
   if (w->Class) --w->Class->WindowCount;
   if (w->Parent) {
     if (Window* p = FindWindowLocked(w->Parent)) {
@@ -178,6 +201,7 @@ void ForgetWindowLocked(Window* w) {
 
 void ThreadEnded(const std::shared_ptr<ThreadQueue>& Q) {
   Tables& t = T();
+  RemoveThreadHooks();
   {
     // The thread's windows go without messages: nothing can run them now.
     std::lock_guard lock(t.Lock);
@@ -209,20 +233,39 @@ void ThreadEnded(const std::shared_ptr<ThreadQueue>& Q) {
 
 // Waits until something new arrives in the queue: a posted or sent message,
 // a quit, new input, or a window timer falling due.
-void WaitForWork(ThreadQueue& Q) {
+// In manual-clock mode a test's idle step may stand in for the wait, and a
+// wait that nothing ends is cut short by a watchdog (WaitMessage then
+// returns FALSE) so that a faulty test fails instead of hanging. Returns
+// false only then.
+std::atomic<bool (*)()> g_idleStep{nullptr};
+constexpr auto kManualWaitWatchdog = std::chrono::seconds(10);
+
+bool WaitForWork(ThreadQueue& Q, bool MayGiveUp) {
   std::unique_lock lock(Q.Mutex);
   for (;;) {
-    if (!Q.Sent.empty() || Q.Changed) return;
+    if (!Q.Sent.empty() || Q.Changed) return true;
     std::int64_t now = Clock::Now();
     if (SignalNewlyDueTimers(Q, now)) {
       Q.Changed |= QS_TIMER;
-      return;
+      return true;
     }
     std::int64_t next = NextWindowTimerDue(Q);
-    if (Clock::IsManual() || next == INT64_MAX)
+    if (Clock::IsManual()) {
+      if (auto step = g_idleStep.load()) {
+        lock.unlock();
+        bool more = step();
+        lock.lock();
+        if (!more && MayGiveUp && !Q.Changed && Q.Sent.empty()) return false;
+        continue;
+      }
+      if (Q.Cv.wait_for(lock, kManualWaitWatchdog) == std::cv_status::timeout && MayGiveUp && !Q.Changed &&
+          Q.Sent.empty())
+        return false;
+    } else if (next == INT64_MAX) {
       Q.Cv.wait(lock);
-    else
+    } else {
       Q.Cv.wait_for(lock, std::chrono::nanoseconds((next - now) * 100));
+    }
   }
 }
 
@@ -236,6 +279,8 @@ bool PeekCore(ThreadQueue& Q, const MessageFilter& F, bool Remove, MSG& Out) {
       Out = *it;
       if (Remove) Q.Posted.erase(it);
       t_messageTime = Out.time;
+      t_messagePos = Out.pt;
+      t_messageExtra = 0;
       return true;
     }
     // The quit request comes after every posted message that passes the
@@ -265,6 +310,8 @@ bool PeekCore(ThreadQueue& Q, const MessageFilter& F, bool Remove, MSG& Out) {
     if (QueueSource* src = T().Paint.load()) {
       if (src->Next(Q, F, Remove, Out)) {
         t_messageTime = Out.time;
+        t_messagePos = Out.pt;
+        t_messageExtra = 0;
         return true;
       }
     }
@@ -273,6 +320,8 @@ bool PeekCore(ThreadQueue& Q, const MessageFilter& F, bool Remove, MSG& Out) {
     std::lock_guard lock(Q.Mutex);
     if (TakeDueWindowTimer(Q, F, Remove, Clock::Now(), Out)) {
       t_messageTime = Out.time;
+      t_messagePos = Out.pt;
+      t_messageExtra = 0;
       return true;
     }
   }
@@ -308,6 +357,7 @@ void DestroyTree(HWND Wnd) {
   }
   // Owned windows go first, wholly.
   for (HWND h : owned) DestroyTree(h);
+  BeforeDestroy(Wnd);
   SendMessageW(Wnd, WM_DESTROY, 0, 0);
   for (;;) {
     HWND child = nullptr;
@@ -370,8 +420,16 @@ bool IsSelfOrChildLocked(HWND Parent, HWND Child) {
   return false;
 }
 
+std::vector<HWND>& TopLevelsLocked() { return T().TopLevels; }
+
+void SetLastMessagePos(POINT Pt, LPARAM ExtraInfo) {
+  t_messagePos = Pt;
+  t_messageExtra = ExtraInfo;
+}
+
 std::shared_ptr<ThreadQueue> CurrentQueue() {
   if (t_queue.Queue) return t_queue.Queue;
+  InstallQueueSources();
   auto q = std::make_shared<ThreadQueue>();
   q->ThreadId = GetCurrentThreadId();
   {
@@ -541,21 +599,32 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
     if (parent && (dwStyle & kWsChild)) {
       w->Parent = hWndParent;
       w->Id = reinterpret_cast<LONG_PTR>(hMenu);
-      parent->Children.push_back(handle);
+      parent->Children.insert(parent->Children.begin(), handle);
     } else if (parent) {
       w->Owner = hWndParent;
     }
-    w->Style = dwStyle;
+    // Visibility comes with showing, after WM_CREATE.
+    w->Style = dwStyle & ~WS_VISIBLE;
     w->ExStyle = dwExStyle;
-    w->X = X;
-    w->Y = Y;
-    w->Width = nWidth;
-    w->Height = nHeight;
     if (lpWindowName) w->Text = lpWindowName;
     w->Instance = hInstance;
     w->Extra.assign(static_cast<std::size_t>(cls->Info.cbWndExtra), 0);
     ++cls->WindowCount;
+    Window* rec = w.get();
     t.Windows.emplace(handle, std::move(w));
+    if (!rec->Parent && !messageOnly) {
+      // A new top-level window goes on top, below the topmost ones unless it is one.
+      auto& tops = t.TopLevels;
+      auto at = tops.begin();
+      if (!(dwExStyle & WS_EX_TOPMOST))
+        while (at != tops.end()) {
+          Window* o = FindWindowLocked(*at);
+          if (!o || !(o->ExStyle & WS_EX_TOPMOST)) break;
+          ++at;
+        }
+      tops.insert(at, handle);
+    }
+    InitGeometryLocked(rec, X, Y, nWidth, nHeight);
   }
   CREATESTRUCTW cs{};
   cs.lpCreateParams = lpParam;
@@ -571,17 +640,70 @@ HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName,
   cs.lpszClass = lpClassName;
   cs.dwExStyle = dwExStyle;
   LPARAM lp = reinterpret_cast<LPARAM>(&cs);
+  auto forget = [handle] {
+    std::lock_guard lock(WindowLock());
+    if (Window* w = FindWindowLocked(handle)) ForgetWindowLocked(w);
+  };
+  if (HasHook(WH_CBT)) {
+    CBT_CREATEWNDW cbt{&cs, HWND_TOP};
+    if (CallHooks(WH_CBT, HCBT_CREATEWND, reinterpret_cast<WPARAM>(handle), reinterpret_cast<LPARAM>(&cbt))) {
+      forget();
+      return nullptr;
+    }
+  }
+  {
+    // A framed or top-level window learns its size limits first.
+    bool wantsLimits = (dwStyle & WS_THICKFRAME) || !(dwStyle & (WS_POPUP | WS_CHILD));
+    if (wantsLimits && hWndParent != HWND_MESSAGE) {
+      MINMAXINFO mmi{};
+      mmi.ptMaxSize = POINT{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
+      mmi.ptMaxPosition = POINT{-GetSystemMetrics(SM_CXFRAME), -GetSystemMetrics(SM_CYFRAME)};
+      mmi.ptMinTrackSize = POINT{0, 0};
+      mmi.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
+      SendMessageW(handle, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+      std::lock_guard lock(WindowLock());
+      if (Window* w = FindWindowLocked(handle)) {
+        int cx = std::clamp<int>(w->Rect.right - w->Rect.left, mmi.ptMinTrackSize.x,
+                                 std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
+        int cy = std::clamp<int>(w->Rect.bottom - w->Rect.top, mmi.ptMinTrackSize.y,
+                                 std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+        w->Rect.right = w->Rect.left + cx;
+        w->Rect.bottom = w->Rect.top + cy;
+        w->Client = w->Rect;
+        cs.cx = cx;
+        cs.cy = cy;
+      }
+    }
+  }
   if (!SendMessageW(handle, WM_NCCREATE, 0, lp)) {
     // Refused before it was created: it only hears WM_NCDESTROY.
     SendMessageW(handle, WM_NCDESTROY, 0, 0);
-    std::lock_guard lock(WindowLock());
-    if (Window* w = FindWindowLocked(handle)) ForgetWindowLocked(w);
+    forget();
     return nullptr;
+  }
+  {
+    // The client area is what the frame leaves of the window.
+    RECT r;
+    {
+      std::lock_guard lock(WindowLock());
+      Window* w = FindWindowLocked(handle);
+      if (!w) return nullptr;
+      r = w->Rect;
+    }
+    SendMessageW(handle, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&r));
+    std::lock_guard lock(WindowLock());
+    if (Window* w = FindWindowLocked(handle)) {
+      if (r.right < r.left) r.right = r.left;
+      if (r.bottom < r.top) r.bottom = r.top;
+      w->Client = r;
+    }
   }
   if (SendMessageW(handle, WM_CREATE, 0, lp) == -1) {
     DestroyWindow(handle);
     return nullptr;
   }
+  if (!IsWindow(handle)) return nullptr;
+  AfterCreate(handle, (dwStyle & WS_VISIBLE) != 0);
   return IsWindow(handle) ? handle : nullptr;
 }
 
@@ -599,6 +721,7 @@ BOOL DestroyWindow(HWND hWnd) {
     }
     if (w->State == WindowState::Destroying) return TRUE;  // from its own WM_DESTROY
   }
+  if (HasHook(WH_CBT) && CallHooks(WH_CBT, HCBT_DESTROYWND, reinterpret_cast<WPARAM>(hWnd), 0)) return FALSE;
   DestroyTree(hWnd);
   return TRUE;
 }
@@ -643,7 +766,7 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       return static_cast<LRESULT>(n);
     }
     default:
-      return 0;
+      return DefWindowProcMore(hWnd, Msg, wParam, lParam);
   }
 }
 
@@ -750,6 +873,7 @@ MSG MakeMsg(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   m.wParam = wParam;
   m.lParam = lParam;
   m.time = GetTickCount();
+  GetCursorPos(&m.pt);
   return m;
 }
 
@@ -814,7 +938,7 @@ LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     }
   }
   auto me = CurrentQueue();
-  if (target.ThreadId == me->ThreadId) return target.Proc ? target.Proc(hWnd, Msg, wParam, lParam) : 0;
+  if (target.ThreadId == me->ThreadId) return CallSent(target.Proc, hWnd, Msg, wParam, lParam);
   if (!target.Queue) return 0;
   auto rec = std::make_shared<SentMessage>();
   rec->Msg = MakeMsg(hWnd, Msg, wParam, lParam);
@@ -848,7 +972,10 @@ BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax,
   }
   MessageFilter f;
   if (!BuildFilter(hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg, f)) return FALSE;
-  return PeekCore(*CurrentQueue(), f, (wRemoveMsg & PM_REMOVE) != 0, *lpMsg) ? TRUE : FALSE;
+  if (!PeekCore(*CurrentQueue(), f, (wRemoveMsg & PM_REMOVE) != 0, *lpMsg)) return FALSE;
+  if (HasHook(WH_GETMESSAGE))
+    CallHooks(WH_GETMESSAGE, HC_ACTION, wRemoveMsg & PM_REMOVE, reinterpret_cast<LPARAM>(lpMsg));
+  return TRUE;
 }
 
 BOOL GetMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
@@ -860,8 +987,11 @@ BOOL GetMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) 
   if (!BuildFilter(hWnd, wMsgFilterMin, wMsgFilterMax, 0, f)) return -1;
   auto q = CurrentQueue();
   for (;;) {
-    if (PeekCore(*q, f, true, *lpMsg)) return lpMsg->message == WM_QUIT ? FALSE : TRUE;
-    WaitForWork(*q);
+    if (PeekCore(*q, f, true, *lpMsg)) {
+      if (HasHook(WH_GETMESSAGE)) CallHooks(WH_GETMESSAGE, HC_ACTION, PM_REMOVE, reinterpret_cast<LPARAM>(lpMsg));
+      return lpMsg->message == WM_QUIT ? FALSE : TRUE;
+    }
+    WaitForWork(*q, false);
   }
 }
 
@@ -893,6 +1023,15 @@ LRESULT DispatchMessageW(const MSG* lpMsg) {
     SetLastError(ERROR_ACCESS_DENIED);
     return 0;
   }
+  if (lpMsg->message == WM_PAINT) {
+    {
+      std::lock_guard lock(WindowLock());
+      if (Window* w = FindWindowLocked(lpMsg->hwnd)) w->PaintStarted = false;
+    }
+    LRESULT r = target.Proc ? target.Proc(lpMsg->hwnd, WM_PAINT, lpMsg->wParam, lpMsg->lParam) : 0;
+    AfterPaintDispatch(lpMsg->hwnd);
+    return r;
+  }
   return target.Proc ? target.Proc(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam) : 0;
 }
 
@@ -911,9 +1050,9 @@ void PostQuitMessage(int nExitCode) {
 
 BOOL WaitMessage() {
   auto q = CurrentQueue();
-  WaitForWork(*q);
+  bool woke = WaitForWork(*q, true);
   ProcessSent(*q);
-  return TRUE;
+  return woke ? TRUE : FALSE;
 }
 
 DWORD GetQueueStatus(UINT flags) {
@@ -933,5 +1072,13 @@ DWORD GetQueueStatus(UINT flags) {
 }
 
 DWORD GetMessageTime() { return t_messageTime; }
+
+DWORD GetMessagePos() { return MAKELONG(static_cast<WORD>(t_messagePos.x), static_cast<WORD>(t_messagePos.y)); }
+
+LPARAM GetMessageExtraInfo() { return t_messageExtra; }
+
+namespace zt::testing {
+void SetIdleStep(bool (*Step)()) { g_idleStep.store(Step); }
+}  // namespace zt::testing
 
 BOOL InSendMessage() { return t_inSendDepth > 0 ? TRUE : FALSE; }

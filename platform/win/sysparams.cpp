@@ -181,18 +181,16 @@ BOOL EnumDisplaySettingsW(LPCWSTR lpszDeviceName, DWORD iModeNum, DEVMODEW* lpDe
   return TRUE;
 }
 
-BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags) {
-  if (hWnd) {
-    using namespace zt::platform::detail;
-    std::lock_guard lock(WindowLock());
-    if (!FindWindowLocked(hWnd)) return Fail(ERROR_INVALID_WINDOW_HANDLE);
-  }
-  zt::platform::RedrawCall call{hWnd, lprcUpdate != nullptr, lprcUpdate ? *lprcUpdate : RECT{}, hrgnUpdate, flags};
+namespace zt::platform::detail {
+
+void RecordRedrawCall(HWND Wnd, const RECT* Rect, HRGN Rgn, UINT Flags) {
+  zt::platform::RedrawCall call{Wnd, Rect != nullptr, Rect ? *Rect : RECT{}, Rgn, Flags};
   DisplayState& s = State();
   std::lock_guard lock(s.Mutex);
   Append(s.Redraws, call);
-  return TRUE;
 }
+
+}  // namespace zt::platform::detail
 
 namespace zt::platform {
 

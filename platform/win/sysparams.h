@@ -1,5 +1,5 @@
 // System settings and display facts of the Windows subset: SystemParametersInfoW,
-// GetSystemMetrics, EnumDisplaySettingsW, and RedrawWindow.
+// GetSystemMetrics, EnumDisplaySettingsW, and RedrawWindow (painted in paint.cpp).
 //
 // The display is headless: one monitor whose size, work area and refresh
 // rate are test settings (defaults 1920 x 1080, a 40-pixel task bar at the
@@ -203,10 +203,12 @@ constexpr UINT RDW_ERASENOW = 0x0200;
 constexpr UINT RDW_FRAME = 0x0400;
 constexpr UINT RDW_NOFRAME = 0x0800;
 
-// [the window's thread] Invalidates or validates part of a window. Windows
-// have no update regions yet, so the call is only recorded (see
+// [the window's thread] Invalidates or validates part of a window (rectangle
+// or region in client coordinates; neither: the whole client area) and its
+// children as the flags say (see paint.h); every call is also recorded (see
 // zt::platform::RedrawCalls). FALSE with ERROR_INVALID_WINDOW_HANDLE for a
-// window that does not exist; a null window stands for the desktop.
+// window that does not exist; a null window stands for the desktop (every
+// top-level window, wholly).
 BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags);
 
 namespace zt::platform {

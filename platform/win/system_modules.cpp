@@ -13,6 +13,7 @@
 #include "win/input.h"
 #include "win/internal_kernel.h"
 #include "win/kernel.h"
+#include "win/windowing.h"
 
 namespace {
 
@@ -182,7 +183,10 @@ BOOL AvQuerySystemResponsivenessImpl(HANDLE AvrtHandle, ULONG* SystemResponsiven
 
 HRESULT GetDpiForMonitorImpl(HMONITOR hmonitor, MONITOR_DPI_TYPE dpiType, UINT* dpiX, UINT* dpiY) {
   if (!hmonitor || !dpiX || !dpiY || dpiType < MDT_EFFECTIVE_DPI || dpiType > MDT_RAW_DPI) return E_INVALIDARG;
-  UINT dpi = dpiType == MDT_RAW_DPI ? g_rawDpi.load() : 96;
+  // A handle that is none of the monitors' keeps the display's 100 %.
+  UINT effective = zt::platform::MonitorDpi(hmonitor);
+  if (effective == 0) effective = 96;
+  UINT dpi = dpiType == MDT_RAW_DPI ? g_rawDpi.load() : effective;
   if (dpi == 0) return E_FAIL;
   *dpiX = dpi;
   *dpiY = dpi;
@@ -213,6 +217,7 @@ void RegisterSystemModules() {
       {"PhysicalToLogicalPoint", Export(&PhysicalToLogicalPointImpl)},
       {"GetPhysicalCursorPos", Export(&GetPhysicalCursorPosImpl)},
       {"SetPhysicalCursorPos", Export(&SetPhysicalCursorPosImpl)},
+      {"UpdateLayeredWindow", Export(&UpdateLayeredWindow)},
   };
   RegisterFakeModule(user);
 

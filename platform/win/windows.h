@@ -3,8 +3,11 @@
 #pragma once
 
 #include "win/clock.h"
+#include "win/gdi.h"
 #include "win/kernel.h"
 #include "win/messages.h"
+#include "win/paint.h"
 #include "win/registry.h"
 #include "win/timers.h"
 #include "win/types.h"
+#include "win/windowing.h"

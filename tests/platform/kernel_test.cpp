@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "win/system_fonts.h"
 #include "win/kernel.h"
 #include "win/testing.h"
 
@@ -329,7 +330,7 @@ TEST(KernelFilesAndFolders, TempPathAndShellFolders) {
 
   WCHAR path[MAX_PATH];
   EXPECT_EQ(SHGetFolderPathW(nullptr, CSIDL_FONTS, nullptr, SHGFP_TYPE_CURRENT, path), S_OK);
-  EXPECT_EQ(std::u16string(path), u"/usr/share/fonts");
+  EXPECT_EQ(U8(path), zt::platform::SystemFontsFolder()) << "the stand-in's fonts folder";
 
   std::string old = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
   setenv("XDG_CONFIG_HOME", "/tmp/zt-config", 1);

@@ -168,7 +168,7 @@ TEST_F(MessagesTest, CreationPassesItsParametersAndCanBeRefused) {
   int param = 0;
   HWND h = Make(HWND_MESSAGE, 0, &param);
   ASSERT_NE(h, nullptr);
-  EXPECT_EQ(LoggedMessages(h), (std::vector<UINT>{WM_NCCREATE, WM_CREATE}));
+  EXPECT_EQ(LoggedMessages(h), (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}));
   WCHAR buf[8];
   EXPECT_EQ(SendMessageW(h, WM_GETTEXT, 8, reinterpret_cast<LPARAM>(buf)), 3);
   EXPECT_EQ(std::u16string(buf), u"cap");
@@ -182,7 +182,7 @@ TEST_F(MessagesTest, CreationPassesItsParametersAndCanBeRefused) {
 
   ClearLog();
   EXPECT_EQ(Make(HWND_MESSAGE, 0, &g_refuseCreate), nullptr);
-  EXPECT_EQ(LoggedMessages(), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
+  EXPECT_EQ(LoggedMessages(), (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
 
   EXPECT_EQ(Make(reinterpret_cast<HWND>(0x7777)), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);

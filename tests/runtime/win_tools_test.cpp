@@ -151,7 +151,8 @@ TEST_F(WinToolsTest, RemovePendingMessageTakesOneAndKeepsAQuitRequest) {
   ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.message, WM_QUIT);
   EXPECT_EQ(m.wParam, 7u);
-  EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  // Nothing else was posted (the visible window's own WM_PAINT is not a posted message).
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE));
 }
 
 TEST_F(WinToolsTest, RefreshCursorPosSetsTheSamePointOnlyWhenItCanReadIt) {

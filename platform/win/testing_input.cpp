@@ -1,0 +1,573 @@
+#include "win/testing_input.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <mutex>
+
+#include "win/clock.h"
+#include "win/input.h"
+#include "win/internal_windows.h"
+#include "win/kernel.h"
+#include "win/paint.h"
+#include "win/sysparams.h"
+#include "win/windowing.h"
+
+namespace zt::platform::detail {
+void SetCursorPosRaw(POINT Pos);  // input.cpp
+
+namespace {
+
+enum class Kind { Move, Down, Up, Wheel, HWheel, KeyDown, KeyUp, Char };
+
+// One injected event, before routing.
+struct RawInput {
+  std::uint64_t Seq = 0;
+  Kind What = Kind::Move;
+  POINT Pt{0, 0};
+  zt::testing::Button Btn = zt::testing::Button::Left;
+  int Delta = 0;
+  int VKey = 0;
+  char16_t Ch = 0;
+  bool AltDown = false;   // Alt held when the event happened
+  bool WasDown = false;   // the key was down before (key events)
+  DWORD Time = 0;
+  LPARAM Extra = 0;
+};
+
+// Double-click bookkeeping: the last button press taken.
+struct LastPress {
+  bool Valid = false;
+  HWND Wnd = nullptr;
+  zt::testing::Button Btn = zt::testing::Button::Left;
+  DWORD Time = 0;
+  POINT Pt{0, 0};
+};
+
+struct InputQueue {
+  std::mutex Mutex;
+  std::deque<RawInput> Events;
+  std::uint64_t NextSeq = 1;
+  LPARAM Extra = 0;
+  LastPress Last;
+};
+InputQueue& Q() {
+  static auto* q = new InputQueue;
+  return *q;
+}
+
+int VKeyOf(zt::testing::Button B) {
+  switch (B) {
+    case zt::testing::Button::Left: return VK_LBUTTON;
+    case zt::testing::Button::Right: return VK_RBUTTON;
+    case zt::testing::Button::Middle: return VK_MBUTTON;
+    case zt::testing::Button::X1: return VK_XBUTTON1;
+    case zt::testing::Button::X2: return VK_XBUTTON2;
+  }
+  return VK_LBUTTON;
+}
+
+// Message numbers of a button: down, up, double click (client area).
+UINT ButtonMessage(zt::testing::Button B, int Which) {
+  static const UINT table[5][3] = {{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
+                                   {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK},
+                                   {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK},
+                                   {WM_XBUTTONDOWN, WM_XBUTTONUP, WM_XBUTTONDBLCLK},
+                                   {WM_XBUTTONDOWN, WM_XBUTTONUP, WM_XBUTTONDBLCLK}};
+  return table[static_cast<int>(B)][Which];
+}
+// The non-client message of a client mouse message.
+UINT NonClient(UINT Msg) {
+  if (Msg == WM_MOUSEMOVE) return WM_NCMOUSEMOVE;
+  if (Msg >= WM_LBUTTONDOWN && Msg <= WM_MBUTTONDBLCLK) return Msg - WM_LBUTTONDOWN + WM_NCLBUTTONDOWN;
+  if (Msg >= WM_XBUTTONDOWN && Msg <= WM_XBUTTONDBLCLK) return Msg - WM_XBUTTONDOWN + WM_NCXBUTTONDOWN;
+  return Msg;
+}
+
+void Wake() {
+  if (auto q = QueueOfThread(GetCurrentThreadId())) WakeQueue(*q, QS_MOUSE | QS_KEY);
+  HWND targets[] = {GetFocus(), GetActiveWindow(), GetCapture()};
+  for (HWND h : targets) {
+    if (!h) continue;
+    DWORD tid = GetWindowThreadProcessId(h, nullptr);
+    if (auto q = QueueOfThread(tid)) WakeQueue(*q, QS_MOUSE | QS_KEY);
+  }
+}
+
+void Push(RawInput Ev) {
+  {
+    InputQueue& q = Q();
+    std::lock_guard lock(q.Mutex);
+    Ev.Seq = q.NextSeq++;
+    Ev.Time = GetTickCount();
+    Ev.Extra = q.Extra;
+    GetCursorPos(&Ev.Pt);
+    q.Events.push_back(Ev);
+  }
+  Wake();
+}
+
+void CursorMoved(POINT Pos) {
+  RawInput ev;
+  ev.What = Kind::Move;
+  Push(ev);
+}
+
+// The MK_* flags of a mouse message: the queue's view of the buttons and
+// keys, with this event's own button change applied.
+WPARAM MouseKeys(const RawInput& Ev) {
+  WPARAM mk = 0;
+  struct { int VKey; WPARAM Flag; zt::testing::Button Btn; } buttons[] = {
+      {VK_LBUTTON, MK_LBUTTON, zt::testing::Button::Left}, {VK_RBUTTON, MK_RBUTTON, zt::testing::Button::Right},
+      {VK_MBUTTON, MK_MBUTTON, zt::testing::Button::Middle}, {VK_XBUTTON1, MK_XBUTTON1, zt::testing::Button::X1},
+      {VK_XBUTTON2, MK_XBUTTON2, zt::testing::Button::X2}};
+  for (auto& b : buttons) {
+    bool down = GetKeyState(b.VKey) < 0;
+    if ((Ev.What == Kind::Down || Ev.What == Kind::Up) && Ev.Btn == b.Btn) down = Ev.What == Kind::Down;
+    if (down) mk |= b.Flag;
+  }
+  if (GetKeyState(VK_SHIFT) < 0) mk |= MK_SHIFT;
+  if (GetKeyState(VK_CONTROL) < 0) mk |= MK_CONTROL;
+  return mk;
+}
+
+LPARAM PackPoint(POINT P) { return MAKELPARAM(static_cast<WORD>(P.x), static_cast<WORD>(P.y)); }
+
+// A routed event.
+struct Routed {
+  bool Drop = false;       // nobody takes it: it is consumed silently
+  bool Disabled = false;   // over a disabled window: only WM_SETCURSOR with HTERROR
+  MSG Msg{};
+  LRESULT Hit = HTCLIENT;
+  bool Captured = false;
+  bool DoubleClick = false;
+};
+
+// [no lock] Where an event goes and as which message.
+Routed Route(const RawInput& Ev) {
+  Routed r;
+  r.Msg.time = Ev.Time;
+  r.Msg.pt = Ev.Pt;
+  switch (Ev.What) {
+    case Kind::Move:
+    case Kind::Down:
+    case Kind::Up: {
+      HWND target = GetCapture();
+      r.Captured = target != nullptr;
+      if (!target) target = HitTestScreen(Ev.Pt, &r.Hit);
+      if (!target) {
+        r.Drop = true;
+        return r;
+      }
+      if (!r.Captured && !IsWindowEnabled(GetAncestor(target, GA_ROOT))) r.Disabled = true;
+      UINT msg = Ev.What == Kind::Move ? WM_MOUSEMOVE : ButtonMessage(Ev.Btn, Ev.What == Kind::Down ? 0 : 1);
+      if (Ev.What == Kind::Down) {
+        UINT classStyle = static_cast<UINT>(0);
+        WNDCLASSW wc{};
+        {
+          std::lock_guard lock(WindowLock());
+          Window* w = FindWindowLocked(target);
+          if (w && w->Class) classStyle = w->Class->Info.style;
+        }
+        (void)wc;
+        InputQueue& q = Q();
+        std::lock_guard lock(q.Mutex);
+        const LastPress& last = q.Last;
+        int cx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, cy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+        bool allowed = r.Hit != HTCLIENT || (classStyle & CS_DBLCLKS);
+        if (allowed && last.Valid && last.Wnd == target && last.Btn == Ev.Btn &&
+            Ev.Time - last.Time <= GetDoubleClickTime() && std::abs(Ev.Pt.x - last.Pt.x) <= cx &&
+            std::abs(Ev.Pt.y - last.Pt.y) <= cy) {
+          r.DoubleClick = true;
+          msg = ButtonMessage(Ev.Btn, 2);
+        }
+      }
+      r.Msg.hwnd = target;
+      WPARAM xbutton = Ev.Btn == zt::testing::Button::X1 ? XBUTTON1 : XBUTTON2;
+      bool isX = Ev.What != Kind::Move && (Ev.Btn == zt::testing::Button::X1 || Ev.Btn == zt::testing::Button::X2);
+      if (r.Hit == HTCLIENT || r.Captured) {
+        r.Msg.message = msg;
+        POINT c = Ev.Pt;
+        ScreenToClient(target, &c);
+        r.Msg.lParam = PackPoint(c);
+        WPARAM mk = MouseKeys(Ev);
+        r.Msg.wParam = isX ? MAKEWPARAM(static_cast<WORD>(mk), static_cast<WORD>(xbutton)) : mk;
+      } else {
+        r.Msg.message = NonClient(msg);
+        r.Msg.lParam = PackPoint(Ev.Pt);
+        r.Msg.wParam = isX ? MAKEWPARAM(static_cast<WORD>(r.Hit), static_cast<WORD>(xbutton))
+                           : static_cast<WPARAM>(r.Hit);
+      }
+      return r;
+    }
+    case Kind::Wheel:
+    case Kind::HWheel: {
+      HWND target = GetFocus();
+      if (!target) target = GetActiveWindow();
+      if (!target) target = HitTestScreen(Ev.Pt, &r.Hit);
+      if (!target) {
+        r.Drop = true;
+        return r;
+      }
+      r.Msg.hwnd = target;
+      r.Msg.message = Ev.What == Kind::Wheel ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL;
+      r.Msg.wParam = MAKEWPARAM(static_cast<WORD>(MouseKeys(Ev)), static_cast<WORD>(static_cast<SHORT>(Ev.Delta)));
+      r.Msg.lParam = PackPoint(Ev.Pt);
+      return r;
+    }
+    case Kind::KeyDown:
+    case Kind::KeyUp:
+    case Kind::Char: {
+      HWND target = GetFocus();
+      bool sys = Ev.AltDown && GetKeyState(VK_CONTROL) >= 0;
+      if (!target) {
+        target = GetActiveWindow();
+        sys = true;
+      }
+      if (!target) {
+        r.Drop = true;
+        return r;
+      }
+      r.Msg.hwnd = target;
+      if (Ev.What == Kind::Char) {
+        r.Msg.message = sys && Ev.AltDown ? WM_SYSCHAR : WM_CHAR;
+        r.Msg.wParam = Ev.Ch;
+        r.Msg.lParam = 1 | (Ev.AltDown ? (1 << 29) : 0);
+        return r;
+      }
+      bool up = Ev.What == Kind::KeyUp;
+      if (Ev.VKey == VK_MENU || Ev.VKey == VK_LMENU || Ev.VKey == VK_RMENU || Ev.VKey == VK_F10) sys = true;
+      r.Msg.message = up ? (sys ? WM_SYSKEYUP : WM_KEYUP) : (sys ? WM_SYSKEYDOWN : WM_KEYDOWN);
+      r.Msg.wParam = static_cast<WPARAM>(Ev.VKey);
+      DWORD lp = 1;
+      if (Ev.AltDown) lp |= 1u << 29;
+      if (Ev.WasDown || up) lp |= 1u << 30;
+      if (up) lp |= 1u << 31;
+      r.Msg.lParam = static_cast<LPARAM>(lp);
+      return r;
+    }
+  }
+  r.Drop = true;
+  return r;
+}
+
+bool IsMouse(Kind K) { return K == Kind::Move || K == Kind::Down || K == Kind::Up || K == Kind::Wheel || K == Kind::HWheel; }
+
+// The queue's key state follows an event when the event is taken.
+void ApplyQueueState(const RawInput& Ev) {
+  if (Ev.What == Kind::Down || Ev.What == Kind::Up) SetQueueKeyDown(VKeyOf(Ev.Btn), Ev.What == Kind::Down);
+  if (Ev.What == Kind::KeyDown || Ev.What == Kind::KeyUp) SetQueueKeyDown(Ev.VKey, Ev.What == Kind::KeyDown);
+}
+
+bool Erase(std::uint64_t Seq) {
+  InputQueue& q = Q();
+  std::lock_guard lock(q.Mutex);
+  for (auto it = q.Events.begin(); it != q.Events.end(); ++it)
+    if (it->Seq == Seq) {
+      q.Events.erase(it);
+      return true;
+    }
+  return false;
+}
+
+class InputSource : public QueueSource {
+ public:
+  bool Next(ThreadQueue& Queue, const MessageFilter& Filter, bool Remove, MSG& Out) override {
+    std::uint64_t after = 0;
+    for (;;) {
+      RawInput ev;
+      {
+        InputQueue& q = Q();
+        std::lock_guard lock(q.Mutex);
+        auto it = q.Events.begin();
+        while (it != q.Events.end() && it->Seq <= after) ++it;
+        if (it == q.Events.end()) return false;
+        ev = *it;
+      }
+      after = ev.Seq;
+      UINT category = IsMouse(ev.What) ? (ev.What == Kind::Move ? QS_MOUSEMOVE : QS_MOUSEBUTTON) : QS_KEY;
+      if (!(Filter.Categories & category)) continue;
+      Routed r = Route(ev);
+      if (r.Drop) {
+        if (Remove && Erase(ev.Seq)) ApplyQueueState(ev);
+        continue;
+      }
+      if (GetWindowThreadProcessId(r.Msg.hwnd, nullptr) != Queue.ThreadId) continue;
+      if (r.Disabled) {
+        if (Remove && Erase(ev.Seq)) {
+          ApplyQueueState(ev);
+          SendMessageW(r.Msg.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(r.Msg.hwnd),
+                       MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(HTERROR)), static_cast<WORD>(r.Msg.message)));
+        }
+        continue;
+      }
+      if (!Filter.Matches(r.Msg.hwnd) || !Filter.Accepts(r.Msg.message)) continue;
+      bool mouse = IsMouse(ev.What);
+      bool key = ev.What == Kind::KeyDown || ev.What == Kind::KeyUp;
+      if (!Remove) {
+        if (mouse && HasHook(WH_MOUSE)) {
+          MOUSEHOOKSTRUCT mh{ev.Pt, r.Msg.hwnd, static_cast<UINT>(r.Hit), static_cast<ULONG_PTR>(ev.Extra)};
+          CallHooks(WH_MOUSE, HC_NOREMOVE, r.Msg.message, reinterpret_cast<LPARAM>(&mh));
+        }
+        if (key && HasHook(WH_KEYBOARD)) CallHooks(WH_KEYBOARD, HC_NOREMOVE, r.Msg.wParam, r.Msg.lParam);
+        Out = r.Msg;
+        SetLastMessagePos(ev.Pt, ev.Extra);
+        return true;
+      }
+      if (!Erase(ev.Seq)) continue;  // another thread took it
+      ApplyQueueState(ev);
+      bool eat = false;
+      bool press = ev.What == Kind::Down;
+      if (press && !r.Captured) {
+        // A press over an inactive window may activate it.
+        HWND root = GetAncestor(r.Msg.hwnd, GA_ROOT);
+        if (root && root != GetActiveWindow()) {
+          LRESULT ma = SendMessageW(r.Msg.hwnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root),
+                                    MAKELPARAM(static_cast<WORD>(r.Hit), static_cast<WORD>(r.Msg.message)));
+          if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT) ActivateWindowInternal(root, WA_CLICKACTIVE);
+          if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) eat = true;
+        }
+      }
+      if (mouse && !r.Captured && ev.What != Kind::Wheel && ev.What != Kind::HWheel && IsWindow(r.Msg.hwnd))
+        SendMessageW(r.Msg.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(r.Msg.hwnd),
+                     MAKELPARAM(static_cast<WORD>(r.Hit), static_cast<WORD>(r.Msg.message)));
+      if (press) {
+        InputQueue& q = Q();
+        std::lock_guard lock(q.Mutex);
+        if (r.DoubleClick)
+          q.Last = LastPress{};
+        else
+          q.Last = LastPress{true, r.Msg.hwnd, ev.Btn, ev.Time, ev.Pt};
+      }
+      if (!eat && mouse && HasHook(WH_MOUSE)) {
+        MOUSEHOOKSTRUCT mh{ev.Pt, r.Msg.hwnd, static_cast<UINT>(r.Hit), static_cast<ULONG_PTR>(ev.Extra)};
+        if (CallHooks(WH_MOUSE, HC_ACTION, r.Msg.message, reinterpret_cast<LPARAM>(&mh))) eat = true;
+      }
+      if (!eat && key && HasHook(WH_KEYBOARD) && CallHooks(WH_KEYBOARD, HC_ACTION, r.Msg.wParam, r.Msg.lParam))
+        eat = true;
+      if (eat || !IsWindow(r.Msg.hwnd)) continue;
+      Out = r.Msg;
+      SetLastMessagePos(ev.Pt, ev.Extra);
+      return true;
+    }
+  }
+
+  UINT Status(ThreadQueue&) override {
+    InputQueue& q = Q();
+    std::lock_guard lock(q.Mutex);
+    UINT s = 0;
+    for (auto& e : q.Events) s |= e.What == Kind::Move ? QS_MOUSEMOVE : IsMouse(e.What) ? QS_MOUSEBUTTON : QS_KEY;
+    return s;
+  }
+};
+
+}  // namespace
+
+QueueSource* InputQueueSource() {
+  static InputSource source;
+  SetCursorMovedHandler(&CursorMoved);
+  return &source;
+}
+
+}  // namespace zt::platform::detail
+
+namespace zt::testing {
+
+using namespace zt::platform::detail;
+
+void MoveMouse(int X, int Y) {
+  InstallQueueSources();
+  SetCursorPosRaw(POINT{X, Y});
+  RawInput ev;
+  ev.What = Kind::Move;
+  Push(ev);
+}
+
+void PressButton(Button B) {
+  InstallQueueSources();
+  zt::platform::SetAsyncKeyDown(VKeyOf(B), true);
+  RawInput ev;
+  ev.What = Kind::Down;
+  ev.Btn = B;
+  Push(ev);
+}
+
+void ReleaseButton(Button B) {
+  InstallQueueSources();
+  zt::platform::SetAsyncKeyDown(VKeyOf(B), false);
+  RawInput ev;
+  ev.What = Kind::Up;
+  ev.Btn = B;
+  Push(ev);
+}
+
+void Click(int X, int Y, Button B) {
+  MoveMouse(X, Y);
+  PressButton(B);
+  ReleaseButton(B);
+}
+
+void Wheel(int Delta) {
+  InstallQueueSources();
+  RawInput ev;
+  ev.What = Kind::Wheel;
+  ev.Delta = Delta;
+  Push(ev);
+}
+
+void HorizontalWheel(int Delta) {
+  InstallQueueSources();
+  RawInput ev;
+  ev.What = Kind::HWheel;
+  ev.Delta = Delta;
+  Push(ev);
+}
+
+void KeyDown(int VKey) {
+  InstallQueueSources();
+  RawInput ev;
+  ev.What = Kind::KeyDown;
+  ev.VKey = VKey;
+  ev.WasDown = GetAsyncKeyState(VKey) < 0;
+  zt::platform::SetAsyncKeyDown(VKey, true);
+  ev.AltDown = GetAsyncKeyState(VK_MENU) < 0;
+  Push(ev);
+}
+
+void KeyUp(int VKey) {
+  InstallQueueSources();
+  RawInput ev;
+  ev.What = Kind::KeyUp;
+  ev.VKey = VKey;
+  ev.WasDown = true;
+  ev.AltDown = GetAsyncKeyState(VK_MENU) < 0 && VKey != VK_MENU && VKey != VK_LMENU && VKey != VK_RMENU;
+  zt::platform::SetAsyncKeyDown(VKey, false);
+  Push(ev);
+}
+
+void TypeChar(char16_t Ch) {
+  InstallQueueSources();
+  RawInput ev;
+  ev.What = Kind::Char;
+  ev.Ch = Ch;
+  ev.AltDown = GetAsyncKeyState(VK_MENU) < 0;
+  Push(ev);
+}
+
+void SetInputExtraInfo(LPARAM Extra) {
+  InputQueue& q = Q();
+  std::lock_guard lock(q.Mutex);
+  q.Extra = Extra;
+}
+
+void ClearPendingInput() {
+  InputQueue& q = Q();
+  std::lock_guard lock(q.Mutex);
+  q.Events.clear();
+  q.Last = LastPress{};
+  q.Extra = 0;
+}
+
+int PumpMessages() {
+  constexpr int kBound = 100000;
+  int n = 0;
+  MSG m;
+  while (n < kBound && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(m.wParam));  // left for the caller's loop
+      break;
+    }
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+    ++n;
+  }
+  return n;
+}
+
+namespace {
+
+// PNG writing without a compressor: the image data goes into stored deflate
+// blocks, which every reader accepts.
+std::uint32_t Crc(const std::uint8_t* p, std::size_t n, std::uint32_t c = 0xFFFFFFFFu) {
+  static std::uint32_t table[256];
+  static bool ready = false;
+  if (!ready) {
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t v = i;
+      for (int k = 0; k < 8; ++k) v = (v & 1) ? 0xEDB88320u ^ (v >> 1) : v >> 1;
+      table[i] = v;
+    }
+    ready = true;
+  }
+  for (std::size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+  return c;
+}
+
+void Be32(std::vector<std::uint8_t>& v, std::uint32_t x) {
+  for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<std::uint8_t>(x >> s));
+}
+
+void Chunk(std::vector<std::uint8_t>& Out, const char* Type, const std::vector<std::uint8_t>& Data) {
+  Be32(Out, static_cast<std::uint32_t>(Data.size()));
+  std::size_t start = Out.size();
+  Out.insert(Out.end(), Type, Type + 4);
+  Out.insert(Out.end(), Data.begin(), Data.end());
+  Be32(Out, Crc(Out.data() + start, Out.size() - start) ^ 0xFFFFFFFFu);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> WindowPng(HWND TopLevel) {
+  zt::platform::WindowImage img;
+  if (!zt::platform::CaptureWindowPixels(TopLevel, img) || img.Width <= 0 || img.Height <= 0) return {};
+  std::vector<std::uint8_t> raw;
+  raw.reserve(static_cast<std::size_t>(img.Height) * (1 + 3 * img.Width));
+  for (int y = 0; y < img.Height; ++y) {
+    raw.push_back(0);  // filter: none
+    for (int x = 0; x < img.Width; ++x) {
+      std::uint32_t p = img.At(x, y);
+      raw.push_back(static_cast<std::uint8_t>(p >> 16));
+      raw.push_back(static_cast<std::uint8_t>(p >> 8));
+      raw.push_back(static_cast<std::uint8_t>(p));
+    }
+  }
+  std::vector<std::uint8_t> z{0x78, 0x01};
+  std::size_t pos = 0;
+  do {
+    std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
+    bool last = pos + n == raw.size();
+    z.push_back(last ? 1 : 0);
+    z.push_back(static_cast<std::uint8_t>(n));
+    z.push_back(static_cast<std::uint8_t>(n >> 8));
+    z.push_back(static_cast<std::uint8_t>(~n));
+    z.push_back(static_cast<std::uint8_t>(~n >> 8));
+    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos), raw.begin() + static_cast<std::ptrdiff_t>(pos + n));
+    pos += n;
+  } while (pos < raw.size());
+  std::uint32_t a = 1, b = 0;
+  for (std::uint8_t c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  Be32(z, (b << 16) | a);
+  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<std::uint8_t> ihdr;
+  Be32(ihdr, static_cast<std::uint32_t>(img.Width));
+  Be32(ihdr, static_cast<std::uint32_t>(img.Height));
+  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
+  Chunk(png, "IHDR", ihdr);
+  Chunk(png, "IDAT", z);
+  Chunk(png, "IEND", {});
+  return png;
+}
+
+bool SaveWindowPng(HWND TopLevel, const std::string& Path) {
+  std::vector<std::uint8_t> png = WindowPng(TopLevel);
+  if (png.empty()) return false;
+  std::ofstream f(Path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  return static_cast<bool>(f);
+}
+
+}  // namespace zt::testing
