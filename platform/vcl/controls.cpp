@@ -1,12 +1,16 @@
 #include "vcl/controls.h"
 
+#include "vcl/menus.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
+#include "win/input.h"
 #include "win/kernel.h"
+#include "win/sysparams.h"
 
 namespace {
 
@@ -80,30 +84,346 @@ void UnregisterControlClass() {
 
 }  // namespace zt::vcl
 
+namespace {
+
+TWinControl* g_focused = nullptr;
+TControl* g_capture = nullptr;
+zt::vcl::TControlDestroyedHook g_destroyedHook = nullptr;
+
+constexpr DWORD kStyleBitVisible = 0x10000000;
+
+// Shows or hides a control's window by its style bit; the window's own
+// show and hide handling lives in the platform layer.
+void ShowControlWindow(HWND Wnd, bool Show) {
+  if (!Wnd) return;
+  LONG_PTR style = GetWindowLongPtrW(Wnd, GWL_STYLE);
+  LONG_PTR want = Show ? (style | kStyleBitVisible) : (style & ~static_cast<LONG_PTR>(kStyleBitVisible));
+  if (want != style) SetWindowLongPtrW(Wnd, GWL_STYLE, want);
+}
+
+bool IsMouseMessage(UINT Msg) {
+  return Msg >= WM_MOUSEFIRST && Msg <= WM_MOUSELAST && Msg != WM_MOUSEWHEEL && Msg != WM_MOUSEHWHEEL;
+}
+
+}  // namespace
+
+TShiftState KeysToShiftState(WPARAM Keys) {
+  TShiftState s;
+  if (Keys & MK_SHIFT) s.Include(ssShift);
+  if (Keys & MK_CONTROL) s.Include(ssCtrl);
+  if (Keys & MK_LBUTTON) s.Include(ssLeft);
+  if (Keys & MK_RBUTTON) s.Include(ssRight);
+  if (Keys & MK_MBUTTON) s.Include(ssMiddle);
+  if (GetKeyState(VK_MENU) < 0) s.Include(ssAlt);
+  return s;
+}
+
+TShiftState KeyDataToShiftState(LONG KeyData) {
+  TShiftState s;
+  if (GetKeyState(VK_SHIFT) < 0) s.Include(ssShift);
+  if (GetKeyState(VK_CONTROL) < 0) s.Include(ssCtrl);
+  if (KeyData & 0x20000000) s.Include(ssAlt);  // the context bit of a key message
+  return s;
+}
+
+int MulDiv(int Number, int Numerator, int Denominator) {
+  if (Denominator == 0) return -1;
+  long long p = static_cast<long long>(Number) * Numerator;
+  long long d = Denominator;
+  if (d < 0) {
+    p = -p;
+    d = -d;
+  }
+  long long q = (p >= 0 ? p + d / 2 : p - d / 2) / d;
+  return static_cast<int>(q);
+}
+
+TWinControl* ParentFormOf(TControl* Control) {
+  for (TControl* c = Control; c; c = c->Parent())
+    if (c->IsFormControl()) return static_cast<TWinControl*>(c);
+  return nullptr;
+}
+
+TControl* GetCaptureControl() { return g_capture; }
+void SetCaptureControl(TControl* Control) { g_capture = Control; }
+TWinControl* FocusedControl() { return g_focused; }
+
+namespace zt::vcl {
+void SetControlDestroyedHook(TControlDestroyedHook Hook) { g_destroyedHook = Hook; }
+}  // namespace zt::vcl
+
+// ---------------------------------------------------------------------------
+// TMargins, TSizeConstraints, TFont
+
+void TMargins::SetMargins(int ALeft, int ATop, int ARight, int ABottom) {
+  if (ALeft == FLeft && ATop == FTop && ARight == FRight && ABottom == FBottom) return;
+  FLeft = ALeft;
+  FTop = ATop;
+  FRight = ARight;
+  FBottom = ABottom;
+  if (FControl) FControl->MarginsChanged(this);
+  if (OnChange) OnChange(this);
+}
+
+void TSizeConstraints::Apply(int& W, int& H) const {
+  if (FMaxWidth > 0 && W > FMaxWidth) W = FMaxWidth;
+  if (FMinWidth > 0 && W < FMinWidth) W = FMinWidth;
+  if (FMaxHeight > 0 && H > FMaxHeight) H = FMaxHeight;
+  if (FMinHeight > 0 && H < FMinHeight) H = FMinHeight;
+}
+
+void TSizeConstraints::Changed() {
+  if (FControl) FControl->SetBounds(FControl->FLeft, FControl->FTop, FControl->FWidth, FControl->FHeight);
+}
+
+int TFont::Height() const { return -MulDiv(FSize, FPixelsPerInch, 72); }
+
+void TFont::SetName(const UnicodeString& V) {
+  if (V.empty() || V == FName) return;
+  FName = V;
+  Changed();
+}
+
+void TFont::SetSize(int V) {
+  if (V == FSize) return;
+  FSize = V;
+  Changed();
+}
+
+void TFont::SetHeight(int V) { SetSize(-MulDiv(V, 72, FPixelsPerInch)); }
+
+void TFont::SetStyle(TFontStyles V) {
+  if (V == FStyle) return;
+  FStyle = V;
+  Changed();
+}
+
+void TFont::SetColor(TColor V) {
+  if (V == FColor) return;
+  FColor = V;
+  Changed();
+}
+
+void TFont::Assign(const TFont& Source) {
+  if (&Source == this || (*this == Source && FPixelsPerInch == Source.FPixelsPerInch)) return;
+  FName = Source.FName;
+  FSize = Source.FSize;
+  FStyle = Source.FStyle;
+  FColor = Source.FColor;
+  FPixelsPerInch = Source.FPixelsPerInch;
+  Changed();
+}
+
 // ---------------------------------------------------------------------------
 // TControl
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+  FFont.OnChange = TNotifyEvent::Bind<&TControl::FontChanged>(this);
+}
 
 TControl::~TControl() {
+  // BeforeDestruction left the parent already; this covers a plain delete.
   if (FParent) FParent->RemoveControl(this);
+  if (g_capture == this) g_capture = nullptr;
+}
+
+void TControl::BeforeDestruction() {
+  TComponent::BeforeDestruction();
+  if (g_destroyedHook) g_destroyedHook(this);
+  if (g_capture == this) g_capture = nullptr;
+  SetPopupMenu(nullptr);
+  // Leaving the parent here, while the object is whole, lets the parent's
+  // handlers and this control's overrides see the change.
+  SetParent(nullptr);
 }
 
 void TControl::SetParent(TWinControl* AParent) {
   if (AParent == FParent) return;
   if (AParent == this) return;
   if (FParent) FParent->RemoveControl(this);
-  if (AParent) AParent->InsertControl(this);
+  if (AParent) {
+    AParent->InsertControl(this);
+    if (FParentFont) ParentFontChanged();
+    if (FParentColor) FColor = AParent->FColor;
+    UpdateAnchorRules();
+    RequestAlign();
+  }
 }
+
+void TControl::SetParentComponent(TComponent* AParent) {
+  if (auto* w = dynamic_cast<TWinControl*>(AParent)) SetParent(w);
+}
+
+TComponent* TControl::GetParentComponent() const { return FParent; }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  int w = std::max(AWidth, 0), h = std::max(AHeight, 0);
+  FConstraints.Apply(w, h);
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  const bool moved = ALeft != FLeft || ATop != FTop;
+  const bool sized = w != FWidth || h != FHeight;
+  if (!moved && !sized) return;
+  if (FParent && FVisible) Invalidate();  // the old place
   FLeft = ALeft;
   FTop = ATop;
-  FWidth = std::max(AWidth, 0);
-  FHeight = std::max(AHeight, 0);
+  FWidth = w;
+  FHeight = h;
+  // Bounds set from outside the parent's alignment are the new reference of
+  // the anchors.
+  if (!FParent || !FParent->FAligning) UpdateAnchorRules();
+  BoundsChanged(sized);
+  if (sized) Resize();
+  if (FParent && FVisible) Invalidate();
+  RequestAlign();
 }
 
-void TControl::SetVisible(bool Value) { FVisible = Value; }
+void TControl::UpdateAnchorRules() {
+  FAnchorRect = BoundsRect();
+  if (FParent) FAnchorParent = SIZE{FParent->ClientWidth(), FParent->ClientHeight()};
+}
+
+void TControl::SetAlign(TAlign Value) {
+  if (Value == FAlign) return;
+  FAlign = Value;
+  RequestAlign();
+}
+
+void TControl::SetAnchors(TAnchors Value) {
+  if (Value == FAnchors) return;
+  FAnchors = Value;
+  UpdateAnchorRules();
+}
+
+void TControl::SetAlignWithMargins(bool Value) {
+  if (Value == FAlignWithMargins) return;
+  FAlignWithMargins = Value;
+  RequestAlign();
+}
+
+void TControl::MarginsChanged(TMargins* Which) {
+  if (Which == &FMargins) {
+    if (FAlignWithMargins) RequestAlign();
+  } else if (auto* w = dynamic_cast<TWinControl*>(this)) {
+    w->Realign();
+  }
+}
+
+void TControl::RequestAlign() {
+  if (!FParent || FParent->FAligning) return;
+  if (FAlign == alNone && FAnchors == TAnchors{akLeft, akTop} && !FParent->FAutoSize) return;
+  FParent->Realign();
+}
+
+void TControl::SetVisible(bool Value) {
+  if (Value == FVisible) return;
+  if (FVisible) Invalidate();
+  FVisible = Value;
+  Perform(CM_VISIBLECHANGED, Value ? 1 : 0, 0);
+  if (FVisible) Invalidate();
+  if (FParent && !FParent->FAligning) FParent->Realign();
+}
+
+bool TControl::Showing() const {
+  for (const TControl* c = this; c; c = c->FParent)
+    if (!c->FVisible) return false;
+  return true;
+}
+
+void TControl::SetEnabled(bool Value) {
+  if (Value == FEnabled) return;
+  FEnabled = Value;
+  Perform(CM_ENABLEDCHANGED, 0, 0);
+  Invalidate();
+}
+
+void TControl::SetColor(TColor Value) {
+  FParentColor = false;
+  if (Value == FColor) return;
+  FColor = Value;
+  Perform(CM_COLORCHANGED, 0, 0);
+  if (auto* w = dynamic_cast<TWinControl*>(this)) {
+    for (TControl* c : w->FControls)
+      if (c->FParentColor) {
+        c->FColor = Value;
+        c->Perform(CM_PARENTCOLORCHANGED, 0, 0);
+        c->Invalidate();
+      }
+  }
+  Invalidate();
+}
+
+void TControl::SetParentColor(bool Value) {
+  FParentColor = Value;
+  if (Value && FParent) {
+    FColor = FParent->FColor;
+    Perform(CM_PARENTCOLORCHANGED, 0, 0);
+  }
+}
+
+void TControl::FontChanged(TObject*) {
+  if (!FTakingParentFont) FParentFont = false;
+  Perform(CM_FONTCHANGED, 0, 0);
+  if (auto* w = dynamic_cast<TWinControl*>(this)) {
+    for (TControl* c : w->FControls)
+      if (c->FParentFont) c->ParentFontChanged();
+  }
+  Invalidate();
+}
+
+void TControl::ParentFontChanged() {
+  if (!FParent) return;
+  FTakingParentFont = true;
+  FFont.Assign(FParent->FFont);
+  FTakingParentFont = false;
+  Perform(CM_PARENTFONTCHANGED, 0, 0);
+}
+
+void TControl::SetParentFont(bool Value) {
+  FParentFont = Value;
+  if (Value) ParentFontChanged();
+}
+
+void TControl::SetText(const UnicodeString& Value) {
+  if (Value == FText) return;
+  FText = Value;
+  Perform(CM_TEXTCHANGED, 0, 0);
+}
+
+void TControl::SetCursor(TCursor Value) {
+  if (Value == FCursor) return;
+  FCursor = Value;
+  Perform(CM_CURSORCHANGED, 0, 0);
+}
+
+void TControl::SetShowHint(bool Value) {
+  FParentShowHint = false;
+  if (Value == FShowHint) return;
+  FShowHint = Value;
+  Perform(CM_SHOWHINTCHANGED, 0, 0);
+}
+
+void TControl::SetParentShowHint(bool Value) {
+  if (Value == FParentShowHint) return;
+  FParentShowHint = Value;
+  if (Value && FParent) {
+    FShowHint = FParent->FShowHint;
+    Perform(CM_SHOWHINTCHANGED, 0, 0);
+  }
+}
+
+void TControl::SetPopupMenu(TPopupMenu* Value) {
+  if (Value == FPopupMenu) return;
+  if (FPopupMenu) RemoveFreeNotification(static_cast<TComponent*>(FPopupMenu));
+  FPopupMenu = Value;
+  if (FPopupMenu) FreeNotification(static_cast<TComponent*>(FPopupMenu));
+}
+
+void TControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == TOperation::opRemove && AComponent == static_cast<TComponent*>(FPopupMenu))
+    FPopupMenu = nullptr;
+}
 
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
   TMessage m{Msg, WParam, LParam, 0};
@@ -111,9 +431,156 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
   return m.Result;
 }
 
-void TControl::WndProc(TMessage& Message) { DefaultHandler(Message); }
+void TControl::WndProc(TMessage& Message) { Dispatch(Message); }
+
+bool TControl::DispatchMouse(TMessage& Message) {
+  const UINT msg = Message.Msg;
+  if (!IsMouseMessage(msg)) return false;
+  const TWMMouse m = TWMMouse::From(Message);
+  const bool std = !FControlStyle.Contains(csNoStdEvents);
+  TShiftState shift = KeysToShiftState(m.Keys);
+  auto buttonOf = [&](UINT Down) -> TMouseButton {
+    switch (Down) {
+      case WM_LBUTTONDOWN: return mbLeft;
+      case WM_RBUTTONDOWN: return mbRight;
+      case WM_MBUTTONDOWN: return mbMiddle;
+      default: return HIWORD(Message.WParam) == XBUTTON2 ? mbX2 : mbX1;
+    }
+  };
+  switch (msg) {
+    case WM_MOUSEMOVE:
+      if (std) MouseMove(shift, m.XPos, m.YPos);
+      return true;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
+      if (msg == WM_LBUTTONDBLCLK) {
+        if (FControlStyle.Contains(csDoubleClicks) && FControlStyle.Contains(csClickEvents)) DblClick();
+        shift.Include(ssDouble);
+      } else if (FControlStyle.Contains(csClickEvents)) {
+        FControlState.Include(csClicked);
+      }
+      if (std) MouseDown(mbLeft, shift, m.XPos, m.YPos);
+      return true;
+    case WM_LBUTTONUP:
+      if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(false);
+      if (FControlState.Contains(csClicked)) {
+        FControlState.Exclude(csClicked);
+        if (m.XPos >= 0 && m.YPos >= 0 && m.XPos < ClientWidth() && m.YPos < ClientHeight()) Click();
+      }
+      if (std) MouseUp(mbLeft, shift, m.XPos, m.YPos);
+      return true;
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDBLCLK: {
+      UINT down = msg;
+      if (msg == WM_RBUTTONDBLCLK) down = WM_RBUTTONDOWN;
+      if (msg == WM_MBUTTONDBLCLK) down = WM_MBUTTONDOWN;
+      if (msg == WM_XBUTTONDBLCLK) down = WM_XBUTTONDOWN;
+      if (down != msg) shift.Include(ssDouble);
+      if (std) MouseDown(buttonOf(down), shift, m.XPos, m.YPos);
+      return true;
+    }
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_XBUTTONUP: {
+      UINT down = msg == WM_RBUTTONUP ? WM_RBUTTONDOWN : msg == WM_MBUTTONUP ? WM_MBUTTONDOWN : WM_XBUTTONDOWN;
+      if (std) MouseUp(buttonOf(down), shift, m.XPos, m.YPos);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+void TControl::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case CM_HITTEST:
+      Message.Result = HTCLIENT;
+      return;
+    case CM_MOUSEENTER:
+      if (OnMouseEnter) OnMouseEnter(this);
+      return;
+    case CM_MOUSELEAVE:
+      if (OnMouseLeave) OnMouseLeave(this);
+      return;
+    case CM_MOUSEWHEEL: {
+      // WParam: the shift state bits; LParam: the wheel delta in the high
+      // word of WParam's upper half is not portable, so the delta travels in
+      // the high word of WParam and the screen point in LParam.
+      TShiftState shift = TShiftState::FromBits(static_cast<std::uint32_t>(LOWORD(Message.WParam)));
+      int delta = static_cast<SHORT>(HIWORD(Message.WParam));
+      POINT pos{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+      Message.Result = DoMouseWheel(shift, delta, pos) ? 1 : 0;
+      return;
+    }
+    case WM_CONTEXTMENU: {
+      POINT screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+      POINT client = screen.x == -1 && screen.y == -1 ? POINT{-1, -1} : ScreenToClient(screen);
+      bool handled = false;
+      DoContextPopup(client, handled);
+      if (!handled && FPopupMenu && FPopupMenu->AutoPopup()) {
+        if (screen.x == -1 && screen.y == -1) screen = ClientToScreen(POINT{0, 0});
+        FPopupMenu->SetPopupComponent(this);
+        FPopupMenu->Popup(screen.x, screen.y);
+        handled = true;
+      }
+      if (handled) {
+        Message.Result = 1;
+        return;
+      }
+      break;
+    }
+    default:
+      if (DispatchMouse(Message)) {
+        // The default handling still runs (the platform turns a released
+        // right button into WM_CONTEXTMENU).
+        DefaultHandler(Message);
+        return;
+      }
+      break;
+  }
+  DefaultHandler(Message);
+}
 
 void TControl::DefaultHandler(TMessage& Message) {}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int X, int Y) {
+  if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+}
+
+void TControl::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TControl::DblClick() {
+  if (OnDblClick) OnDblClick(this);
+}
+
+bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, POINT MousePos) {
+  bool handled = false;
+  if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
+  return handled;
+}
+
+void TControl::DoContextPopup(POINT MousePos, bool& Handled) {
+  if (OnContextPopup) OnContextPopup(this, MousePos, Handled);
+}
+
+void TControl::Resize() {
+  if (OnResize) OnResize(this);
+}
 
 POINT TControl::ClientOrigin() const {
   if (!FParent) return POINT{FLeft, FTop};
@@ -129,6 +596,64 @@ POINT TControl::ClientToScreen(POINT Point) const {
 POINT TControl::ScreenToClient(POINT Point) const {
   POINT o = ClientOrigin();
   return POINT{Point.x - o.x, Point.y - o.y};
+}
+
+POINT TControl::ClientToParent(POINT Point, TWinControl* AParent) const {
+  if (!AParent) AParent = FParent;
+  if (!AParent) return Point;
+  return AParent->ScreenToClient(ClientToScreen(Point));
+}
+
+// Invalidation is counted here; the windows' update regions are the window
+// layer's, which a control reaches through its window's paint messages.
+void TControl::Invalidate() { ++FInvalidateCount; }
+
+void TControl::Update() {
+  if (FParent) FParent->Update();
+}
+
+void TControl::Repaint() {
+  Invalidate();
+  Update();
+}
+
+void TControl::ChangeScale(int M, int D) {
+  if (M == D || D == 0) return;
+  int w = FControlStyle.Contains(csFixedWidth) ? FWidth : MulDiv(FWidth, M, D);
+  int h = FControlStyle.Contains(csFixedHeight) ? FHeight : MulDiv(FHeight, M, D);
+  FMargins.SetMargins(MulDiv(FMargins.Left(), M, D), MulDiv(FMargins.Top(), M, D), MulDiv(FMargins.Right(), M, D),
+                      MulDiv(FMargins.Bottom(), M, D));
+  auto scaleLimit = [&](int v) { return v > 0 ? MulDiv(v, M, D) : v; };
+  FConstraints.FMinWidth = scaleLimit(FConstraints.FMinWidth);
+  FConstraints.FMinHeight = scaleLimit(FConstraints.FMinHeight);
+  FConstraints.FMaxWidth = scaleLimit(FConstraints.FMaxWidth);
+  FConstraints.FMaxHeight = scaleLimit(FConstraints.FMaxHeight);
+  if (!FParentFont) FFont.SetHeight(MulDiv(FFont.Height(), M, D));
+  SetBounds(MulDiv(FLeft, M, D), MulDiv(FTop, M, D), w, h);
+}
+
+void TControl::ScaleBy(int M, int D) { ChangeScale(M, D); }
+
+void TControl::SetZOrder(bool TopMost) {
+  if (!FParent) return;
+  auto& list = FParent->FControls;
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it == list.end()) return;
+  list.erase(it);
+  if (TopMost)
+    list.push_back(this);
+  else
+    list.insert(list.begin(), this);
+  Invalidate();
+}
+
+bool TControl::MouseCapture() const { return g_capture == this; }
+
+void TControl::SetMouseCapture(bool Value) {
+  if (Value)
+    g_capture = this;
+  else if (g_capture == this)
+    g_capture = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -149,11 +674,19 @@ TWinControl::~TWinControl() {
     RemoveControl(c);
     c->Free();
   }
+  if (g_focused == this) g_focused = nullptr;
 }
 
 void TWinControl::BeforeDestruction() {
+  if (g_focused == this) g_focused = nullptr;
   TControl::BeforeDestruction();
   DestroyHandle();
+  // Children go while this control is still whole, last (topmost) first.
+  while (!FControls.empty()) {
+    TControl* c = FControls.back();
+    RemoveControl(c);
+    c->Free();
+  }
 }
 
 HWND TWinControl::Handle() {
@@ -161,24 +694,50 @@ HWND TWinControl::Handle() {
   return FHandle;
 }
 
+void TWinControl::SetParentWindow(HWND Value) {
+  if (Value == FParentWindow) return;
+  FParentWindow = Value;
+  if (FHandle && !Parent()) {
+    DestroyHandle();
+    CreateHandle();
+  }
+}
+
 DWORD TWinControl::WindowStyle() const {
-  DWORD style = kStyleClipChildren | (Parent() ? kStyleChild | kStyleClipSiblings : kStylePopup);
+  DWORD style = kStyleClipChildren | ((Parent() || FParentWindow) ? kStyleChild | kStyleClipSiblings : kStylePopup);
   if (Visible()) style |= kStyleVisible;
   return style;
 }
 
+void TWinControl::CreateParams(TCreateParams& Params) {
+  Params.Caption = Text();
+  Params.Style = WindowStyle();
+  Params.ExStyle = WindowExStyle();
+  Params.X = Left();
+  Params.Y = Top();
+  Params.Width = Width();
+  Params.Height = Height();
+  Params.WndParent = Parent() ? Parent()->FHandle : FParentWindow;
+}
+
 void TWinControl::CreateHandle() {
   if (FHandle) return;
-  HWND parentWnd = nullptr;
-  if (Parent()) {
-    parentWnd = Parent()->Handle();
-    if (!parentWnd) return;
-  }
+  if (Parent() && !Parent()->Handle()) return;
+  CreateWnd();
+}
+
+void TWinControl::CreateWnd() {
+  if (FHandle) return;
+  TCreateParams params;
+  CreateParams(params);
+  if ((params.Style & kStyleChild) && !params.WndParent) return;  // a child window needs its parent
   if (!zt::vcl::RegisterControlClass(&ControlWindowProc)) return;
   TWinControl* outer = t_creating;
   t_creating = this;
-  HWND h = CreateWindowExW(WindowExStyle(), ControlClassName().c_str(), nullptr, WindowStyle(), Left(), Top(), Width(),
-                           Height(), parentWnd, nullptr, nullptr, nullptr);
+  ControlState().Include(csCreating);
+  HWND h = CreateWindowExW(params.ExStyle, ControlClassName().c_str(), params.Caption.c_str(), params.Style, params.X,
+                           params.Y, params.Width, params.Height, params.WndParent, nullptr, nullptr, params.Param);
+  ControlState().Exclude(csCreating);
   t_creating = outer;
   if (h && !FHandle) {
     // No message reached the procedure during creation.
@@ -187,9 +746,7 @@ void TWinControl::CreateHandle() {
   }
 }
 
-void TWinControl::DestroyHandle() {
-  if (!FHandle) return;
-  // WM_NCDESTROY, the last message of the window, clears FHandle.
+void TWinControl::DestroyWnd() {
   HWND h = FHandle;
   DestroyWindow(h);
   if (FHandle == h) {
@@ -198,24 +755,325 @@ void TWinControl::DestroyHandle() {
   }
 }
 
+void TWinControl::DestroyHandle() {
+  if (!FHandle) return;
+  // WM_NCDESTROY, the last message of the window, clears FHandle.
+  ControlState().Include(csDestroyingHandle);
+  DestroyWnd();
+  ControlState().Exclude(csDestroyingHandle);
+}
+
 void TWinControl::InsertControl(TControl* AControl) {
   if (!AControl || ContainsControl(AControl)) return;
   if (AControl->FParent) AControl->FParent->RemoveControl(AControl);
   FControls.push_back(AControl);
   AControl->FParent = this;
+  Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(AControl), 1);
 }
 
 void TWinControl::RemoveControl(TControl* AControl) {
   auto it = std::find(FControls.begin(), FControls.end(), AControl);
   if (it == FControls.end()) return;
-  FControls.erase(it);
+  Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(AControl), 0);
+  if (AControl->Visible()) AControl->Invalidate();
+  it = std::find(FControls.begin(), FControls.end(), AControl);
+  if (it != FControls.end()) FControls.erase(it);
   AControl->FParent = nullptr;
   // A window cannot outlive the parent window it was made in.
-  if (auto* w = dynamic_cast<TWinControl*>(AControl)) w->DestroyHandle();
+  if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
+    w->DestroyHandle();
+    if (g_focused && (g_focused == w || w->ContainsControl(g_focused))) g_focused = nullptr;
+  }
+  if (AControl->Align() != alNone && !IsDestroying()) Realign();
 }
 
 bool TWinControl::ContainsControl(const TControl* AControl) const {
   return std::find(FControls.begin(), FControls.end(), AControl) != FControls.end();
+}
+
+TControl* TWinControl::ControlAtPos(POINT Pos, bool AllowDisabled, bool AllowWinControls) const {
+  for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
+    TControl* c = *it;
+    if (!AllowWinControls && dynamic_cast<TWinControl*>(c)) continue;
+    if (!c->Visible() || (!c->Enabled() && !AllowDisabled)) continue;
+    RECT r = c->BoundsRect();
+    if (Pos.x < r.left || Pos.y < r.top || Pos.x >= r.right || Pos.y >= r.bottom) continue;
+    LPARAM p = MAKELPARAM(static_cast<WORD>(Pos.x - r.left), static_cast<WORD>(Pos.y - r.top));
+    if (c->Perform(CM_HITTEST, 0, p) != 0) return c;
+  }
+  return nullptr;
+}
+
+void TWinControl::DisableAlign() { ++FAlignLevel; }
+
+void TWinControl::EnableAlign() {
+  if (FAlignLevel == 0) return;
+  if (--FAlignLevel == 0 && FAlignPending) {
+    FAlignPending = false;
+    Realign();
+  }
+}
+
+void TWinControl::Realign() {
+  if (FAlignLevel > 0) {
+    FAlignPending = true;
+    return;
+  }
+  DoAlignAll(nullptr);
+}
+
+void TWinControl::SetAutoSize(bool Value) {
+  if (Value == FAutoSize) return;
+  FAutoSize = Value;
+  if (Value) Realign();
+}
+
+void TWinControl::DoAlignAll(TControl* AControl) {
+  if (FAligning) return;
+  FAligning = true;
+  ControlState().Include(csAligning);
+  RECT r = ClientRect();
+  r.left += FPadding.Left();
+  r.top += FPadding.Top();
+  r.right -= FPadding.Right();
+  r.bottom -= FPadding.Bottom();
+  AlignControls(AControl, r);
+  ControlState().Exclude(csAligning);
+  FAligning = false;
+  if (FAutoSize) AdjustSize();
+}
+
+namespace {
+
+// The rectangle a control takes in its parent's layout: its bounds, with
+// the margins around them when it aligns with margins.
+RECT OuterRect(const TControl* C) {
+  RECT r = C->BoundsRect();
+  if (C->AlignWithMargins()) {
+    r.left -= C->Margins().Left();
+    r.top -= C->Margins().Top();
+    r.right += C->Margins().Right();
+    r.bottom += C->Margins().Bottom();
+  }
+  return r;
+}
+
+}  // namespace
+
+void TWinControl::AlignControls(TControl* AControl, RECT& Rect) {
+  static constexpr TAlign kOrder[] = {alTop, alBottom, alLeft, alRight, alClient, alCustom};
+  auto insertBefore = [this](TControl* C1, TControl* C2, TAlign A) {
+    RECT a = OuterRect(C1), b = OuterRect(C2);
+    switch (A) {
+      case alTop: return a.top < b.top;
+      case alBottom: return a.bottom >= b.bottom;
+      case alLeft: return a.left < b.left;
+      case alRight: return a.right >= b.right;
+      case alCustom: return OnAlignInsertBefore ? OnAlignInsertBefore(this, C1, C2) : false;
+      default: return false;
+    }
+  };
+  for (TAlign align : kOrder) {
+    // The control that asked for the alignment goes first among equals;
+    // every other one goes before the first it comes ahead of.
+    std::vector<TControl*> list;
+    if (AControl && AControl->Align() == align && AControl->Visible() && ContainsControl(AControl))
+      list.push_back(AControl);
+    for (TControl* c : FControls) {
+      if (c == AControl || c->Align() != align || !c->Visible()) continue;
+      std::size_t j = 0;
+      while (j < list.size() && !insertBefore(c, list[j], align)) ++j;
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(j), c);
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      TControl* c = list[i];
+      RECT outer = OuterRect(c);
+      int ml = 0, mt = 0, mr = 0, mb = 0;
+      if (c->AlignWithMargins()) {
+        ml = c->Margins().Left();
+        mt = c->Margins().Top();
+        mr = c->Margins().Right();
+        mb = c->Margins().Bottom();
+      }
+      int x = outer.left, y = outer.top, w = outer.right - outer.left, h = outer.bottom - outer.top;
+      switch (align) {
+        case alTop: x = Rect.left; y = Rect.top; w = Rect.right - Rect.left; break;
+        case alBottom: x = Rect.left; y = Rect.bottom - h; w = Rect.right - Rect.left; break;
+        case alLeft: x = Rect.left; y = Rect.top; h = Rect.bottom - Rect.top; break;
+        case alRight: x = Rect.right - w; y = Rect.top; h = Rect.bottom - Rect.top; break;
+        case alClient: x = Rect.left; y = Rect.top; w = Rect.right - Rect.left; h = Rect.bottom - Rect.top; break;
+        case alCustom:
+          if (OnAlignPosition) {
+            TAlignInfo info{list, static_cast<int>(i), align, 0};
+            OnAlignPosition(this, c, x, y, w, h, Rect, info);
+          }
+          break;
+        default: break;
+      }
+      c->SetBounds(x + ml, y + mt, w - ml - mr, h - mt - mb);
+      // What the control took (its constraints may have changed the size).
+      const int takenW = c->Width() + ml + mr, takenH = c->Height() + mt + mb;
+      switch (align) {
+        case alTop: Rect.top += takenH; break;
+        case alBottom:
+          Rect.bottom -= takenH;
+          if (c->Height() != h - mt - mb) c->SetBounds(c->Left(), Rect.bottom + mt, c->Width(), c->Height());
+          break;
+        case alLeft: Rect.left += takenW; break;
+        case alRight:
+          Rect.right -= takenW;
+          if (c->Width() != w - ml - mr) c->SetBounds(Rect.right + ml, c->Top(), c->Width(), c->Height());
+          break;
+        default: break;
+      }
+    }
+  }
+  // Anchored controls keep their distances to the anchored edges; an axis
+  // with neither edge anchored keeps the control's centre.
+  const int cw = ClientWidth(), ch = ClientHeight();
+  for (TControl* c : FControls) {
+    if (c->Align() != alNone || !c->Visible()) continue;
+    TAnchors a = c->Anchors();
+    if (a == TAnchors{akLeft, akTop}) continue;
+    const RECT& ar = c->FAnchorRect;
+    const int dx = cw - c->FAnchorParent.cx, dy = ch - c->FAnchorParent.cy;
+    int x = ar.left, y = ar.top, w = ar.right - ar.left, h = ar.bottom - ar.top;
+    if (a.Contains(akRight)) {
+      if (a.Contains(akLeft)) w += dx; else x += dx;
+    } else if (!a.Contains(akLeft)) {
+      x += dx / 2;
+    }
+    if (a.Contains(akBottom)) {
+      if (a.Contains(akTop)) h += dy; else y += dy;
+    } else if (!a.Contains(akTop)) {
+      y += dy / 2;
+    }
+    c->SetBounds(x, y, w, h);
+  }
+}
+
+void TWinControl::AdjustSize() {
+  // The smallest client area that holds every visible child: aligned ones
+  // stacked along their edge, the others at their places; plus Padding.
+  int stackW = 0, stackH = 0, maxRight = 0, maxBottom = 0;
+  for (TControl* c : FControls) {
+    if (!c->Visible()) continue;
+    RECT o = OuterRect(c);
+    int w = o.right - o.left, h = o.bottom - o.top;
+    switch (c->Align()) {
+      case alTop: case alBottom: stackH += h; maxRight = std::max(maxRight, w); break;
+      case alLeft: case alRight: stackW += w; maxBottom = std::max(maxBottom, h); break;
+      case alClient: stackW += w; stackH += h; break;
+      default:
+        maxRight = std::max<int>(maxRight, o.right - FPadding.Left());
+        maxBottom = std::max<int>(maxBottom, o.bottom - FPadding.Top());
+        break;
+    }
+  }
+  int cw = std::max(stackW, maxRight) + FPadding.Left() + FPadding.Right();
+  int ch = std::max(stackH, maxBottom) + FPadding.Top() + FPadding.Bottom();
+  int w = Width() - ClientWidth() + cw, h = Height() - ClientHeight() + ch;
+  if (w != Width() || h != Height()) {
+    FAutoSize = false;  // no second pass from the SetBounds below
+    SetBounds(Left(), Top(), w, h);
+    FAutoSize = true;
+  }
+}
+
+void TWinControl::BoundsChanged(bool SizeChanged) {
+  if (SizeChanged) Realign();
+}
+
+void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) { TControl::SetBounds(ALeft, ATop, AWidth, AHeight); }
+
+void TWinControl::SetVisible(bool Value) {
+  if (Value == Visible()) return;
+  if (!Value && g_focused && (g_focused == this || ContainsControl(g_focused))) g_focused = nullptr;
+  TControl::SetVisible(Value);
+  if (FHandle) ShowControlWindow(FHandle, Value);
+}
+
+void TWinControl::SetText(const UnicodeString& Value) {
+  if (Value == Text()) return;
+  if (FHandle) SendMessageW(FHandle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Value.c_str()));
+  TControl::SetText(Value);
+}
+
+void TWinControl::SetFocus() {
+  if (!CanFocus() || g_focused == this) return;
+  TWinControl* old = g_focused;
+  g_focused = this;
+  if (old) {
+    old->Perform(CM_EXIT, 0, 0);
+    old->Perform(WM_KILLFOCUS, reinterpret_cast<WPARAM>(FHandle), 0);
+  }
+  if (g_focused != this) return;  // a handler moved the focus on
+  if (TWinControl* form = ParentFormOf(this); form && form != this)
+    form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(this));
+  Perform(CM_ENTER, 0, 0);
+  Perform(WM_SETFOCUS, old ? reinterpret_cast<WPARAM>(old->FHandle) : 0, 0);
+}
+
+bool TWinControl::CanFocus() const {
+  for (const TControl* c = this; c; c = c->Parent())
+    if (!c->Visible() || !c->Enabled()) return false;
+  return true;
+}
+
+bool TWinControl::Focused() const { return g_focused == this; }
+
+void TWinControl::SetTabStop(bool Value) {
+  if (Value == FTabStop) return;
+  FTabStop = Value;
+  Perform(CM_TABSTOPCHANGED, 0, 0);
+}
+
+void TWinControl::KeyDown(WORD& Key, TShiftState Shift) {
+  if (OnKeyDown) OnKeyDown(this, Key, Shift);
+}
+
+void TWinControl::KeyUp(WORD& Key, TShiftState Shift) {
+  if (OnKeyUp) OnKeyUp(this, Key, Shift);
+}
+
+void TWinControl::KeyPress(WCHAR& Key) {
+  if (OnKeyPress) OnKeyPress(this, Key);
+}
+
+bool TWinControl::DoKeyDown(TMessage& Message) {
+  TWinControl* form = ParentFormOf(this);
+  if (form && form != this && form->KeyPreviewActive() && form->DoKeyDown(Message)) return true;
+  WORD key = static_cast<WORD>(Message.WParam);
+  if (!ControlStyle().Contains(csNoStdEvents)) {
+    KeyDown(key, KeyDataToShiftState(static_cast<LONG>(Message.LParam)));
+    Message.WParam = key;
+  }
+  return key == 0;
+}
+
+void TWinControl::PaintControls(HDC DC, TControl* First) {
+  bool started = First == nullptr;
+  for (TControl* c : FControls) {
+    if (!started) {
+      if (c != First) continue;
+      started = true;
+    }
+    if (dynamic_cast<TWinControl*>(c) || !c->Visible()) continue;
+    // The child paints in its own coordinates; it finds its offset in the
+    // parent through its Left and Top.
+    c->ControlState().Include(csPaintCopy);
+    c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
+    c->ControlState().Exclude(csPaintCopy);
+  }
+}
+
+void TWinControl::Broadcast(TMessage& Message) {
+  std::vector<TControl*> copy = FControls;
+  for (TControl* c : copy) {
+    if (!ContainsControl(c)) continue;
+    c->WndProc(Message);
+    if (Message.Result != 0) return;
+  }
 }
 
 void TWinControl::SetParent(TWinControl* AParent) {
@@ -226,8 +1084,139 @@ void TWinControl::SetParent(TWinControl* AParent) {
   TControl::SetParent(AParent);
 }
 
+void TWinControl::WndProc(TMessage& Message) {
+  if (IsMouseMessage(Message.Msg)) {
+    TControl* target = nullptr;
+    POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+    if (g_capture && g_capture != this && g_capture->Parent() == this && !dynamic_cast<TWinControl*>(g_capture))
+      target = g_capture;
+    else if (!g_capture || g_capture == this)
+      target = ControlAtPos(p, false, false);
+    if (target) {
+      LPARAM lp = MAKELPARAM(static_cast<WORD>(p.x - target->Left()), static_cast<WORD>(p.y - target->Top()));
+      Message.Result = target->Perform(Message.Msg, Message.WParam, lp);
+      return;
+    }
+  }
+  TControl::WndProc(Message);
+}
+
+void TWinControl::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case CN_KEYDOWN:
+    case CN_SYSKEYDOWN: {
+      // Dialog keys the control does not want go to its form first.
+      const WORD key = static_cast<WORD>(Message.WParam);
+      LRESULT mask = 0;
+      if (key == VK_TAB) mask = DLGC_WANTTAB;
+      else if (key >= VK_LEFT && key <= VK_DOWN) mask = DLGC_WANTARROWS;
+      else if (key == VK_RETURN || key == VK_ESCAPE || key == VK_CANCEL) mask = DLGC_WANTALLKEYS;
+      Message.Result = 0;
+      if (mask != 0 && Perform(CM_WANTSPECIALKEY, key, Message.LParam) == 0 &&
+          (Perform(WM_GETDLGCODE, 0, 0) & mask) == 0) {
+        TWinControl* form = ParentFormOf(this);
+        if (form && form->Perform(CM_DIALOGKEY, key, Message.LParam) != 0) Message.Result = 1;
+      }
+      return;
+    }
+    case CN_CHAR: {
+      Message.Result = 0;
+      if ((Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0) {
+        TWinControl* form = ParentFormOf(this);
+        if (form && form != this && form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0)
+          Message.Result = 1;
+      }
+      return;
+    }
+    case CN_KEYUP:
+    case CN_SYSKEYUP:
+    case CN_SYSCHAR:
+      Message.Result = 0;
+      return;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (DoKeyDown(Message)) return;
+      break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+      WORD key = static_cast<WORD>(Message.WParam);
+      if (!ControlStyle().Contains(csNoStdEvents)) KeyUp(key, KeyDataToShiftState(static_cast<LONG>(Message.LParam)));
+      if (key == 0) return;
+      break;
+    }
+    case WM_CHAR: {
+      WCHAR ch = static_cast<WCHAR>(Message.WParam);
+      if (!ControlStyle().Contains(csNoStdEvents)) KeyPress(ch);
+      if (ch == 0) return;
+      Message.WParam = ch;
+      break;
+    }
+    case WM_MOUSEWHEEL: {
+      const TWMMouseWheel m = TWMMouseWheel::From(Message);
+      if (DoMouseWheel(KeysToShiftState(m.Keys), m.WheelDelta, POINT{m.XPos, m.YPos})) {
+        Message.Result = 1;
+        return;
+      }
+      break;
+    }
+    case WM_CONTEXTMENU: {
+      // A windowless child under the point gets the first say.
+      POINT screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+      if (!(screen.x == -1 && screen.y == -1)) {
+        if (TControl* c = ControlAtPos(ScreenToClient(screen), false, false)) {
+          if (c->Perform(WM_CONTEXTMENU, Message.WParam, Message.LParam) != 0) {
+            Message.Result = 1;
+            return;
+          }
+        }
+      }
+      break;
+    }
+    case WM_PAINT:
+      if (Message.WParam != 0) {
+        HDC dc = reinterpret_cast<HDC>(Message.WParam);
+        PaintWindow(dc);
+        PaintControls(dc, nullptr);
+        return;
+      }
+      break;
+    case WM_SETFOCUS:
+      if (g_focused != this && CanFocus()) g_focused = this;
+      break;
+    case WM_KILLFOCUS:
+      if (g_focused == this) g_focused = nullptr;
+      break;
+    case CM_ENTER:
+      if (OnEnter) OnEnter(this);
+      return;
+    case CM_EXIT:
+      if (OnExit) OnExit(this);
+      return;
+    default:
+      break;
+  }
+  TControl::Dispatch(Message);
+}
+
 void TWinControl::DefaultHandler(TMessage& Message) {
   if (FHandle) Message.Result = DefWindowProcW(FHandle, Message.Msg, Message.WParam, Message.LParam);
+}
+
+void TWinControl::Invalidate() { TControl::Invalidate(); }
+
+void TWinControl::Update() {}
+
+void TWinControl::SetZOrder(bool TopMost) { TControl::SetZOrder(TopMost); }
+
+void TWinControl::ChangeScale(int M, int D) {
+  if (M == D || D == 0) return;
+  DisableAlign();
+  std::vector<TControl*> copy = FControls;
+  for (TControl* c : copy) c->ChangeScale(M, D);
+  FPadding.SetMargins(MulDiv(FPadding.Left(), M, D), MulDiv(FPadding.Top(), M, D), MulDiv(FPadding.Right(), M, D),
+                      MulDiv(FPadding.Bottom(), M, D));
+  TControl::ChangeScale(M, D);
+  EnableAlign();
 }
 
 TWinControl* TWinControl::FromHandle(HWND Wnd) {

@@ -93,20 +93,323 @@ struct TMessage {
   LRESULT Result = 0;
 };
 
-class TWinControl;
+// Typed views of the messages the controls take apart. Each reads the fields
+// of a TMessage; the result is written to the message itself.
+struct TWMMouse {
+  WPARAM Keys;
+  int XPos;
+  int YPos;
+  static TWMMouse From(const TMessage& M) {
+    return TWMMouse{M.WParam, GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)};
+  }
+  POINT Pos() const { return POINT{XPos, YPos}; }
+};
+struct TWMMouseWheel {
+  WORD Keys;
+  SHORT WheelDelta;
+  int XPos;  // screen coordinates
+  int YPos;
+  static TWMMouseWheel From(const TMessage& M) {
+    return TWMMouseWheel{LOWORD(M.WParam), static_cast<SHORT>(HIWORD(M.WParam)), GET_X_LPARAM(M.LParam),
+                         GET_Y_LPARAM(M.LParam)};
+  }
+};
+struct TWMKey {
+  WORD CharCode;
+  LONG KeyData;
+  static TWMKey From(const TMessage& M) { return TWMKey{static_cast<WORD>(M.WParam), static_cast<LONG>(M.LParam)}; }
+};
 
+// The component library's own control messages (CM_*) and the reflected
+// notifications (CN_*: the message number plus CN_BASE), as numbered by the
+// platform's component library.
+constexpr UINT CM_BASE = 0xB000;
+constexpr UINT CM_ACTIVATE = CM_BASE + 0;
+constexpr UINT CM_DEACTIVATE = CM_BASE + 1;
+constexpr UINT CM_GOTFOCUS = CM_BASE + 2;
+constexpr UINT CM_LOSTFOCUS = CM_BASE + 3;
+constexpr UINT CM_CANCELMODE = CM_BASE + 4;
+constexpr UINT CM_DIALOGKEY = CM_BASE + 5;
+constexpr UINT CM_DIALOGCHAR = CM_BASE + 6;
+constexpr UINT CM_FOCUSCHANGED = CM_BASE + 7;
+constexpr UINT CM_PARENTFONTCHANGED = CM_BASE + 8;
+constexpr UINT CM_PARENTCOLORCHANGED = CM_BASE + 9;
+constexpr UINT CM_HITTEST = CM_BASE + 10;
+constexpr UINT CM_VISIBLECHANGED = CM_BASE + 11;
+constexpr UINT CM_ENABLEDCHANGED = CM_BASE + 12;
+constexpr UINT CM_COLORCHANGED = CM_BASE + 13;
+constexpr UINT CM_FONTCHANGED = CM_BASE + 14;
+constexpr UINT CM_CURSORCHANGED = CM_BASE + 15;
+constexpr UINT CM_TEXTCHANGED = CM_BASE + 18;
+constexpr UINT CM_MOUSEENTER = CM_BASE + 19;
+constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;
+constexpr UINT CM_MENUCHANGED = CM_BASE + 21;
+constexpr UINT CM_APPKEYDOWN = CM_BASE + 22;
+constexpr UINT CM_BUTTONPRESSED = CM_BASE + 24;
+constexpr UINT CM_SHOWINGCHANGED = CM_BASE + 25;
+constexpr UINT CM_ENTER = CM_BASE + 26;
+constexpr UINT CM_EXIT = CM_BASE + 27;
+constexpr UINT CM_DESIGNHITTEST = CM_BASE + 28;
+constexpr UINT CM_WANTSPECIALKEY = CM_BASE + 30;
+constexpr UINT CM_RELEASE = CM_BASE + 33;
+constexpr UINT CM_SHOWHINTCHANGED = CM_BASE + 34;
+constexpr UINT CM_PARENTSHOWHINTCHANGED = CM_BASE + 35;
+constexpr UINT CM_TABSTOPCHANGED = CM_BASE + 40;
+constexpr UINT CM_CONTROLLISTCHANGE = CM_BASE + 44;
+constexpr UINT CM_CHILDKEY = CM_BASE + 46;
+constexpr UINT CM_HINTSHOW = CM_BASE + 48;
+constexpr UINT CM_RECREATEWND = CM_BASE + 51;
+constexpr UINT CM_INVALIDATE = CM_BASE + 52;
+constexpr UINT CM_CONTROLCHANGE = CM_BASE + 54;
+constexpr UINT CM_MOUSEWHEEL = CM_BASE + 67;
+constexpr UINT CM_TABLETOPTIONSCHANGED = CM_BASE + 85;
+constexpr UINT CM_GESTURE = CM_BASE + 86;
+
+constexpr UINT CN_BASE = 0xBC00;
+constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
+constexpr UINT CN_KEYDOWN = CN_BASE + WM_KEYDOWN;   // 0xBD00
+constexpr UINT CN_KEYUP = CN_BASE + WM_KEYUP;       // 0xBD01
+constexpr UINT CN_CHAR = CN_BASE + WM_CHAR;         // 0xBD02
+constexpr UINT CN_SYSKEYDOWN = CN_BASE + WM_SYSKEYDOWN;
+constexpr UINT CN_SYSKEYUP = CN_BASE + WM_SYSKEYUP;
+constexpr UINT CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
+
+// Hit-test answers (WM_NCHITTEST, CM_HITTEST).
+constexpr LRESULT HTERROR = -2;
+constexpr LRESULT HTTRANSPARENT = -1;
+constexpr LRESULT HTNOWHERE = 0;
+constexpr LRESULT HTCLIENT = 1;
+constexpr LRESULT HTCAPTION = 2;
+
+// Colours as the controls keep them: 0x00BBGGRR, or a system colour
+// (0xFF0000nn, the system colour index nn).
+using TColor = std::int32_t;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clNone = 0x1FFFFFFF;
+constexpr TColor clDefault = 0x20000000;
+constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000Fu);
+constexpr TColor clWindow = static_cast<TColor>(0xFF000005u);
+constexpr TColor clWindowText = static_cast<TColor>(0xFF000008u);
+
+// Mouse cursors by number; TScreen::Cursors maps them to cursor handles.
+using TCursor = std::int16_t;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crNone = -1;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crSize = -22;
+constexpr TCursor crSizeNESW = -6;
+constexpr TCursor crSizeNS = -7;
+constexpr TCursor crSizeNWSE = -8;
+constexpr TCursor crSizeWE = -9;
+constexpr TCursor crUpArrow = -10;
+constexpr TCursor crHourGlass = -11;
+constexpr TCursor crDrag = -12;
+constexpr TCursor crNoDrop = -13;
+constexpr TCursor crHSplit = -14;
+constexpr TCursor crVSplit = -15;
+constexpr TCursor crMultiDrag = -16;
+constexpr TCursor crSQLWait = -17;
+constexpr TCursor crNo = -18;
+constexpr TCursor crAppStart = -19;
+constexpr TCursor crHelp = -20;
+constexpr TCursor crHandPoint = -21;
+constexpr TCursor crSizeAll = -22;
+
+enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum TAnchorKind : std::uint8_t { akLeft, akTop, akRight, akBottom };
+using TAnchors = TEnumSet<TAnchorKind>;
+
+// What a control is (ControlStyle). Bits 24 and 25 are this library's own:
+// touch input and transparency of the quick controls.
+enum TControlStyleItem : std::uint8_t {
+  csAcceptsControls = 0,
+  csCaptureMouse = 1,
+  csDesignInteractive = 2,
+  csClickEvents = 3,
+  csFramed = 4,
+  csSetCaption = 5,
+  csOpaque = 6,
+  csDoubleClicks = 7,
+  csFixedWidth = 8,
+  csFixedHeight = 9,
+  csNoDesignVisible = 10,
+  csReplicatable = 11,
+  csNoStdEvents = 12,
+  csDisplayDragImage = 13,
+  csReflector = 14,
+  csActionClient = 15,
+  csMenuEvents = 16,
+  csNeedsBorderPaint = 17,
+  csParentBackground = 18,
+  csPannable = 19,
+  csAlignWithMargins = 20,
+  csGestures = 21,
+  csPaintBlackOpaqueOnGlass = 22,
+  csOverrideStylePaint = 23,
+  csTouch = 24,
+  csQuickTransparent = 25,
+};
+using TControlStyle = TEnumSet<TControlStyleItem>;
+
+// What a control is doing (ControlState).
+enum TControlStateItem : std::uint8_t {
+  csLButtonDown = 0,
+  csClicked = 1,
+  csPalette = 2,
+  csReadingState = 3,
+  csAlignmentNeeded = 4,
+  csFocusing = 5,
+  csCreating = 6,
+  csPaintCopy = 7,
+  csCustomPaint = 8,
+  csDestroyingHandle = 9,
+  csDocking = 10,
+  csDesignerHide = 11,
+  csPanning = 12,
+  csRecreating = 13,
+  csAligning = 14,
+  csGlassPaint = 15,
+  csPrintClient = 16,
+};
+using TControlState = TEnumSet<TControlStateItem>;
+
+class TControl;
+class TWinControl;
+class TPopupMenu;
+
+// Four distances around a rectangle: a control's Margins (outside it, used
+// when AlignWithMargins is set; 3 each by default) or a windowed control's
+// Padding (inside it; 0 by default). A change realigns the control's parent
+// (Margins) or the control's children (Padding).
+class TMargins : public TPersistent {
+ public:
+  // [gui]
+  TMargins(TControl* AControl, int ADefault) : FControl(AControl), FLeft(ADefault), FTop(ADefault), FRight(ADefault), FBottom(ADefault) {}
+  int Left() const { return FLeft; }
+  int Top() const { return FTop; }
+  int Right() const { return FRight; }
+  int Bottom() const { return FBottom; }
+  // [gui]
+  void SetLeft(int V) { SetMargins(V, FTop, FRight, FBottom); }
+  void SetTop(int V) { SetMargins(FLeft, V, FRight, FBottom); }
+  void SetRight(int V) { SetMargins(FLeft, FTop, V, FBottom); }
+  void SetBottom(int V) { SetMargins(FLeft, FTop, FRight, V); }
+  // [gui] All four at once; one realignment.
+  void SetMargins(int ALeft, int ATop, int ARight, int ABottom);
+  TNotifyEvent OnChange;
+
+ private:
+  TControl* FControl;
+  int FLeft, FTop, FRight, FBottom;
+};
+
+// Size limits of a control (0: no limit).
+class TSizeConstraints : public TPersistent {
+ public:
+  explicit TSizeConstraints(TControl* AControl) : FControl(AControl) {}
+  int MinWidth() const { return FMinWidth; }
+  int MinHeight() const { return FMinHeight; }
+  int MaxWidth() const { return FMaxWidth; }
+  int MaxHeight() const { return FMaxHeight; }
+  // [gui] A change applies the limits to the control at once.
+  void SetMinWidth(int V) { FMinWidth = V; Changed(); }
+  void SetMinHeight(int V) { FMinHeight = V; Changed(); }
+  void SetMaxWidth(int V) { FMaxWidth = V; Changed(); }
+  void SetMaxHeight(int V) { FMaxHeight = V; Changed(); }
+  // [any] Applies the limits to a width and a height.
+  void Apply(int& W, int& H) const;
+
+ private:
+  friend class TControl;
+  void Changed();
+  TControl* FControl;
+  int FMinWidth = 0, FMinHeight = 0, FMaxWidth = 0, FMaxHeight = 0;
+};
+
+enum TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = TEnumSet<TFontStyle>;
+
+// A description of a font: the GUI library draws text itself and reads only
+// these fields. Size is in points, Height in pixels (negative: the em
+// height); setting one sets the other at the font's PixelsPerInch.
+class TFont : public TPersistent {
+ public:
+  VCL_CREATE(TFont)
+  TFont() = default;
+  const UnicodeString& Name() const { return FName; }
+  int Size() const { return FSize; }
+  int Height() const;
+  TFontStyles Style() const { return FStyle; }
+  TColor Color() const { return FColor; }
+  int PixelsPerInch() const { return FPixelsPerInch; }
+  // [gui] Each setter calls OnChange when the value changes.
+  void SetName(const UnicodeString& V);
+  void SetSize(int V);
+  void SetHeight(int V);
+  void SetStyle(TFontStyles V);
+  void SetColor(TColor V);
+  void SetPixelsPerInch(int V) { FPixelsPerInch = V > 0 ? V : 96; }
+  // [gui] Copies every field (OnChange once when something changed).
+  void Assign(const TFont& Source);
+  bool operator==(const TFont& o) const {
+    return FName == o.FName && FSize == o.FSize && FStyle == o.FStyle && FColor == o.FColor;
+  }
+  TNotifyEvent OnChange;
+
+ private:
+  void Changed() {
+    if (OnChange) OnChange(this);
+  }
+  UnicodeString FName = u"Tahoma";
+  int FSize = 8;
+  TFontStyles FStyle;
+  TColor FColor = clWindowText;
+  int FPixelsPerInch = 96;
+};
+
+using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TMouseWheelEvent = TEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta, POINT MousePos, bool& Handled)>;
+using TContextPopupEvent = TEvent<void(TObject* Sender, POINT MousePos, bool& Handled)>;
+using TKeyEvent = TEvent<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
+using TKeyPressEvent = TEvent<void(TObject* Sender, WCHAR& Key)>;
+
+// [any] The shift state of a mouse message's key flags, and of the keyboard.
+TShiftState KeysToShiftState(WPARAM Keys);
+TShiftState KeyDataToShiftState(LONG KeyData);
+// [any] Number * Numerator / Denominator rounded half away from zero, as the
+// platform's MulDiv; -1 when Denominator is 0.
+int MulDiv(int Number, int Numerator, int Denominator);
+
+// The base of every control: a rectangle inside its parent with a message
+// handler.
+//
+// Invariants:
+// - Left/Top are in the parent's client coordinates; BoundsRect is what the
+//   parent aligns, and with AlignWithMargins the parent places the bounds
+//   inside the margin rectangle.
+// - Paint order is z-order: the parent's Controls list from first (bottom)
+//   to last (top); input goes to the topmost control under the point.
+// - A handler that takes a message sets its Result; what WndProc does not
+//   take reaches DefaultHandler.
 class TControl : public TComponent {
  public:
   VCL_CREATE(TControl)
   // [gui]
   explicit TControl(TComponent* AOwner);
   ~TControl() override;
+  void BeforeDestruction() override;
 
   // [gui] The windowed control this one lies in, or null.
   TWinControl* Parent() const { return FParent; }
-  // [gui] Moves the control into another parent (null: none), at the end of
-  // its list of controls.
+  // [gui] Moves the control into another parent (null: none), at the top of
+  // its z-order. The old and the new parent get CM_CONTROLLISTCHANGE.
   virtual void SetParent(TWinControl* AParent);
+  void SetParentComponent(TComponent* AParent) override;
+  TComponent* GetParentComponent() const override;
 
   // [gui] Position in the parent's client coordinates, and size.
   int Left() const { return FLeft; }
@@ -117,28 +420,92 @@ class TControl : public TComponent {
   void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
   void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
   void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
-  // [gui] All four at once; negative sizes become 0.
+  // [gui] All four at once; negative sizes become 0 and the Constraints
+  // apply. A change of size calls Resize (OnResize) and realigns the
+  // children; any change realigns the parent when this control is aligned.
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   RECT BoundsRect() const { return RECT{FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
+  void SetBoundsRect(const RECT& R) { SetBounds(R.left, R.top, R.right - R.left, R.bottom - R.top); }
   // [gui] The client area in the control's own coordinates.
   virtual RECT ClientRect() const { return RECT{0, 0, FWidth, FHeight}; }
   int ClientWidth() const { return ClientRect().right; }
   int ClientHeight() const { return ClientRect().bottom; }
+  void SetClientWidth(int Value) { SetWidth(FWidth - ClientWidth() + Value); }
+  void SetClientHeight(int Value) { SetHeight(FHeight - ClientHeight() + Value); }
+
+  // [gui] Placement inside the parent.
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign Value);
+  TAnchors Anchors() const { return FAnchors; }
+  void SetAnchors(TAnchors Value);
+  TMargins& Margins() { return FMargins; }
+  const TMargins& Margins() const { return FMargins; }
+  bool AlignWithMargins() const { return FAlignWithMargins; }
+  void SetAlignWithMargins(bool Value);
+  TSizeConstraints& Constraints() { return FConstraints; }
+  // [gui] Asks the parent to realign (when this control takes part).
+  void RequestAlign();
 
   // [gui] The control's own Visible flag (not whether its parents show).
   bool Visible() const { return FVisible; }
   virtual void SetVisible(bool Value);
   void Show() { SetVisible(true); }
   void Hide() { SetVisible(false); }
-  // [gui] Whether the control takes input.
+  // [gui] True when the control and all its parents are visible.
+  bool Showing() const;
+  // [gui] Whether the control takes input (CM_ENABLEDCHANGED on change).
   bool Enabled() const { return FEnabled; }
-  virtual void SetEnabled(bool Value) { FEnabled = Value; }
+  virtual void SetEnabled(bool Value);
+
+  // [gui] Appearance: colour (CM_COLORCHANGED), font (CM_FONTCHANGED, and
+  // CM_PARENTFONTCHANGED to children whose ParentFont is set), the text
+  // (CM_TEXTCHANGED; Caption and Text are the same string), the cursor
+  // (CM_CURSORCHANGED).
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool Value);
+  TFont& Font() { return FFont; }
+  const TFont& Font() const { return FFont; }
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool Value);
+  const UnicodeString& Caption() const { return FText; }
+  void SetCaption(const UnicodeString& Value) { SetText(Value); }
+  const UnicodeString& Text() const { return FText; }
+  virtual void SetText(const UnicodeString& Value);
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value);
+
+  // [gui] Hints: ParentShowHint takes the parent's ShowHint (on by
+  // default); setting ShowHint clears it.
+  const UnicodeString& Hint() const { return FHint; }
+  void SetHint(const UnicodeString& Value) { FHint = Value; }
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value);
+  bool ParentShowHint() const { return FParentShowHint; }
+  void SetParentShowHint(bool Value);
+
+  // [gui] The menu a right click (WM_CONTEXTMENU) pops up; cleared when the
+  // menu is freed.
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* Value);
+
+  TControlStyle& ControlStyle() { return FControlStyle; }
+  TControlStyle ControlStyle() const { return FControlStyle; }
+  void SetControlStyle(TControlStyle Value) { FControlStyle = Value; }
+  TControlState& ControlState() { return FControlState; }
+  TControlState ControlState() const { return FControlState; }
+  void SetControlState(TControlState Value) { FControlState = Value; }
 
   // [gui] Handles a message now, through WndProc, and returns its result.
   LRESULT Perform(UINT Msg, WPARAM WParam = 0, LPARAM LParam = 0);
-  // [gui] The message handler. Overrides handle what they want and pass the
-  // rest to the inherited WndProc, which ends in DefaultHandler.
+  // [gui] The message handler: the mouse messages first (mouse virtuals and
+  // events), then Dispatch. Overrides handle what they want and pass the
+  // rest to the inherited WndProc.
   virtual void WndProc(TMessage& Message);
+  // [gui] Hands a message to the handler of its number, else to
+  // DefaultHandler.
+  virtual void Dispatch(TMessage& Message);
   // [gui] What happens to a message nobody handled.
   virtual void DefaultHandler(TMessage& Message);
 
@@ -148,9 +515,77 @@ class TControl : public TComponent {
   virtual POINT ClientOrigin() const;
   POINT ClientToScreen(POINT Point) const;
   POINT ScreenToClient(POINT Point) const;
+  // [gui] A point of this control's client area in the parent's.
+  POINT ClientToParent(POINT Point, TWinControl* AParent = nullptr) const;
+
+  // [gui] Painting: Invalidate marks the control's area for repainting (its
+  // parent's window for a windowless control), Update paints what is marked
+  // now, Repaint both.
+  virtual void Invalidate();
+  virtual void Update();
+  virtual void Repaint();
+  // [gui] How many times Invalidate ran on this control (a test's probe).
+  int InvalidateCount() const { return FInvalidateCount; }
+
+  // [gui] Scales position, size and font by M/D (ScaleBy: this control and
+  // its children).
+  virtual void ChangeScale(int M, int D);
+  void ScaleBy(int M, int D);
+
+  // [gui] Z-order among the parent's controls.
+  void BringToFront() { SetZOrder(true); }
+  void SendToBack() { SetZOrder(false); }
+  virtual void SetZOrder(bool TopMost);
+
+  // [gui] Mouse capture for the control under the button (windowless
+  // controls capture through their parent's window).
+  bool MouseCapture() const;
+  void SetMouseCapture(bool Value);
+
+  // Events.
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
+  TNotifyEvent OnResize;
+  TContextPopupEvent OnContextPopup;
+  TMouseWheelEvent OnMouseWheel;
+
+  // [gui] True for the forms (the end of the parent-form search).
+  virtual bool IsFormControl() const { return false; }
+  // [gui] True when the form sees the keys before its controls.
+  virtual bool KeyPreviewActive() const { return false; }
+
+  // [gui] The click: OnClick. Buttons override it.
+  virtual void Click();
+  virtual void DblClick();
+
+ protected:
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseMove(TShiftState Shift, int X, int Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  // True when the wheel was handled (OnMouseWheel set Handled).
+  virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, POINT MousePos);
+  virtual void DoContextPopup(POINT MousePos, bool& Handled);
+  virtual void Resize();
+  // Called after the bounds changed (before Resize).
+  virtual void BoundsChanged(bool SizeChanged) {}
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   friend class TWinControl;
+  friend class TSizeConstraints;
+  friend class TMargins;
+  void MarginsChanged(TMargins* Which);
+  void FontChanged(TObject* Sender);
+  void ParentFontChanged();
+  bool DispatchMouse(TMessage& Message);
+  bool FTakingParentFont = false;
+  void UpdateAnchorRules();
+
   TWinControl* FParent = nullptr;
   int FLeft = 0;
   int FTop = 0;
@@ -158,8 +593,70 @@ class TControl : public TComponent {
   int FHeight = 0;
   bool FVisible = true;
   bool FEnabled = true;
+  TAlign FAlign = alNone;
+  TAnchors FAnchors{akLeft, akTop};
+  TMargins FMargins{this, 3};
+  bool FAlignWithMargins = false;
+  TSizeConstraints FConstraints{this};
+  RECT FAnchorRect{};       // the bounds the anchors keep distances from
+  SIZE FAnchorParent{0, 0};  // the parent's client size at that moment
+  TColor FColor = clBtnFace;
+  bool FParentColor = false;
+  TFont FFont;
+  bool FParentFont = true;
+  UnicodeString FText;
+  TCursor FCursor = crDefault;
+  UnicodeString FHint;
+  bool FShowHint = false;
+  bool FParentShowHint = true;
+  TPopupMenu* FPopupMenu = nullptr;
+  TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+  TControlState FControlState;
+  int FInvalidateCount = 0;
 };
 
+// The window parameters CreateWnd uses; CreateParams fills them.
+struct TCreateParams {
+  UnicodeString Caption;
+  DWORD Style = 0;
+  DWORD ExStyle = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  HWND WndParent = nullptr;
+  void* Param = nullptr;
+  UINT ClassStyle = 0;     // the window class's style bits
+  HCURSOR ClassCursor = nullptr;
+};
+
+// Custom alignment (alCustom), as the parent's events see it.
+struct TAlignInfo {
+  std::vector<TControl*> AlignList;
+  int ControlIndex = 0;
+  TAlign Align = alCustom;
+  int Scratch = 0;
+};
+using TAlignInsertBeforeEvent = TEvent<bool(TWinControl* Sender, TControl* C1, TControl* C2)>;
+using TAlignPositionEvent = TEvent<void(TWinControl* Sender, TControl* Control, int& NewLeft, int& NewTop,
+                                        int& NewWidth, int& NewHeight, RECT& AlignRect, TAlignInfo AlignInfo)>;
+
+// Virtual keys of the dialog-key check (WM_GETDLGCODE answers).
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+constexpr LRESULT DLGC_WANTTAB = 0x0002;
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+
+// A control with a window of its own, and the parent of other controls.
+//
+// Invariants:
+// - Controls lists the children in z-order, windowless and windowed alike,
+//   bottom first; ControlAtPos searches from the top.
+// - Alignment runs in the platform's order: alTop, alBottom, alLeft,
+//   alRight, alClient, alCustom, then the anchors of alNone controls; each
+//   group in order of position (top to bottom for alTop, bottom to top for
+//   alBottom, and so on). The space is the client rectangle less Padding;
+//   a control with AlignWithMargins takes its Margins around it.
+// - Keys: the application's message step sends CN_KEYDOWN, CN_CHAR, ... to
+//   the control of a key message's window before the message is dispatched;
+//   a non-zero answer means handled (the key message is dropped).
 class TWinControl : public TControl {
  public:
   VCL_CREATE(TWinControl)
@@ -172,37 +669,134 @@ class TWinControl : public TControl {
   // windows, which it needs). Null when the window cannot be created.
   HWND Handle();
   bool HandleAllocated() const { return FHandle != nullptr; }
+  void HandleNeeded() { Handle(); }
   // [gui] Destroys the window (a later Handle makes a new one).
   void DestroyHandle();
+  // [gui] A window outside the component library to live in, for a control
+  // without Parent (the host's window). Setting it recreates the window.
+  HWND ParentWindow() const { return FParentWindow; }
+  void SetParentWindow(HWND Value);
 
-  // [gui] The controls parented to this one, in insertion order.
+  // [gui] The controls parented to this one, in z-order (bottom first).
   int ControlCount() const { return static_cast<int>(FControls.size()); }
   TControl* Controls(int Index) const { return FControls[static_cast<std::size_t>(Index)]; }
   // [gui] Adds or removes a child (SetParent calls these).
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
   bool ContainsControl(const TControl* AControl) const;
+  // [gui] The topmost visible child at a client point (enabled unless
+  // AllowDisabled; windowed ones only with AllowWinControls); children that
+  // answer CM_HITTEST with 0 are passed over.
+  TControl* ControlAtPos(POINT Pos, bool AllowDisabled, bool AllowWinControls = false) const;
+
+  // [gui] Alignment of the children.
+  void DisableAlign();
+  void EnableAlign();
+  bool AlignDisabled() const { return FAlignLevel > 0; }
+  void Realign();
+  TMargins& Padding() { return FPadding; }
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool Value);
+  TAlignInsertBeforeEvent OnAlignInsertBefore;
+  TAlignPositionEvent OnAlignPosition;
+
+  // [gui] Focus. SetFocus makes this control the focused one (and its
+  // form's ActiveControl); CanFocus: it and its parents are visible and
+  // enabled.
+  virtual void SetFocus();
+  virtual bool CanFocus() const;
+  bool Focused() const;
+  bool TabStop() const { return FTabStop; }
+  void SetTabStop(bool Value);
+  int TabOrder() const { return FTabOrder; }
+  void SetTabOrder(int Value) { FTabOrder = Value; }
+
+  // [gui] Key events (KeyDown runs after the form's, with KeyPreview).
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
+
+  // [gui] Paints the windowless children that intersect the DC's area, in
+  // z-order, each by WM_PAINT with the DC (First: start with this child).
+  void PaintControls(HDC DC, TControl* First = nullptr);
+  // [gui] Sends Message to every child (Perform).
+  void Broadcast(TMessage& Message);
 
   void SetParent(TWinControl* AParent) override;
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  void SetVisible(bool Value) override;
+  void SetText(const UnicodeString& Value) override;
+  // [gui] Mouse messages over a windowless child (or for the control that
+  // has the capture) go to that child, in its coordinates.
+  void WndProc(TMessage& Message) override;
+  void Dispatch(TMessage& Message) override;
   void DefaultHandler(TMessage& Message) override;
+  void Invalidate() override;
+  void Update() override;
+  void SetZOrder(bool TopMost) override;
+  void ChangeScale(int M, int D) override;
 
   // [gui] The control of a window made by a TWinControl, or null.
   static TWinControl* FromHandle(HWND Wnd);
 
  protected:
-  // [gui] Window style bits of the window that CreateHandle makes.
+  // [gui] Window style bits of the window that CreateParams starts from.
   virtual DWORD WindowStyle() const;
   virtual DWORD WindowExStyle() const { return 0; }
-  // [gui] Makes the window; overrides may add to it after the inherited call.
+  // [gui] The parameters of the window; overrides change them after the
+  // inherited call.
+  virtual void CreateParams(TCreateParams& Params);
+  // [gui] Makes the window from CreateParams (CreateWnd) and then sets it up;
+  // overrides may add to it after the inherited call.
   virtual void CreateHandle();
+  virtual void CreateWnd();
+  virtual void DestroyWnd();
+  // [gui] Lays out the children inside Rect (the client area less Padding).
+  virtual void AlignControls(TControl* AControl, RECT& Rect);
+  virtual void PaintWindow(HDC DC) {}
+  virtual void KeyDown(WORD& Key, TShiftState Shift);
+  virtual void KeyUp(WORD& Key, TShiftState Shift);
+  virtual void KeyPress(WCHAR& Key);
+  // True when the key was taken (set to 0) by the form's preview or here.
+  bool DoKeyDown(TMessage& Message);
+  void BoundsChanged(bool SizeChanged) override;
 
  private:
+  friend class TControl;
   static LRESULT ControlWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
+  void DoAlignAll(TControl* AControl);
+  void AdjustSize();
   HWND FHandle = nullptr;
+  HWND FParentWindow = nullptr;
   std::vector<TControl*> FControls;
+  TMargins FPadding{this, 0};
+  int FAlignLevel = 0;
+  bool FAlignPending = false;
+  bool FAutoSize = false;
+  bool FTabStop = false;
+  int FTabOrder = 0;
+  bool FAligning = false;
 };
 
+// [gui] The control of a window of the component library, or null.
+inline TWinControl* FindControl(HWND Wnd) { return TWinControl::FromHandle(Wnd); }
+// [gui] The focused windowed control of this thread, or null.
+TWinControl* FocusedControl();
+
+// [gui] The form a control lies in (the nearest parent that is a form), or null.
+TWinControl* ParentFormOf(TControl* Control);
+// [gui] The control that has the mouse capture, or null.
+TControl* GetCaptureControl();
+void SetCaptureControl(TControl* Control);
+
 namespace zt::vcl {
+// [gui] Called with every control that is being freed (the application
+// clears its hint control); null: none.
+using TControlDestroyedHook = void (*)(TControl* Control);
+void SetControlDestroyedHook(TControlDestroyedHook Hook);
+
 // [gui] The window class that TWinControl windows use: registered on first
 // use; unregistered when the component library shuts down and no window of
 // it is left, so that no class points into an unloaded module.

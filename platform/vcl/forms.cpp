@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <string>
 
+#include "vcl/menus.h"
 #include "vcl/sysutils.h"
+#include "win/gdi.h"
+#include "win/input.h"
 #include "win/sysparams.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
+TMouse* Mouse = nullptr;
 bool UseLatestCommonDialogs = true;
 
 namespace {
@@ -53,20 +57,275 @@ int DefaultButton(int Flags) {
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
   // Forms start hidden; Show makes them visible.
   TControl::SetVisible(false);
+  ControlStyle() = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
+  FFormState.Include(fsCreating);
+  if (Screen) Screen->FForms.push_back(this);
 }
 
-TCustomForm::~TCustomForm() = default;
+TCustomForm::~TCustomForm() {
+  if (Screen) {
+    auto& forms = Screen->FForms;
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+    if (Screen->FActiveForm == this) Screen->FActiveForm = nullptr;
+  }
+  if (Application && Application->MainForm() == this) Application->SetMainForm(nullptr);
+}
+
+void TCustomForm::AfterConstruction() {
+  TWinControl::AfterConstruction();
+  FFormState.Exclude(fsCreating);
+  DoCreate();
+}
+
+void TCustomForm::BeforeDestruction() {
+  DoDestroy();
+  if (Screen && Screen->FActiveForm == this) Screen->FActiveForm = nullptr;
+  TWinControl::BeforeDestruction();
+}
+
+void TCustomForm::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+
+void TCustomForm::DoDestroy() {
+  if (OnDestroy) OnDestroy(this);
+}
+
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+
+void TCustomForm::DoHide() {
+  if (OnHide) OnHide(this);
+}
+
+void TCustomForm::DoClose(TCloseAction& Action) {
+  if (OnClose) OnClose(this, Action);
+}
+
+void TCustomForm::Activate() {
+  if (OnActivate) OnActivate(this);
+}
+
+void TCustomForm::Deactivate() {
+  if (OnDeactivate) OnDeactivate(this);
+}
 
 DWORD TCustomForm::WindowStyle() const {
-  DWORD style = Parent() ? kChildFormStyle : kFormStyle;
+  DWORD style = (Parent() || ParentWindow()) ? kChildFormStyle : kFormStyle;
   if (Visible()) style |= kStyleVisible;
   return style;
+}
+
+void TCustomForm::SetVisible(bool Value) {
+  if (Value == Visible()) return;
+  if (Value) {
+    FFormState.Include(fsShowing);
+    DoShow();
+    TWinControl::SetVisible(true);
+    HandleNeeded();
+    FFormState.Exclude(fsShowing);
+    // The shown form becomes the active one.
+    if (Screen && Screen->FActiveForm != this) {
+      TCustomForm* old = Screen->FActiveForm;
+      if (old) {
+        old->FActive = false;
+        old->Perform(CM_DEACTIVATE, 0, 0);
+      }
+      Screen->FActiveForm = this;
+      FActive = true;
+      Perform(CM_ACTIVATE, 0, 0);
+    }
+  } else {
+    DoHide();
+    TWinControl::SetVisible(false);
+    if (Screen && Screen->FActiveForm == this) {
+      FActive = false;
+      Perform(CM_DEACTIVATE, 0, 0);
+      // The topmost other visible form takes over.
+      Screen->FActiveForm = nullptr;
+      for (auto it = Screen->FForms.rbegin(); it != Screen->FForms.rend(); ++it)
+        if (*it != this && (*it)->Visible()) {
+          Screen->FActiveForm = *it;
+          (*it)->FActive = true;
+          (*it)->Perform(CM_ACTIVATE, 0, 0);
+          break;
+        }
+    }
+  }
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  BringToFront();
+}
+
+bool TCustomForm::CloseQuery() {
+  bool canClose = true;
+  if (OnCloseQuery) OnCloseQuery(this, canClose);
+  return canClose;
+}
+
+void TCustomForm::Close() {
+  if (FFormState.Contains(fsModal)) {
+    FModalResult = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction action = caHide;
+  DoClose(action);
+  switch (action) {
+    case caHide: Hide(); break;
+    case caMinimize: FWindowState = wsMinimized; break;
+    case caFree: Release(); break;
+    default: break;
+  }
+}
+
+void TCustomForm::Release() {
+  if (HWND h = Handle()) PostMessageW(h, CM_RELEASE, 0, 0);
+}
+
+void TCustomForm::CloseModal() {
+  // A modal form closes through its OnCloseQuery and OnClose like any
+  // other; caNone keeps it open (the loop goes on).
+  TCloseAction action = caHide;
+  if (!CloseQuery()) {
+    action = caNone;
+  } else {
+    DoClose(action);
+  }
+  if (action == caNone) FModalResult = mrNone;
+  else if (action == caFree) Release();
+}
+
+int TCustomForm::ShowModal() {
+  if (Visible() || !Enabled() || FFormState.Contains(fsModal)) return mrNone;
+  if (FFormStyle == fsStayOnTop) FFormStyle = fsNormal;
+  SetMouseCapture(false);
+  if (TControl* c = GetCaptureControl()) c->SetMouseCapture(false);
+  // Every other visible form of the application stays disabled while this
+  // one runs.
+  std::vector<TCustomForm*> disabled;
+  if (Screen)
+    for (TCustomForm* f : Screen->FForms)
+      if (f != this && f->Visible() && f->Enabled()) {
+        f->SetEnabled(false);
+        disabled.push_back(f);
+        f->FreeNotification(this);
+      }
+  FFormState.Include(fsModal);
+  FModalResult = mrNone;
+  if (Application) Application->ModalStarted();
+  TModalResult result = mrCancel;
+  Show();
+  TApplication* app = Application;
+  for (;;) {
+    app->HandleMessage();
+    if (app->Terminated()) {
+      // The quit belongs to the loop outside; it gets it again.
+      app->SetTerminated(false);
+      PostQuitMessage(app->QuitCode());
+      FModalResult = mrCancel;
+      break;
+    }
+    if (FModalResult != mrNone) {
+      CloseModal();
+      if (FModalResult != mrNone) break;
+    }
+  }
+  result = FModalResult;
+  Hide();
+  FFormState.Exclude(fsModal);
+  app->ModalFinished();
+  for (TCustomForm* f : disabled) {
+    f->RemoveFreeNotification(this);
+    f->SetEnabled(true);
+  }
+  return result;
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+  TWinControl::Notification(AComponent, Operation);
+  if (Operation != TOperation::opRemove) return;
+  if (AComponent == FActiveControl) FActiveControl = nullptr;
+}
+
+void TCustomForm::SetActiveControl(TWinControl* Control) {
+  if (Control == FActiveControl) return;
+  if (Control && (Control == this || ParentFormOf(Control) != this)) return;
+  if (FActiveControl) RemoveFreeNotification(FActiveControl);
+  FActiveControl = Control;
+  if (FActiveControl) FreeNotification(FActiveControl);
+  if (Control && FActive && Control->CanFocus() && !Control->Focused()) Control->SetFocus();
+}
+
+void TCustomForm::Dispatch(TMessage& Message) {
+  switch (Message.Msg) {
+    case CM_RELEASE:
+      Free();
+      return;
+    case CM_FOCUSCHANGED: {
+      auto* c = reinterpret_cast<TWinControl*>(Message.LParam);
+      if (c && c != FActiveControl && ParentFormOf(c) == this) {
+        if (FActiveControl) RemoveFreeNotification(FActiveControl);
+        FActiveControl = c;
+        FreeNotification(c);
+      }
+      return;
+    }
+    case CM_ACTIVATE:
+      FFormState.Include(fsActivated);
+      Activate();
+      if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
+      return;
+    case CM_DEACTIVATE:
+      Deactivate();
+      return;
+    case CM_DIALOGKEY:
+      // Escape closes a modal form with mrCancel.
+      if (Message.WParam == static_cast<WPARAM>(VK_ESCAPE) && FFormState.Contains(fsModal)) {
+        FModalResult = mrCancel;
+        Message.Result = 1;
+        return;
+      }
+      break;
+    case WM_CLOSE:
+      Close();
+      return;
+    default:
+      break;
+  }
+  TWinControl::Dispatch(Message);
+}
+
+// ---------------------------------------------------------------------------
+// TDataModule
+
+void TDataModule::AfterConstruction() {
+  TComponent::AfterConstruction();
+  if (OnCreate) OnCreate(this);
+}
+
+void TDataModule::BeforeDestruction() {
+  if (OnDestroy) OnDestroy(this);
+  TComponent::BeforeDestruction();
 }
 
 // ---------------------------------------------------------------------------
 // TApplication
 
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+namespace {
+void ControlDestroyedThunk(TControl* Control) {
+  if (Application) Application->ControlDestroyed(Control);
+}
+}  // namespace
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
+  zt::vcl::SetControlDestroyedHook(&ControlDestroyedThunk);
+}
+
+TApplication::~TApplication() { zt::vcl::SetControlDestroyedHook(nullptr); }
 
 int TApplication::MessageBox(const UnicodeString& Text, const UnicodeString& Caption, int Flags) {
   FMessageBoxes.push_back(TMessageBoxRecord{Text, Caption, Flags});
@@ -76,11 +335,99 @@ int TApplication::MessageBox(const UnicodeString& Text, const UnicodeString& Cap
   return result;
 }
 
+HWND TApplication::MainFormHandle() {
+  HWND h = nullptr;
+  if (FMainForm && FMainForm->HandleAllocated()) h = FMainForm->Handle();
+  if (OnGetMainFormHandle) OnGetMainFormHandle(h);
+  return h;
+}
+
+void TApplication::HookMainWindow(TWindowHook Hook) {
+  if (!Hook) return;
+  if (std::find(FHooks.begin(), FHooks.end(), Hook) == FHooks.end()) FHooks.push_back(Hook);
+}
+
+void TApplication::UnhookMainWindow(TWindowHook Hook) {
+  FHooks.erase(std::remove(FHooks.begin(), FHooks.end(), Hook), FHooks.end());
+}
+
+void TApplication::WndProc(TMessage& Message) {
+  // A hook may remove itself (or another) while it runs: work on a copy and
+  // skip the ones that are gone.
+  std::vector<TWindowHook> hooks = FHooks;
+  for (auto it = hooks.rbegin(); it != hooks.rend(); ++it) {
+    if (std::find(FHooks.begin(), FHooks.end(), *it) == FHooks.end()) continue;
+    if ((*it)(Message)) return;
+  }
+  if (FHandle) Message.Result = DefWindowProcW(FHandle, Message.Msg, Message.WParam, Message.LParam);
+}
+
+void TApplication::SetHint(const UnicodeString& Value) {
+  if (Value == FHint) return;
+  FHint = Value;
+  if (OnHint) OnHint(this);
+}
+
+void TApplication::ControlDestroyed(TControl* Control) {
+  if (FHintControl == Control) FHintControl = nullptr;
+  if (FMainForm == Control) FMainForm = nullptr;
+}
+
+bool TApplication::IsKeyMsg(MSG& Msg) {
+  if (Msg.message < WM_KEYFIRST || Msg.message > WM_KEYLAST || !Msg.hwnd) return false;
+  TWinControl* c = TWinControl::FromHandle(Msg.hwnd);
+  if (!c) return false;
+  return c->Perform(CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0;
+}
+
+bool TApplication::ProcessMessage(MSG& Msg) {
+  if (!PeekMessageW(&Msg, nullptr, 0, 0, PM_REMOVE)) return false;
+  if (Msg.message == WM_QUIT) {
+    FTerminated = true;
+    FQuitCode = static_cast<int>(Msg.wParam);
+    return true;
+  }
+  bool handled = false;
+  if (OnMessage) OnMessage(Msg, handled);
+  if (!handled && !IsKeyMsg(Msg)) {
+    TranslateMessage(&Msg);
+    DispatchMessageW(&Msg);
+  }
+  return true;
+}
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  while (ProcessMessage(msg)) {
+    if (msg.message == WM_QUIT) {
+      // Not ours to end: the loop outside sees it again.
+      FTerminated = false;
+      PostQuitMessage(FQuitCode);
+      return;
+    }
+  }
+}
+
+void TApplication::Idle() {
+  bool done = true;
+  if (OnIdle) OnIdle(this, done);
+  if (done) WaitMessage();
+}
+
+void TApplication::HandleMessage() {
+  MSG msg;
+  if (!ProcessMessage(msg)) Idle();
+}
+
 // ---------------------------------------------------------------------------
 // TScreen
 
 TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {
   SetFonts({u"Arial", u"Microsoft Sans Serif", u"MS Sans Serif", u"Open Sans", u"Tahoma"});
+}
+
+TScreen::~TScreen() {
+  for (TMonitor* m : FMonitors) delete m;
 }
 
 void TScreen::SetFonts(std::vector<UnicodeString> Names) {
@@ -104,17 +451,128 @@ RECT TScreen::WorkAreaRect() const {
   return r;
 }
 
+HCURSOR TScreen::Cursors(TCursor Index) const {
+  for (const auto& [n, h] : FCursors)
+    if (n == Index) return h;
+  // The arrow stands for every cursor nobody registered.
+  for (const auto& [n, h] : FCursors)
+    if (n == crArrow) return h;
+  return nullptr;
+}
+
+void TScreen::SetCursors(TCursor Index, HCURSOR Handle) {
+  for (auto& entry : FCursors)
+    if (entry.first == Index) {
+      entry.second = Handle;
+      return;
+    }
+  FCursors.emplace_back(Index, Handle);
+}
+
+void TScreen::RefreshMonitors() const {
+  // The headless display has one monitor: the screen with its work area.
+  // The object stays the same, so pointers to it stay valid.
+  RECT bounds{0, 0, Width(), Height()};
+  RECT work = WorkAreaRect();
+  if (FMonitors.empty())
+    FMonitors.push_back(new TMonitor(reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(1)), 0, bounds, work, true));
+  FMonitors[0]->FBounds = bounds;
+  FMonitors[0]->FWork = work;
+}
+
+int TScreen::MonitorCount() const {
+  RefreshMonitors();
+  return static_cast<int>(FMonitors.size());
+}
+
+TMonitor* TScreen::Monitors(int Index) const {
+  RefreshMonitors();
+  if (Index < 0 || Index >= static_cast<int>(FMonitors.size())) return nullptr;
+  return FMonitors[static_cast<std::size_t>(Index)];
+}
+
+TMonitor* TScreen::MonitorFromRect(const RECT& Rect, TMonitorDefaultTo Default) const {
+  RefreshMonitors();
+  TMonitor* best = nullptr;
+  long bestArea = 0;
+  for (TMonitor* m : FMonitors) {
+    RECT b = m->BoundsRect(), i{};
+    if (IntersectRect(&i, &b, &Rect)) {
+      long area = static_cast<long>(i.right - i.left) * (i.bottom - i.top);
+      if (area > bestArea) {
+        bestArea = area;
+        best = m;
+      }
+    }
+  }
+  if (best) return best;
+  if (Default == mdNull) return nullptr;
+  return FMonitors.empty() ? nullptr : FMonitors[0];
+}
+
+TMonitor* TScreen::MonitorFromPoint(POINT Point, TMonitorDefaultTo Default) const {
+  RECT r{Point.x, Point.y, Point.x + 1, Point.y + 1};
+  return MonitorFromRect(r, Default);
+}
+
+TMonitor* TScreen::MonitorFromWindow(HWND Wnd, TMonitorDefaultTo Default) const {
+  if (TWinControl* c = TWinControl::FromHandle(Wnd)) {
+    POINT o = c->ClientOrigin();
+    RECT r{o.x, o.y, o.x + std::max(c->Width(), 1), o.y + std::max(c->Height(), 1)};
+    return MonitorFromRect(r, Default);
+  }
+  if (Default == mdNull) return nullptr;
+  return Monitors(0);
+}
+
+TWinControl* TScreen::ActiveControl() const {
+  if (!FActiveForm) return nullptr;
+  return FActiveForm->ActiveControl();
+}
+
+// ---------------------------------------------------------------------------
+// TMouse
+
+POINT TMouse::CursorPos() const {
+  POINT p{0, 0};
+  if (!GetCursorPos(&p)) return POINT{0, 0};
+  return p;
+}
+
+void TMouse::SetCursorPos(POINT Pos) { ::SetCursorPos(Pos.x, Pos.y); }
+
+HWND TMouse::Capture() const {
+  TControl* c = GetCaptureControl();
+  while (c) {
+    if (auto* w = dynamic_cast<TWinControl*>(c)) return w->HandleAllocated() ? w->Handle() : nullptr;
+    c = c->Parent();
+  }
+  return nullptr;
+}
+
+void TMouse::SetCapture(HWND Wnd) {
+  if (!Wnd) {
+    SetCaptureControl(nullptr);
+    return;
+  }
+  SetCaptureControl(TWinControl::FromHandle(Wnd));
+}
+
 // ---------------------------------------------------------------------------
 
 void InitForms() {
   if (g_formsUsers++ > 0) return;
   Application = TApplication::Create(nullptr);
   Screen = TScreen::Create(nullptr);
+  Mouse = new TMouse();
 }
 
 void DoneForms() {
   if (g_formsUsers == 0 || --g_formsUsers > 0) return;
+  delete Mouse;
+  Mouse = nullptr;
   FreeAndNil(Screen);
   FreeAndNil(Application);
+  zt::vcl::FreePopupList();
   zt::vcl::UnregisterControlClass();
 }

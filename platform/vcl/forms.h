@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vcl/controls.h"
@@ -43,22 +44,138 @@ constexpr int IDNO = 7;
 constexpr int IDTRYAGAIN = 10;
 constexpr int IDCONTINUE = 11;
 
+// Form placement and style (the platform's names).
+enum TFormBorderStyle : std::uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TFormStyle : std::uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TWindowState : std::uint8_t { wsNormal, wsMinimized, wsMaximized };
+enum TPosition : std::uint8_t {
+  poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter, poMainFormCenter,
+  poOwnerFormCenter
+};
+enum TBorderIcon : std::uint8_t { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = TEnumSet<TBorderIcon>;
+enum TFormStateItem : std::uint8_t { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
+using TFormState = TEnumSet<TFormStateItem>;
+enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
+
+// Results of a modal form (ModalResult) and of the dialogs.
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = 1;
+constexpr TModalResult mrCancel = 2;
+constexpr TModalResult mrAbort = 3;
+constexpr TModalResult mrRetry = 4;
+constexpr TModalResult mrIgnore = 5;
+constexpr TModalResult mrYes = 6;
+constexpr TModalResult mrNo = 7;
+constexpr TModalResult mrClose = 8;
+constexpr TModalResult mrHelp = 9;
+constexpr TModalResult mrTryAgain = 10;
+constexpr TModalResult mrContinue = 11;
+constexpr TModalResult mrAll = 12;
+
+using TCloseEvent = TEvent<void(TObject* Sender, TCloseAction& Action)>;
+using TCloseQueryEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
+
+// A top-level window of the component library (or one embedded in a host
+// window through ParentWindow).
+//
+// Invariants:
+// - A form starts hidden; Show makes it visible and active, Hide hides it.
+// - OnCreate runs after construction is complete (AfterConstruction), so a
+//   handler reaches the derived class's overrides; OnDestroy runs before
+//   destruction starts.
+// - ShowModal runs a message loop on the thread's queue until ModalResult
+//   is set or WM_QUIT arrives; the quit is posted again for the loop
+//   outside. Modal loops nest.
 class TCustomForm : public TWinControl {
  public:
   VCL_CREATE(TCustomForm)
   // [gui] A form starts hidden.
   explicit TCustomForm(TComponent* AOwner);
   ~TCustomForm() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
 
-  // [gui] The title of the form's window.
-  const UnicodeString& Caption() const { return FCaption; }
-  void SetCaption(const UnicodeString& Value) { FCaption = Value; }
+  // [gui] The title of the form's window (the control's text).
+  void SetCaption(const UnicodeString& Value) { SetText(Value); }
+
+  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
+  TBorderIcons BorderIcons() const { return FBorderIcons; }
+  void SetBorderIcons(TBorderIcons Value) { FBorderIcons = Value; }
+  TFormStyle FormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle Value) { FFormStyle = Value; }
+  TWindowState WindowState() const { return FWindowState; }
+  void SetWindowState(TWindowState Value) { FWindowState = Value; }
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition Value) { FPosition = Value; }
+  bool KeyPreview() const { return FKeyPreview; }
+  void SetKeyPreview(bool Value) { FKeyPreview = Value; }
+  TFormState FormState() const { return FFormState; }
+
+  // [gui] Showing: Show makes the form visible and brings it to the front;
+  // Close asks OnCloseQuery and OnClose and then hides (caHide), frees
+  // later (caFree, through Release) or does nothing (caNone); a modal form
+  // gets ModalResult mrCancel instead.
+  void SetVisible(bool Value) override;
+  void Show();
+  void Hide() { SetVisible(false); }
+  void Close();
+  virtual bool CloseQuery();
+  // [gui] Frees the form once the messages queued before are handled
+  // (CM_RELEASE posted to its window).
+  void Release();
+
+  // [gui] Modal showing. ShowModal returns the ModalResult that ended it
+  // (mrCancel when WM_QUIT ended it); a form that is already visible or
+  // modal, or disabled, is not shown and mrNone is returned.
+  virtual int ShowModal();
+  TModalResult ModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult Value) { FModalResult = Value; }
+
+  // [gui] The control that has (or gets, when the form is activated) the
+  // focus inside this form.
+  TWinControl* ActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TWinControl* Control);
+  bool Active() const { return FActive; }
+
+  bool IsFormControl() const override { return true; }
+  bool KeyPreviewActive() const override { return FKeyPreview; }
+  void Dispatch(TMessage& Message) override;
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnDeactivate;
 
  protected:
   DWORD WindowStyle() const override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  virtual void DoCreate();
+  virtual void DoDestroy();
+  virtual void DoShow();
+  virtual void DoHide();
+  virtual void DoClose(TCloseAction& Action);
+  virtual void Activate();
+  virtual void Deactivate();
 
  private:
-  UnicodeString FCaption;
+  void CloseModal();
+  TFormBorderStyle FBorderStyle = bsSizeable;
+  TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
+  TFormStyle FFormStyle = fsNormal;
+  TWindowState FWindowState = wsNormal;
+  TPosition FPosition = poDesigned;
+  bool FKeyPreview = false;
+  TFormState FFormState;
+  TModalResult FModalResult = mrNone;
+  TWinControl* FActiveControl = nullptr;
+  bool FActive = false;
 };
 
 class TForm : public TCustomForm {
@@ -68,6 +185,19 @@ class TForm : public TCustomForm {
   explicit TForm(TComponent* AOwner) : TCustomForm(AOwner) {}
 };
 
+// A container of non-visual components with its own create and destroy
+// events (run after construction and before destruction).
+class TDataModule : public TComponent {
+ public:
+  VCL_CREATE(TDataModule)
+  // [gui]
+  explicit TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+};
+
 // One message box as the application showed it.
 struct TMessageBoxRecord {
   UnicodeString Text;
@@ -75,11 +205,26 @@ struct TMessageBoxRecord {
   int Flags = 0;
 };
 
+using TIdleEvent = TEvent<void(TObject* Sender, bool& Done)>;
+using TMessageEvent = TEvent<void(MSG& Msg, bool& Handled)>;
+// A main-window hook: true when it handled the message (nothing else runs).
+using TWindowHook = TEvent<bool(TMessage& Message)>;
+using TGetHandleEvent = TEvent<void(HWND& Handle)>;
+
+// The application object.
+//
+// The message step (ProcessMessage, used by HandleMessage, ProcessMessages
+// and every modal loop) takes one message and, in order: gives it to
+// OnMessage (which may mark it handled); sends the key messages of a
+// control's window to that control as CN_KEYDOWN, CN_CHAR, ... first, a
+// non-zero answer dropping the message; then translates and dispatches it.
+// WM_QUIT ends the step and sets Terminated.
 class TApplication : public TComponent {
  public:
   VCL_CREATE(TApplication)
   // [gui]
   explicit TApplication(TComponent* AOwner);
+  ~TApplication() override;
 
   // [gui] Shows a message box. The display is headless, so the box is
   // recorded (see MessageBoxes), written to stderr unless quiet, and answered
@@ -97,6 +242,68 @@ class TApplication : public TComponent {
   const UnicodeString& Title() const { return FTitle; }
   void SetTitle(const UnicodeString& Value) { FTitle = Value; }
 
+  // [gui] The application's window: set to the host's window in a plug-in.
+  HWND Handle() const { return FHandle; }
+  void SetHandle(HWND Value) { FHandle = Value; }
+  // [gui] The main form (the first TForm shown by a program; null in a
+  // plug-in) and the window that owns the application's top-level windows:
+  // OnGetMainFormHandle's answer, else the main form's window.
+  TCustomForm* MainForm() const { return FMainForm; }
+  void SetMainForm(TCustomForm* Value) { FMainForm = Value; }
+  HWND MainFormHandle();
+  TGetHandleEvent OnGetMainFormHandle;
+  bool MainFormOnTaskBar() const { return FMainFormOnTaskBar; }
+  void SetMainFormOnTaskBar(bool Value) { FMainFormOnTaskBar = Value; }
+
+  // [gui] Hooks on the messages of the application's window, called newest
+  // first by WndProc; removing one that is not there does nothing.
+  void HookMainWindow(TWindowHook Hook);
+  void UnhookMainWindow(TWindowHook Hook);
+  int MainWindowHookCount() const { return static_cast<int>(FHooks.size()); }
+  // [gui] Handles a message of the application's window: the hooks first.
+  void WndProc(TMessage& Message);
+
+  // [gui] Hints: the control under the mouse and its hint. Setting Hint
+  // runs OnHint when it changes.
+  TControl* HintControl() const { return FHintControl; }
+  void SetHintControl(TControl* Value) { FHintControl = Value; }
+  const UnicodeString& Hint() const { return FHint; }
+  void SetHint(const UnicodeString& Value);
+  TNotifyEvent OnHint;
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value) { FShowHint = Value; }
+  void CancelHint() { HideHint(); }
+  void HideHint() { ++FHideHintCount; }
+  int HideHintCount() const { return FHideHintCount; }
+  // [gui] Whether idle time moves the hint to the control under the mouse
+  // (the plug-in drives hints itself and switches it off).
+  bool IdleHintUpdate() const { return FIdleHintUpdate; }
+  void SetIdleHintUpdate(bool Value) { FIdleHintUpdate = Value; }
+
+  // [gui] The message loop pieces.
+  TIdleEvent OnIdle;
+  TMessageEvent OnMessage;
+  // [gui] Takes and handles one message; false when the queue had none.
+  bool ProcessMessage(MSG& Msg);
+  // [gui] Handles every message now in the queue, then returns.
+  void ProcessMessages();
+  // [gui] Handles one message; when there is none, runs the idle step
+  // (OnIdle with Done preset true) and waits for a message when Done stays
+  // true.
+  void HandleMessage();
+  // [gui] True after WM_QUIT came through the message step.
+  bool Terminated() const { return FTerminated; }
+  void SetTerminated(bool Value) { FTerminated = Value; }
+  int QuitCode() const { return FQuitCode; }
+  void Terminate() { PostQuitMessage(0); }
+
+  // [gui] How many modal loops run now.
+  int ModalLevel() const { return FModalLevel; }
+  void ModalStarted() { ++FModalLevel; }
+  void ModalFinished() {
+    if (FModalLevel > 0) --FModalLevel;
+  }
+
   // [test] The message boxes shown so far, oldest first, and their reset.
   const std::vector<TMessageBoxRecord>& MessageBoxes() const { return FMessageBoxes; }
   void ClearMessageBoxes() { FMessageBoxes.clear(); }
@@ -105,19 +312,62 @@ class TApplication : public TComponent {
   // [test] Stops message boxes from being written to stderr.
   void SetQuietMessageBoxes(bool Quiet) { FQuiet = Quiet; }
 
+  // [gui] Called for every control being freed.
+  void ControlDestroyed(TControl* Control);
+
  private:
+  void Idle();
+  bool IsKeyMsg(MSG& Msg);
   bool FUpdateFormatSettings = true;
   UnicodeString FTitle;
+  HWND FHandle = nullptr;
+  TCustomForm* FMainForm = nullptr;
+  bool FMainFormOnTaskBar = false;
+  std::vector<TWindowHook> FHooks;
+  TControl* FHintControl = nullptr;
+  UnicodeString FHint;
+  bool FShowHint = true;
+  bool FIdleHintUpdate = true;
+  int FHideHintCount = 0;
+  bool FTerminated = false;
+  int FQuitCode = 0;
+  int FModalLevel = 0;
   std::vector<TMessageBoxRecord> FMessageBoxes;
   int FNextResult = 0;
   bool FQuiet = false;
 };
+
+// One display monitor as the screen lists it.
+class TMonitor : public TObject {
+ public:
+  TMonitor(HMONITOR AHandle, int ANum, RECT ABounds, RECT AWork, bool APrimary)
+      : FHandle(AHandle), FNum(ANum), FBounds(ABounds), FWork(AWork), FPrimary(APrimary) {}
+  HMONITOR Handle() const { return FHandle; }
+  int MonitorNum() const { return FNum; }
+  RECT BoundsRect() const { return FBounds; }
+  RECT WorkareaRect() const { return FWork; }
+  bool Primary() const { return FPrimary; }
+  int Left() const { return FBounds.left; }
+  int Top() const { return FBounds.top; }
+  int Width() const { return FBounds.right - FBounds.left; }
+  int Height() const { return FBounds.bottom - FBounds.top; }
+
+ private:
+  friend class TScreen;
+  HMONITOR FHandle;
+  int FNum;
+  RECT FBounds, FWork;
+  bool FPrimary;
+};
+
+enum TMonitorDefaultTo : std::uint8_t { mdNearest, mdNull, mdPrimary };
 
 class TScreen : public TComponent {
  public:
   VCL_CREATE(TScreen)
   // [gui]
   explicit TScreen(TComponent* AOwner);
+  ~TScreen() override;
 
   // [gui] Names of the installed font families, sorted without regard to
   // case. The defaults are the faces the font layer maps to installed files.
@@ -132,16 +382,66 @@ class TScreen : public TComponent {
   int Width() const;
   int Height() const;
   RECT WorkAreaRect() const;
+  int WorkAreaWidth() const { return WorkAreaRect().right - WorkAreaRect().left; }
+  int WorkAreaHeight() const { return WorkAreaRect().bottom - WorkAreaRect().top; }
+
+  // [gui] Cursors: the handle of each cursor number (crDefault and unknown
+  // numbers: the arrow's); SetCursors adds or replaces one. Cursor is the
+  // screen-wide cursor (crDefault: each control's own).
+  HCURSOR Cursors(TCursor Index) const;
+  void SetCursors(TCursor Index, HCURSOR Handle);
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value) { FCursor = Value; }
+
+  // [gui] The monitors (read again on each call, so a test may change the
+  // screen first): one primary monitor of the screen's size with the work
+  // area.
+  int MonitorCount() const;
+  TMonitor* Monitors(int Index) const;
+  TMonitor* MonitorFromRect(const RECT& Rect, TMonitorDefaultTo Default = mdNearest) const;
+  TMonitor* MonitorFromPoint(POINT Point, TMonitorDefaultTo Default = mdNearest) const;
+  TMonitor* MonitorFromWindow(HWND Wnd, TMonitorDefaultTo Default = mdNearest) const;
+
+  // [gui] The forms that exist, the active one and its active control.
+  int CustomFormCount() const { return static_cast<int>(FForms.size()); }
+  TCustomForm* CustomForms(int Index) const { return FForms[static_cast<std::size_t>(Index)]; }
+  TCustomForm* ActiveCustomForm() const { return FActiveForm; }
+  TCustomForm* ActiveForm() const { return FActiveForm; }
+  TWinControl* ActiveControl() const;
 
  private:
+  friend class TCustomForm;
+  void RefreshMonitors() const;
   std::vector<UnicodeString> FFonts;
+  std::vector<std::pair<TCursor, HCURSOR>> FCursors;
+  TCursor FCursor = crDefault;
+  mutable std::vector<TMonitor*> FMonitors;
+  std::vector<TCustomForm*> FForms;
+  TCustomForm* FActiveForm = nullptr;
+};
+
+// The mouse: the cursor position on the screen and the window that has the
+// capture.
+class TMouse : public TObject {
+ public:
+  TMouse() = default;
+  // [gui]
+  POINT CursorPos() const;
+  void SetCursorPos(POINT Pos);
+  // [gui] The window of the control that has the mouse capture (a
+  // windowless control's parent window), or null.
+  HWND Capture() const;
+  void SetCapture(HWND Wnd);
+  // [gui]
+  int WheelScrollLines() const { return 3; }
 };
 
 // The process-wide objects; null outside InitForms..DoneForms.
 extern TApplication* Application;
 extern TScreen* Screen;
+extern TMouse* Mouse;
 
-// [gui] Creates Application and Screen on the first call; later calls only count.
+// [gui] Creates Application, Screen and Mouse on the first call; later calls only count.
 void InitForms();
 // [gui] Frees them when the last InitForms is matched.
 void DoneForms();
