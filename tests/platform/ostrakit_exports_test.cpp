@@ -77,6 +77,7 @@ TEST(OstrakitExports, TableMatchesTheInterfaceHeader) {
 #define OSTRAKIT_TEST_NAME(name, params) header.insert(#name);
   OSTRAKIT_ENTRY_POINTS(OSTRAKIT_TEST_NAME)
 #undef OSTRAKIT_TEST_NAME
+  header.insert("AggCreateInstance");  // the vector-renderer factory (vector_renderer.h)
   EXPECT_EQ(header, DeclaredTable());
   // And every one of them resolves in the loaded library.
   auto& lib = Ostrakit::Default();
