@@ -2,14 +2,17 @@
 
 #include "core/core_modules.h"
 #include "core/test_plug.h"
+#include "graphics/module_table.h"
 #include "runtime/module_init.h"
 #include "win/kernel.h"
 
 #define ZT_EXPORT __attribute__((visibility("default")))
 
 bool InitializePluginModules() {
-  // Subsystems start in dependency order; each later subsystem adds its table here.
-  if (!InitializeModules(RuntimeModules()) || !InitializeModules(PluginCoreModules())) {
+  // Subsystems start in dependency order: the runtime, the graphics layer,
+  // then the plug-in core that builds on both.
+  if (!InitializeModules(RuntimeModules()) || !InitializeModules(GraphicsModules()) ||
+      !InitializeModules(PluginCoreModules())) {
     FinalizeModules();
     return false;
   }

@@ -1,0 +1,170 @@
+// Speed of the surface's raster operations: fills, blends and copies of an
+// editor-sized (277 x 248) and a screen-sized (1920 x 1080) 32-bit surface in
+// every blend mode, through both kernel paths, a vector path fill when the
+// library has a renderer, and memset / memcpy of the same bytes as the floor.
+// Throughput is reported in bytes per second of pixel memory touched.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "graphics/dib.h"
+#include "graphics/module_table.h"
+#include "graphics/pixel_kernels.h"
+#include "runtime/dsp_ipp.h"
+#include "runtime/module_init.h"
+#include "win/kernel.h"
+#include "win/registry.h"
+
+namespace {
+
+struct Size {
+  int W, H;
+};
+constexpr Size kSizes[] = {{277, 248}, {1920, 1080}};
+
+TDIB* MakeSurface(int Index, int Bits = 32) {
+  TDIB* d = TDIB::CreateSize(kSizes[Index].W, kSizes[Index].H, Bits, true);
+  d->SetBlendMode(0);
+  d->FillRectAlpha(d->GetBounds(), 0x80402010, 256);
+  return d;
+}
+
+void SetBytes(benchmark::State& S, const TDIB* D) {
+  S.SetBytesProcessed(static_cast<std::int64_t>(S.iterations()) * D->Stride * D->Height);
+}
+
+// Args: size index, blend mode, alpha, kernel path (0 vector, 1 plain).
+void BM_FillRectAlpha(benchmark::State& S) {
+  TDIB* d = MakeSurface(static_cast<int>(S.range(0)));
+  d->SetBlendMode(static_cast<int>(S.range(1)));
+  d->Channel = 2;
+  SetKernelPath(S.range(3) ? TKernelPath::Scalar : TKernelPath::Vector);
+  const int alpha = static_cast<int>(S.range(2));
+  for (auto _ : S) {
+    d->FillRectAlpha(d->GetBounds(), 0x40302010, alpha);
+    benchmark::ClobberMemory();
+  }
+  SetKernelPath(TKernelPath::Vector);
+  SetBytes(S, d);
+  d->Free();
+}
+
+void FillArgs(benchmark::internal::Benchmark* B) {
+  for (int size = 0; size < 2; ++size)
+    for (int mode = 0; mode < 4; ++mode)
+      for (int alpha : {256, 128})
+        for (int path = 0; path < 2; ++path) B->Args({size, mode, alpha, path});
+}
+BENCHMARK(BM_FillRectAlpha)->Apply(FillArgs)->ArgNames({"size", "mode", "alpha", "plain"});
+
+// Args: size index, alpha (-128 cross-fade, 128 over, 256 opaque over), path.
+void BM_DrawAlphaTo(benchmark::State& S) {
+  TDIB* src = MakeSurface(static_cast<int>(S.range(0)));
+  TDIB* dst = MakeSurface(static_cast<int>(S.range(0)));
+  SetKernelPath(S.range(2) ? TKernelPath::Scalar : TKernelPath::Vector);
+  const int alpha = static_cast<int>(S.range(1));
+  for (auto _ : S) {
+    src->DrawAlphaTo(dst, 0, 0, src->GetBounds(), alpha);
+    benchmark::ClobberMemory();
+  }
+  SetKernelPath(TKernelPath::Vector);
+  SetBytes(S, dst);
+  src->Free();
+  dst->Free();
+}
+BENCHMARK(BM_DrawAlphaTo)
+    ->ArgsProduct({{0, 1}, {-128, 128, 256}, {0, 1}})
+    ->ArgNames({"size", "alpha", "plain"});
+
+// Args: size index, source bits, destination bits.
+void BM_CopyRectTo(benchmark::State& S) {
+  TDIB* src = MakeSurface(static_cast<int>(S.range(0)), static_cast<int>(S.range(1)));
+  TDIB* dst = MakeSurface(static_cast<int>(S.range(0)), static_cast<int>(S.range(2)));
+  for (auto _ : S) {
+    src->CopyRectTo(dst, 0, 0, src->GetBounds());
+    benchmark::ClobberMemory();
+  }
+  SetBytes(S, dst);
+  src->Free();
+  dst->Free();
+}
+BENCHMARK(BM_CopyRectTo)->ArgsProduct({{0, 1}, {24, 32}, {24, 32}})->ArgNames({"size", "src", "dst"});
+
+void BM_Memset(benchmark::State& S) {
+  const Size sz = kSizes[S.range(0)];
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(sz.W) * sz.H * 4);
+  for (auto _ : S) {
+    std::memset(buf.data(), 0x5A, buf.size());
+    benchmark::ClobberMemory();
+  }
+  S.SetBytesProcessed(static_cast<std::int64_t>(S.iterations()) * static_cast<std::int64_t>(buf.size()));
+}
+BENCHMARK(BM_Memset)->Arg(0)->Arg(1)->ArgName("size");
+
+void BM_Memcpy(benchmark::State& S) {
+  const Size sz = kSizes[S.range(0)];
+  std::vector<std::uint8_t> a(static_cast<std::size_t>(sz.W) * sz.H * 4, 1), b(a.size());
+  for (auto _ : S) {
+    std::memcpy(b.data(), a.data(), a.size());
+    benchmark::ClobberMemory();
+  }
+  S.SetBytesProcessed(static_cast<std::int64_t>(S.iterations()) * static_cast<std::int64_t>(a.size()));
+}
+BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->ArgName("size");
+
+// A filled circle of nearly the surface's height through the vector renderer.
+void BM_VectorPathFill(benchmark::State& S) {
+  TDIB* d = MakeSurface(static_cast<int>(S.range(0)));
+  IVectorRenderer* r = d->GetRenderer();
+  if (!r) {
+    S.SkipWithError("the library has no vector renderer");
+    d->Free();
+    return;
+  }
+  const double cx = d->Width / 2.0, cy = d->Height / 2.0, rad = d->Height * 0.45;
+  r->SetFillColor(0xC0FF8040);
+  for (auto _ : S) {
+    r->BeginPath();
+    r->AddEllipse(cx, cy, rad, rad, 1);
+    r->DrawPath(0);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(S, d);
+  d->Free();
+}
+BENCHMARK(BM_VectorPathFill)->Arg(0)->Arg(1)->ArgName("size");
+
+bool Start(const char* argv0) {
+  // The signal-processing library lies one folder up, beside the tests.
+  zt::platform::UseRegistryFile("");
+  const auto folder = std::filesystem::absolute(argv0).parent_path().parent_path().string() + "/";
+  const std::u16string value(folder.begin(), folder.end());
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Veltrano\\Shared\\Paths", 0, nullptr, 0, KEY_WRITE, nullptr,
+                      &key, nullptr) != ERROR_SUCCESS)
+    return false;
+  RegSetValueExW(key, u"Shared DLLs", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
+  RegCloseKey(key);
+  HInstance = GetModuleHandleW(nullptr);
+  return InitializeModules(RuntimeModules()) && InitializeModules(GraphicsModules());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!Start(argv[0])) {
+    std::cerr << "the runtime or graphics modules did not start (is Ostrakit_x64.dll built beside bench/?)\n";
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  FinalizeModules();
+  return 0;
+}
