@@ -1,5 +1,7 @@
 #include "win/testing_input.h"
 
+#include "win/screenshot.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -485,89 +487,11 @@ int PumpMessages() {
   return n;
 }
 
-namespace {
-
-// PNG writing without a compressor: the image data goes into stored deflate
-// blocks, which every reader accepts.
-std::uint32_t Crc(const std::uint8_t* p, std::size_t n, std::uint32_t c = 0xFFFFFFFFu) {
-  static std::uint32_t table[256];
-  static bool ready = false;
-  if (!ready) {
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t v = i;
-      for (int k = 0; k < 8; ++k) v = (v & 1) ? 0xEDB88320u ^ (v >> 1) : v >> 1;
-      table[i] = v;
-    }
-    ready = true;
-  }
-  for (std::size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-  return c;
-}
-
-void Be32(std::vector<std::uint8_t>& v, std::uint32_t x) {
-  for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<std::uint8_t>(x >> s));
-}
-
-void Chunk(std::vector<std::uint8_t>& Out, const char* Type, const std::vector<std::uint8_t>& Data) {
-  Be32(Out, static_cast<std::uint32_t>(Data.size()));
-  std::size_t start = Out.size();
-  Out.insert(Out.end(), Type, Type + 4);
-  Out.insert(Out.end(), Data.begin(), Data.end());
-  Be32(Out, Crc(Out.data() + start, Out.size() - start) ^ 0xFFFFFFFFu);
-}
-
-}  // namespace
-
-std::vector<std::uint8_t> WindowPng(HWND TopLevel) {
-  zt::platform::WindowImage img;
-  if (!zt::platform::CaptureWindowPixels(TopLevel, img) || img.Width <= 0 || img.Height <= 0) return {};
-  std::vector<std::uint8_t> raw;
-  raw.reserve(static_cast<std::size_t>(img.Height) * (1 + 3 * img.Width));
-  for (int y = 0; y < img.Height; ++y) {
-    raw.push_back(0);  // filter: none
-    for (int x = 0; x < img.Width; ++x) {
-      std::uint32_t p = img.At(x, y);
-      raw.push_back(static_cast<std::uint8_t>(p >> 16));
-      raw.push_back(static_cast<std::uint8_t>(p >> 8));
-      raw.push_back(static_cast<std::uint8_t>(p));
-    }
-  }
-  std::vector<std::uint8_t> z{0x78, 0x01};
-  std::size_t pos = 0;
-  do {
-    std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
-    bool last = pos + n == raw.size();
-    z.push_back(last ? 1 : 0);
-    z.push_back(static_cast<std::uint8_t>(n));
-    z.push_back(static_cast<std::uint8_t>(n >> 8));
-    z.push_back(static_cast<std::uint8_t>(~n));
-    z.push_back(static_cast<std::uint8_t>(~n >> 8));
-    z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(pos), raw.begin() + static_cast<std::ptrdiff_t>(pos + n));
-    pos += n;
-  } while (pos < raw.size());
-  std::uint32_t a = 1, b = 0;
-  for (std::uint8_t c : raw) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  Be32(z, (b << 16) | a);
-  std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> ihdr;
-  Be32(ihdr, static_cast<std::uint32_t>(img.Width));
-  Be32(ihdr, static_cast<std::uint32_t>(img.Height));
-  ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});
-  Chunk(png, "IHDR", ihdr);
-  Chunk(png, "IDAT", z);
-  Chunk(png, "IEND", {});
-  return png;
-}
-
 bool SaveWindowPng(HWND TopLevel, const std::string& Path) {
-  std::vector<std::uint8_t> png = WindowPng(TopLevel);
-  if (png.empty()) return false;
-  std::ofstream f(Path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  return static_cast<bool>(f);
+  zt::platform::WindowImage img;
+  if (!zt::platform::CaptureWindowPixels(TopLevel, img) || img.Width <= 0 || img.Height <= 0) return false;
+  return zt::platform::WritePng(Path, img.Pixels.data(), img.Width, img.Height,
+                                static_cast<std::ptrdiff_t>(img.Width) * 4, zt::platform::PngAlpha::Opaque);
 }
 
 }  // namespace zt::testing

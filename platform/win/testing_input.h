@@ -62,10 +62,9 @@ void SetIdleStep(bool (*Step)());
 // (WM_ACTIVATEAPP TRUE, then Back is activated).
 void SimulateAppSwitch(bool Active, HWND Back = nullptr);
 
-// [test] A top-level window's pixels as a PNG file image (8-bit RGB; the
-// alpha byte of the buffer is not kept). Empty for a window that is not
-// top-level.
-std::vector<std::uint8_t> WindowPng(HWND TopLevel);
+// [test] Writes a top-level window's pixels as a PNG file (8-bit RGB; the
+// alpha byte of the buffer is not kept). False for a window that is not
+// top-level or a file that cannot be written.
 bool SaveWindowPng(HWND TopLevel, const std::string& Path);
 
 }  // namespace zt::testing

@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "support/test_support.h"
 #include "win/gdi.h"
+#include "win/screenshot.h"
 #include "windowing_log.h"
 
 namespace zt::test::windowing {
@@ -98,9 +100,14 @@ TEST_F(WindowingTest, ClipChildrenDecidesWhetherTheParentPaintsOverItsChild) {
     ASSERT_TRUE(zt::platform::CaptureWindowPixels(parent, img));
     EXPECT_EQ(img.At(5, 5) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ((img.At(15, 15) & 0xFFFFFF) == 0xFF0000u, clip == 0) << "style " << clip;
-    auto png = zt::testing::WindowPng(parent);
-    ASSERT_GT(png.size(), 8u);
-    EXPECT_EQ(png[1], 'P');
+    zt::test::TempDir dir;
+    std::string file = (dir / "window.png").string();
+    ASSERT_TRUE(zt::testing::SaveWindowPng(parent, file));
+    std::vector<std::uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(zt::platform::ReadPng(file, pixels, w, h));
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(pixels[5 * 40 + 5], 0xFFFF0000u);
     DestroyWindow(parent);
   }
 }
