@@ -129,7 +129,7 @@ INT_PTR TTestPlug::HandleMessage(std::int32_t ID, INT_PTR Index, INT_PTR Value) 
       }
       break;
     case pm::SynthReset:
-      if (FRenderer) SynthDriver().ResetSynth(FRenderer);
+      if (TSynthRenderer* renderer = FSynth.Current()) SynthDriver().ResetSynth(renderer);
       break;
     case pm::SampleRate:
       // A rate that is not a positive 32-bit number would divide by zero
@@ -166,11 +166,12 @@ void TTestPlug::OpenSynthPort() {
   ZT_ASSERT_GUI();
   CloseSynthPort();
   TSynthRenderer* renderer = nullptr;
+  // The synthesizer runs at this instance's rate, whatever rate another
+  // instance set for the process since.
+  SynthDriver().SetSynthSampleRate(FAudioRenderer->SampleRate);
   SynthDriver().CreateSynthRenderer(renderer, FPortGuid, FEffectFlags);
-  {
-    std::unique_lock<std::shared_mutex> lock(FSynthLock);
-    FRenderer = renderer;
-  }
+  // Built completely before the other threads can see it.
+  FSynth.Exchange(renderer);
   UnicodeString wanted = PlugGuidToString(FPortGuid);
   const std::vector<TSynthPort>& ports = SynthDriver().Ports();
   for (std::size_t i = 0; i < ports.size(); ++i) {
@@ -184,23 +185,26 @@ void TTestPlug::OpenSynthPort() {
 
 void TTestPlug::CloseSynthPort() {
   ZT_ASSERT_GUI();
-  TSynthRenderer* old;
-  {
-    std::unique_lock<std::shared_mutex> lock(FSynthLock);
-    old = FRenderer;
-    FRenderer = nullptr;
-  }
+  // Returns once no render or MIDI call can still hold the record.
+  TSynthRenderer* old = FSynth.Exchange(nullptr);
   if (!old) return;
   // The instruments were downloaded to the port that goes with the record.
-  for (TChanInfo& chan : FChannels) chan.Instrument = nullptr;
+  {
+    std::lock_guard<std::mutex> downloads(FDownloadLock);
+    for (TChanInfo& chan : FChannels) chan.Instrument = nullptr;
+  }
   SynthDriver().FreeSynthRenderer(old);
 }
 
 void TTestPlug::LoadBank() {
   ZT_ASSERT_GUI();
-  TSynthRenderer* renderer = FRenderer;
+  TSynthRenderer* renderer = FSynth.Current();
   if (!renderer) return;
-  SynthDriver().LoadDlsCollection(renderer, UTF8Encode(FBankFile));
+  {
+    // A MIDI program change may be downloading from the collection.
+    std::lock_guard<std::mutex> downloads(FDownloadLock);
+    SynthDriver().LoadDlsCollection(renderer, UTF8Encode(FBankFile));
+  }
   if (FEditorForm) {
     UnicodeString name = FBankFile.empty() ? UnicodeString(u"Roland GM/GS Sound Set")
                                            : ChangeFileExt(ExtractFileName(FBankFile), UnicodeString());
@@ -216,11 +220,11 @@ void TTestPlug::SelectChannelPatch(int Channel, bool SendEvents) {
   if (Channel < 0 || Channel >= 16) return;
   if (OnGuiThread()) {
     // Only the GUI thread exchanges the record, so it may use it unlocked.
-    if (FRenderer) SelectPatchOn(FRenderer, Channel, SendEvents);
+    if (TSynthRenderer* renderer = FSynth.Current()) SelectPatchOn(renderer, Channel, SendEvents);
     return;
   }
-  std::shared_lock<std::shared_mutex> lock(FSynthLock);
-  if (FRenderer) SelectPatchOn(FRenderer, Channel, SendEvents);
+  auto hold = FSynth.Read();
+  if (hold.Get()) SelectPatchOn(hold.Get(), Channel, SendEvents);
 }
 
 void TTestPlug::SelectPatchOn(TSynthRenderer* Renderer, int Channel, bool SendEvents) {
@@ -228,7 +232,10 @@ void TTestPlug::SelectPatchOn(TSynthRenderer* Renderer, int Channel, bool SendEv
   std::int32_t code = chan.WantPatch & 0x00FFFFFF;
   if (Channel == 9) code |= kDrumPatch;
   FHost->LockProcessing();
-  SynthDriver().DownloadChannelInstrument(Renderer, code, chan.Instrument);
+  {
+    std::lock_guard<std::mutex> downloads(FDownloadLock);
+    SynthDriver().DownloadChannelInstrument(Renderer, code, chan.Instrument);
+  }
   // What plays now is this code; a later choice compares with it.
   chan.CurPatch = code;
   if (OnGuiThread())
@@ -313,9 +320,15 @@ void TTestPlug::ReceiveMidi(const std::uint8_t* Message) {
       }
     }
   }
-  std::shared_lock<std::shared_mutex> lock(FSynthLock, std::defer_lock);
-  if (!OnGuiThread()) lock.lock();
-  TSynthRenderer* renderer = FRenderer;
+  // The GUI thread is the one that replaces the record: it needs no hold.
+  TRecordExchange<TSynthRenderer>::TReadGuard hold;
+  TSynthRenderer* renderer;
+  if (OnGuiThread()) {
+    renderer = FSynth.Current();
+  } else {
+    hold = FSynth.Read();
+    renderer = hold.Get();
+  }
   if (!renderer) return;
   if (kind == 0xB0 && (Message[1] == 0 || Message[1] == 32)) {
     int shift = Message[1] == 0 ? 16 : 8;
@@ -356,14 +369,16 @@ void TTestPlug::RenderAudio(const float* Source, float* Dest, std::int32_t Frame
   }
   if (Source != Dest)
     ippsMove_8u(reinterpret_cast<const Ipp8u*>(Source), reinterpret_cast<Ipp8u*>(Dest), Frames * 8);
-  std::shared_lock<std::shared_mutex> lock(FSynthLock, std::try_to_lock);
-  if (scratchOk && lock.owns_lock() && FRenderer) {
+  // One try: in the instant the GUI exchanges the record, Dest keeps Source.
+  auto hold = FSynth.TryRead();
+  TSynthRenderer* renderer = hold.Get();
+  if (scratchOk && renderer) {
     TSynthDriver& driver = SynthDriver();
-    if (FEventsQueued.exchange(false)) driver.PlayEvents(FRenderer);
+    if (FEventsQueued.exchange(false)) driver.PlayEvents(renderer);
     FHost->NotifyRenderPhase(FTag, 0, phase);
     auto* pcm = reinterpret_cast<std::int16_t*>(FScratch);
     ippsZero_32s(reinterpret_cast<Ipp32s*>(pcm), Frames);
-    driver.RenderFrames(FRenderer, pcm, Frames);
+    driver.RenderFrames(renderer, pcm, Frames);
     float gain = FGain.load(std::memory_order_relaxed);
     if (gain != 0.0f) {
       auto* mixed = reinterpret_cast<float*>(FScratch + static_cast<std::size_t>(FScratchFrames) * 8);
@@ -371,7 +386,6 @@ void TTestPlug::RenderAudio(const float* Source, float* Dest, std::int32_t Frame
       MixAddStereo(mixed, Dest, static_cast<std::uint32_t>(Frames), gain, gain);
     }
   }
-  if (lock.owns_lock()) lock.unlock();
   phase[2] = 1;
   FHost->NotifyRenderPhase(FTag, 0, phase);
 }

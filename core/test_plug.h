@@ -4,10 +4,15 @@
 // sixteen MIDI channels.
 //
 // Threads (see also core/plug_interface.h):
-// - The synthesizer record is exchanged under FSynthLock, held exclusively
-//   only for the exchange; the render call only tries to take it and passes
-//   Source through while it cannot; MIDI input takes it shared. A record is
-//   built and freed outside the lock, never on the audio thread.
+// - The synthesizer record is built completely on the GUI thread, then
+//   published through FSynth (core/synth_guard.h); the old one is freed on
+//   the GUI thread once no render or MIDI call can still hold it. The render
+//   call never waits: in the instant of an exchange it passes Source through.
+// - Instrument downloads (GUI and MIDI input) and collection loads are
+//   serialised by FDownloadLock, inside the host's lock bracket; the render
+//   path takes neither.
+// - Events reach the synthesizer through the record's rings
+//   (core/synth_sink.h); the render call plays them at its start.
 // - MIDI input does not touch the editor: a note-on records the wanted meter
 //   level and a program change the wanted patch label, and the GUI thread
 //   applies both on its next animation tick (or when the editor is shown).
@@ -18,11 +23,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <shared_mutex>
+#include <mutex>
 #include <thread>
 
 #include "core/plug_framework.h"
 #include "core/synth_driver.h"
+#include "core/synth_guard.h"
 
 // One MIDI channel.
 struct TChanInfo {
@@ -108,7 +114,9 @@ class TTestPlug final : public TLumoZorbiPlug {
   const TDMPatchList& Patches() const { return FPatches; }
   // [gui] Whether a synthesizer is open; [any] whether events wait for the
   // next render.
-  bool HasSynth() const { return FRenderer != nullptr; }
+  bool HasSynth() const { return FSynth.Current() != nullptr; }
+  // [gui] The open synthesizer record (null: none), for inspection.
+  TSynthRenderer* SynthRecord() const { return FSynth.Current(); }
   bool EventsQueued() const { return FEventsQueued.load(); }
 
   // The longest parameter name QueryName copies, terminator included.
@@ -138,12 +146,13 @@ class TTestPlug final : public TLumoZorbiPlug {
   std::atomic<std::int32_t> FMidiPort{0};
   UnicodeString FBankFile;
   TChanInfoT FChannels;
-  TSynthRenderer* FRenderer = nullptr;
+  // FRenderer: the open synthesizer, published to the other threads.
+  TRecordExchange<TSynthRenderer> FSynth;
   TDMPatchList FPatches;
   std::atomic<float> FGain{0.0f};
   std::atomic<bool> FEventsQueued{false};
 
-  std::shared_mutex FSynthLock;
+  std::mutex FDownloadLock;
   std::thread::id FGuiThread;
 };
 

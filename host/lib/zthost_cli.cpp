@@ -6,12 +6,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
+
+#include <unistd.h>
 
 #include "com/com.h"
 #include "lib/dmusic_probe.h"
 #include "lib/host_session.h"
+#include "lib/render_command.h"
 #include "lib/state_file.h"
 
 namespace zt::host {
@@ -229,6 +233,8 @@ int RunZtHost(int argc, const char* const* argv, std::ostream& Out, std::ostream
       "  zthost [--plugin PATH] info [--bank FILE]\n"
       "  zthost [--plugin PATH] state save OUT [--volume V] [--bank FILE] [--midi-port N] [--reverb] [--chorus]\n"
       "  zthost [--plugin PATH] state show IN\n"
+      "  zthost [--plugin PATH] render IN.mid -o OUT.wav [--bank FILE.dls] [--rate HZ] [--block FRAMES]\n"
+      "         [--volume V] [--reverb] [--chorus] [--midi-port N] [--state FILE] [--tail SECONDS] [--pcm16]\n"
       "Each command has its own --help. Errors go to stderr with a non-zero exit code.");
   TOptions o;
   app.add_option("--plugin", o.Plugin, "The plug-in library to load (default: ZorbiTavik.so beside zthost)")
@@ -259,6 +265,25 @@ int RunZtHost(int argc, const char* const* argv, std::ostream& Out, std::ostream
   show->fallthrough();
   show->add_option("IN", o.File, "The state file to load")->required();
 
+  TRenderOptions ro;
+  CLI::App* render = app.add_subcommand(
+      "render", "Play a Standard MIDI File (format 0 or 1) through an instance and write its output to a WAV "
+                "file (32-bit float stereo, or 16-bit with --pcm16), then print one summary line");
+  render->fallthrough();
+  render->add_option("IN", ro.Input, "The MIDI file to play")->required();
+  render->add_option("-o,--output", ro.Output, "The WAV file to write")->required();
+  render->add_option("--bank", ro.Bank, "A DLS bank file for the instance to load (default: the General MIDI collection)");
+  render->add_option("--rate", ro.Rate, "The sample rate in Hz (default 44100)");
+  render->add_option("--block", ro.Block, "Frames per render call (default 512)");
+  render->add_option("--volume", ro.Volume, "The volume parameter, 0..160 (128 is unity)")->check(CLI::Range(0, 160));
+  render->add_flag("--reverb", ro.Reverb, "Switch the built-in reverb on");
+  render->add_flag("--chorus", ro.Chorus, "Switch the built-in chorus on");
+  render->add_option("--midi-port", ro.MidiPort, "The MIDI port the instance listens to and the events carry, 0..255")
+      ->check(CLI::Range(0, 255));
+  render->add_option("--state", ro.State, "A state file (zthost state save) to load before the options above");
+  render->add_option("--tail", ro.Tail, "Seconds to go on rendering after the last event (default 2)");
+  render->add_flag("--pcm16", ro.Pcm16, "Write 16-bit samples instead of 32-bit float");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -268,6 +293,11 @@ int RunZtHost(int argc, const char* const* argv, std::ostream& Out, std::ostream
     if (info->parsed()) return Info(o, Out, Err);
     if (save->parsed()) return StateSave(o, Out, Err);
     if (show->parsed()) return StateShow(o, Out, Err);
+    if (render->parsed()) {
+      ro.Plugin = o.Plugin;
+      ro.Progress = &Err == &std::cerr && isatty(STDERR_FILENO);
+      return RunRender(ro, Out, Err);
+    }
   } catch (const std::exception& e) {
     Err << "zthost: " << e.what() << "\n";
     return 1;

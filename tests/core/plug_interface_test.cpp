@@ -137,9 +137,9 @@ TEST_F(PlugInterfaceTest, NewInstanceHasTheDefaultSettings) {
     EXPECT_EQ(plug->Channel(i).WantPatch, expected);
     EXPECT_EQ(plug->Channel(i).CurPatch, expected);
   }
-  // There is no DirectMusic here: no synthesizer, and the bank label stays as built.
-  EXPECT_FALSE(plug->HasSynth());
-  EXPECT_EQ(Editor(plug).BankLabel(), u"DLS");
+  // The default port and the default General MIDI collection.
+  EXPECT_TRUE(plug->HasSynth());
+  EXPECT_EQ(Editor(plug).BankLabel(), u" Roland GM/GS Sound Set");
   EXPECT_EQ(Editor(plug).VolWheel().Value(), 128);
   EXPECT_EQ(Editor(plug).MidiPortWheel(), 1);
   EXPECT_TRUE(ModelGui().ResModuleExists());

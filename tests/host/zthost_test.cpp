@@ -44,7 +44,7 @@ void WriteBytes(const std::filesystem::path& Path, const std::vector<BYTE>& Byte
 
 bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
-TEST(ZthostTest, InfoReportsTheRecordTheParameterAndTheMissingSynthesizer) {
+TEST(ZthostTest, InfoReportsTheRecordTheParameterThePortsAndTheInstruments) {
   TRun r = Zthost({"info"});
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_TRUE(Has(r.Out, "interface version:  1")) << r.Out;
@@ -52,8 +52,11 @@ TEST(ZthostTest, InfoReportsTheRecordTheParameterAndTheMissingSynthesizer) {
   EXPECT_TRUE(Has(r.Out, "flags:              0x00400000")) << r.Out;
   EXPECT_TRUE(Has(r.Out, "parameters:         1")) << r.Out;
   EXPECT_TRUE(Has(r.Out, "parameter 0: \"^b^aVolume\" = 128 (80% of 160)")) << r.Out;
-  EXPECT_TRUE(Has(r.Out, "output ports: none (DirectMusic is not available")) << r.Out;
-  EXPECT_TRUE(Has(r.Out, "instruments of the default General MIDI collection: none")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "output ports: 3")) << r.Out;
+  EXPECT_TRUE(Has(r.Out, "(not usable: not an output DLS software synthesizer)")) << r.Out;
+  if (std::filesystem::exists("/usr/share/sounds/sf2/TimGM6mb.sf2")) {
+    EXPECT_TRUE(Has(r.Out, "0x80000000 (drum, bank 0/0, program 0)")) << r.Out;
+  }
 
   TRun missing = Zthost({"info", "--bank", "/no/such/bank.dls"});
   EXPECT_NE(missing.Code, 0);
