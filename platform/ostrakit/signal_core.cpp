@@ -11,7 +11,7 @@ namespace {
 
 template <typename T>
 void SetScalar(T val, T* dst, int len) {
-  for (int i = 0; i < len; ++i) dst[i] = val;
+  for (int i = 0; i < len; ++i) std::memcpy(dst + i, &val, sizeof val);
 }
 
 // 64 bytes a step with unaligned stores, the rest one value at a time.
@@ -26,7 +26,8 @@ void SetSse2(T one, __m128i v, T* dst, int len) {
     _mm_storeu_si128(p + 2, v);
     _mm_storeu_si128(p + 3, v);
   }
-  for (; i < len; ++i) dst[i] = one;
+  // Callers may pass element pointers that are not naturally aligned.
+  for (; i < len; ++i) std::memcpy(dst + i, &one, sizeof one);
 }
 
 template <typename T>
@@ -40,7 +41,8 @@ __attribute__((target("avx2"))) void SetAvx2(T one, __m256i v, T* dst, int len) 
     _mm256_storeu_si256(p + 2, v);
     _mm256_storeu_si256(p + 3, v);
   }
-  for (; i < len; ++i) dst[i] = one;
+  // Callers may pass element pointers that are not naturally aligned.
+  for (; i < len; ++i) std::memcpy(dst + i, &one, sizeof one);
 }
 
 __attribute__((target("avx2"))) void Set32Avx2(Ipp32s val, Ipp32s* dst, int len) {
