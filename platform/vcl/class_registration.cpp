@@ -1,21 +1,211 @@
 // The registry entries of the component library's own classes, their
 // published properties and the colour names.
 #include "vcl/controls.h"
+#include "vcl/dialogs.h"
 #include "vcl/forms.h"
+#include "vcl/menus.h"
 #include "vcl/typinfo.h"
+
+namespace {
+
+// Getters of the sub-objects (the classes have const and non-const
+// overloads, which a member pointer cannot pick).
+TMargins& MarginsOf(TControl& C) { return C.Margins(); }
+TSizeConstraints& ConstraintsOf(TControl& C) { return C.Constraints(); }
+TFont& FontOf(TControl& C) { return C.Font(); }
+TMargins& PaddingOf(TWinControl& C) { return C.Padding(); }
+
+void RegisterStandardEnums() {
+  RegisterEnum<TAlign>("TAlign", {{"alNone", alNone},
+                                  {"alTop", alTop},
+                                  {"alBottom", alBottom},
+                                  {"alLeft", alLeft},
+                                  {"alRight", alRight},
+                                  {"alClient", alClient},
+                                  {"alCustom", alCustom}});
+  RegisterEnum<TAnchorKind>("TAnchorKind", {{"akLeft", akLeft}, {"akTop", akTop}, {"akRight", akRight}, {"akBottom", akBottom}});
+  RegisterEnum<TFontStyle>("TFontStyle", {{"fsBold", fsBold},
+                                          {"fsItalic", fsItalic},
+                                          {"fsUnderline", fsUnderline},
+                                          {"fsStrikeOut", fsStrikeOut}});
+  RegisterEnum<TFormBorderStyle>("TFormBorderStyle", {{"bsNone", bsNone},
+                                                      {"bsSingle", bsSingle},
+                                                      {"bsSizeable", bsSizeable},
+                                                      {"bsDialog", bsDialog},
+                                                      {"bsToolWindow", bsToolWindow},
+                                                      {"bsSizeToolWin", bsSizeToolWin}});
+  RegisterEnum<TBorderIcon>("TBorderIcon", {{"biSystemMenu", biSystemMenu},
+                                            {"biMinimize", biMinimize},
+                                            {"biMaximize", biMaximize},
+                                            {"biHelp", biHelp}});
+  RegisterEnum<TFormStyle>("TFormStyle", {{"fsNormal", fsNormal},
+                                          {"fsMDIChild", fsMDIChild},
+                                          {"fsMDIForm", fsMDIForm},
+                                          {"fsStayOnTop", fsStayOnTop}});
+  RegisterEnum<TWindowState>("TWindowState",
+                             {{"wsNormal", wsNormal}, {"wsMinimized", wsMinimized}, {"wsMaximized", wsMaximized}});
+  RegisterEnum<TPosition>("TPosition", {{"poDesigned", poDesigned},
+                                        {"poDefault", poDefault},
+                                        {"poDefaultPosOnly", poDefaultPosOnly},
+                                        {"poDefaultSizeOnly", poDefaultSizeOnly},
+                                        {"poScreenCenter", poScreenCenter},
+                                        {"poDesktopCenter", poDesktopCenter},
+                                        {"poMainFormCenter", poMainFormCenter},
+                                        {"poOwnerFormCenter", poOwnerFormCenter}});
+  RegisterEnum<TMenuItem::TMenuBreak>(
+      "TMenuBreak", {{"mbNone", TMenuItem::mbNone}, {"mbBreak", TMenuItem::mbBreak}, {"mbBarBreak", TMenuItem::mbBarBreak}});
+  RegisterEnum<TPopupAlignment>("TPopupAlignment", {{"paLeft", paLeft}, {"paRight", paRight}, {"paCenter", paCenter}});
+  RegisterEnum<TTrackButton>("TTrackButton", {{"tbRightButton", tbRightButton}, {"tbLeftButton", tbLeftButton}});
+  RegisterEnum<TOpenOption>("TOpenOption", {{"ofReadOnly", ofReadOnly},
+                                            {"ofOverwritePrompt", ofOverwritePrompt},
+                                            {"ofHideReadOnly", ofHideReadOnly},
+                                            {"ofNoChangeDir", ofNoChangeDir},
+                                            {"ofShowHelp", ofShowHelp},
+                                            {"ofNoValidate", ofNoValidate},
+                                            {"ofAllowMultiSelect", ofAllowMultiSelect},
+                                            {"ofExtensionDifferent", ofExtensionDifferent},
+                                            {"ofPathMustExist", ofPathMustExist},
+                                            {"ofFileMustExist", ofFileMustExist},
+                                            {"ofCreatePrompt", ofCreatePrompt},
+                                            {"ofShareAware", ofShareAware},
+                                            {"ofNoReadOnlyReturn", ofNoReadOnlyReturn},
+                                            {"ofNoTestFileCreate", ofNoTestFileCreate},
+                                            {"ofNoNetworkButton", ofNoNetworkButton},
+                                            {"ofNoLongNames", ofNoLongNames},
+                                            {"ofOldStyleDialog", ofOldStyleDialog},
+                                            {"ofNoDereferenceLinks", ofNoDereferenceLinks},
+                                            {"ofEnableIncludeNotify", ofEnableIncludeNotify},
+                                            {"ofEnableSizing", ofEnableSizing},
+                                            {"ofDontAddToRecent", ofDontAddToRecent},
+                                            {"ofForceShowHidden", ofForceShowHidden}});
+}
+
+}  // namespace
 
 void RegisterStandardClasses() {
   RegisterStandardColors();
+  RegisterStandardEnums();
   RegisterClassInfo<TPersistent>("TPersistent");
   RegisterClassInfo<TComponent, TPersistent>("TComponent").Property<&TComponent::SetTag>("Tag");
+
+  RegisterClassInfo<TMargins, TPersistent>("TMargins")
+      .Property<&TMargins::SetLeft>("Left")
+      .Property<&TMargins::SetTop>("Top")
+      .Property<&TMargins::SetRight>("Right")
+      .Property<&TMargins::SetBottom>("Bottom");
+  RegisterClassInfo<TSizeConstraints, TPersistent>("TSizeConstraints")
+      .Property<&TSizeConstraints::SetMinWidth>("MinWidth")
+      .Property<&TSizeConstraints::SetMinHeight>("MinHeight")
+      .Property<&TSizeConstraints::SetMaxWidth>("MaxWidth")
+      .Property<&TSizeConstraints::SetMaxHeight>("MaxHeight");
+  RegisterClassInfo<TFont, TPersistent>("TFont")
+      .Property<&TFont::SetName>("Name")
+      .Property<&TFont::SetSize>("Size")
+      .Property<&TFont::SetHeight>("Height")
+      .Property<&TFont::SetStyle>("Style")
+      .Color<&TFont::SetColor>("Color");
+
   RegisterClassInfo<TControl, TComponent>("TControl")
       .Property<&TControl::SetLeft>("Left")
       .Property<&TControl::SetTop>("Top")
       .Property<&TControl::SetWidth>("Width")
       .Property<&TControl::SetHeight>("Height")
       .Property<&TControl::SetEnabled>("Enabled")
-      .Property<&TControl::SetVisible>("Visible");
-  RegisterClassInfo<TWinControl, TControl>("TWinControl");
-  RegisterClassInfo<TCustomForm, TWinControl>("TCustomForm").Property<&TCustomForm::SetCaption>("Caption");
+      .Property<&TControl::SetVisible>("Visible")
+      .Property<&TControl::SetAlign>("Align")
+      .Property<&TControl::SetAnchors>("Anchors")
+      .Property<&TControl::SetAlignWithMargins>("AlignWithMargins")
+      .Object<&MarginsOf>("Margins")
+      .Object<&ConstraintsOf>("Constraints")
+      .Color<&TControl::SetColor>("Color")
+      .Property<&TControl::SetParentColor>("ParentColor")
+      .Object<&FontOf>("Font")
+      .Property<&TControl::SetParentFont>("ParentFont")
+      .Property<&TControl::SetCaption>("Caption")
+      .Property<&TControl::SetText>("Text")
+      .Property<&TControl::SetHint>("Hint")
+      .Property<&TControl::SetShowHint>("ShowHint")
+      .Property<&TControl::SetParentShowHint>("ParentShowHint")
+      .Property<&TControl::SetCursor>("Cursor")
+      .Property<&TControl::SetPopupMenu>("PopupMenu")
+      .Property<&TControl::OnClick>("OnClick")
+      .Property<&TControl::OnDblClick>("OnDblClick")
+      .Property<&TControl::OnMouseDown>("OnMouseDown")
+      .Property<&TControl::OnMouseMove>("OnMouseMove")
+      .Property<&TControl::OnMouseUp>("OnMouseUp")
+      .Property<&TControl::OnMouseEnter>("OnMouseEnter")
+      .Property<&TControl::OnMouseLeave>("OnMouseLeave")
+      .Property<&TControl::OnResize>("OnResize")
+      .Property<&TControl::OnContextPopup>("OnContextPopup")
+      .Property<&TControl::OnMouseWheel>("OnMouseWheel");
+  RegisterClassInfo<TWinControl, TControl>("TWinControl")
+      .Object<&PaddingOf>("Padding")
+      .Property<&TWinControl::SetAutoSize>("AutoSize")
+      .Property<&TWinControl::SetTabStop>("TabStop")
+      .Property<&TWinControl::SetTabOrder>("TabOrder")
+      .Property<&TWinControl::OnAlignInsertBefore>("OnAlignInsertBefore")
+      .Property<&TWinControl::OnAlignPosition>("OnAlignPosition")
+      .Property<&TWinControl::OnKeyDown>("OnKeyDown")
+      .Property<&TWinControl::OnKeyUp>("OnKeyUp")
+      .Property<&TWinControl::OnKeyPress>("OnKeyPress")
+      .Property<&TWinControl::OnEnter>("OnEnter")
+      .Property<&TWinControl::OnExit>("OnExit");
+  RegisterClassInfo<TCustomForm, TWinControl>("TCustomForm")
+      .Property<&TCustomForm::SetCaption>("Caption")
+      .Property<&TCustomForm::SetBorderStyle>("BorderStyle")
+      .Property<&TCustomForm::SetBorderIcons>("BorderIcons")
+      .Property<&TCustomForm::SetFormStyle>("FormStyle")
+      .Property<&TCustomForm::SetWindowState>("WindowState")
+      .Property<&TCustomForm::SetPosition>("Position")
+      .Property<&TCustomForm::SetKeyPreview>("KeyPreview")
+      .Property<&TCustomForm::SetClientWidth>("ClientWidth")
+      .Property<&TCustomForm::SetClientHeight>("ClientHeight")
+      .Property<&TCustomForm::SetActiveControl>("ActiveControl")
+      .Property<&TCustomForm::OnCreate>("OnCreate")
+      .Property<&TCustomForm::OnDestroy>("OnDestroy")
+      .Property<&TCustomForm::OnShow>("OnShow")
+      .Property<&TCustomForm::OnHide>("OnHide")
+      .Property<&TCustomForm::OnClose>("OnClose")
+      .Property<&TCustomForm::OnCloseQuery>("OnCloseQuery")
+      .Property<&TCustomForm::OnActivate>("OnActivate")
+      .Property<&TCustomForm::OnDeactivate>("OnDeactivate");
   RegisterClassInfo<TForm, TCustomForm>("TForm");
+  RegisterClassInfo<TDataModule, TComponent>("TDataModule")
+      .Property<&TDataModule::DesignWidth>("Width")
+      .Property<&TDataModule::DesignHeight>("Height")
+      .Property<&TDataModule::OldCreateOrder>("OldCreateOrder")
+      .Property<&TDataModule::OnCreate>("OnCreate")
+      .Property<&TDataModule::OnDestroy>("OnDestroy");
+
+  RegisterClassInfo<TMenuItem, TComponent>("TMenuItem")
+      .Property<&TMenuItem::SetCaption>("Caption")
+      .Property<&TMenuItem::SetChecked>("Checked")
+      .Property<&TMenuItem::SetEnabled>("Enabled")
+      .Property<&TMenuItem::SetVisible>("Visible")
+      .Property<&TMenuItem::SetRadioItem>("RadioItem")
+      .Property<&TMenuItem::SetAutoCheck>("AutoCheck")
+      .Property<&TMenuItem::SetGroupIndex>("GroupIndex")
+      .Property<&TMenuItem::SetDefault>("Default")
+      .Property<&TMenuItem::SetShortCut>("ShortCut")
+      .Property<&TMenuItem::SetHint>("Hint")
+      .Property<&TMenuItem::SetImageIndex>("ImageIndex")
+      .Property<&TMenuItem::SetBreak>("Break")
+      .Property<&TMenuItem::OnClick>("OnClick");
+  RegisterClassInfo<TMenu, TComponent>("TMenu");
+  RegisterClassInfo<TPopupMenu, TMenu>("TPopupMenu")
+      .Property<&TPopupMenu::SetAutoPopup>("AutoPopup")
+      .Property<&TPopupMenu::SetAlignment>("Alignment")
+      .Property<&TPopupMenu::SetTrackButton>("TrackButton")
+      .Property<&TPopupMenu::OnPopup>("OnPopup");
+  RegisterClassInfo<TOpenDialog, TComponent>("TOpenDialog")
+      .Property<&TOpenDialog::SetFileName>("FileName")
+      .Property<&TOpenDialog::SetFilter>("Filter")
+      .Property<&TOpenDialog::SetFilterIndex>("FilterIndex")
+      .Property<&TOpenDialog::SetInitialDir>("InitialDir")
+      .Property<&TOpenDialog::SetDefaultExt>("DefaultExt")
+      .Property<&TOpenDialog::SetTitle>("Title")
+      .Property<&TOpenDialog::SetTemplate>("Template")
+      .Property<&TOpenDialog::SetOptions>("Options")
+      .Property<&TOpenDialog::OnShow>("OnShow")
+      .Property<&TOpenDialog::OnClose>("OnClose");
 }

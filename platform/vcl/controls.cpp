@@ -8,9 +8,12 @@
 #include <string>
 #include <unordered_map>
 
+#include "win/gdi.h"
 #include "win/input.h"
 #include "win/kernel.h"
+#include "win/paint.h"
 #include "win/sysparams.h"
+#include "win/windowing.h"
 
 namespace {
 
@@ -86,20 +89,20 @@ void UnregisterControlClass() {
 
 namespace {
 
-TWinControl* g_focused = nullptr;
+// The control that has the mouse capture: the platform keeps the window,
+// this the control inside it (a windowless control captures through its
+// parent's window).
 TControl* g_capture = nullptr;
 zt::vcl::TControlDestroyedHook g_destroyedHook = nullptr;
 
-constexpr DWORD kStyleBitVisible = 0x10000000;
-
-// Shows or hides a control's window by its style bit; the window's own
-// show and hide handling lives in the platform layer.
-void ShowControlWindow(HWND Wnd, bool Show) {
-  if (!Wnd) return;
-  LONG_PTR style = GetWindowLongPtrW(Wnd, GWL_STYLE);
-  LONG_PTR want = Show ? (style | kStyleBitVisible) : (style & ~static_cast<LONG_PTR>(kStyleBitVisible));
-  if (want != style) SetWindowLongPtrW(Wnd, GWL_STYLE, want);
+// The window a control's input and painting go through: its own, else the
+// nearest windowed parent's (only when that window exists).
+HWND WindowOf(const TControl* C) {
+  for (const TControl* c = C; c; c = c->Parent())
+    if (auto* w = dynamic_cast<const TWinControl*>(c)) return w->HandleAllocated() ? const_cast<TWinControl*>(w)->Handle() : nullptr;
+  return nullptr;
 }
+
 
 bool IsMouseMessage(UINT Msg) {
   return Msg >= WM_MOUSEFIRST && Msg <= WM_MOUSELAST && Msg != WM_MOUSEWHEEL && Msg != WM_MOUSEHWHEEL;
@@ -144,9 +147,24 @@ TWinControl* ParentFormOf(TControl* Control) {
   return nullptr;
 }
 
-TControl* GetCaptureControl() { return g_capture; }
-void SetCaptureControl(TControl* Control) { g_capture = Control; }
-TWinControl* FocusedControl() { return g_focused; }
+TControl* GetCaptureControl() {
+  // The platform may have taken the capture away (another window took it):
+  // the control only has it while its window does.
+  if (g_capture && WindowOf(g_capture) != GetCapture()) g_capture = nullptr;
+  return g_capture;
+}
+void SetCaptureControl(TControl* Control) {
+  if (Control)
+    Control->SetMouseCapture(true);
+  else if (TControl* c = GetCaptureControl())
+    c->SetMouseCapture(false);
+}
+TWinControl* FocusedControl() { return TWinControl::FromHandle(GetFocus()); }
+
+COLORREF ColorToRGB(TColor Color) {
+  if (Color < 0) return static_cast<COLORREF>(GetSysColor(Color & 0xFF));
+  return static_cast<COLORREF>(Color) & 0x00FFFFFFu;
+}
 
 namespace zt::vcl {
 void SetControlDestroyedHook(TControlDestroyedHook Hook) { g_destroyedHook = Hook; }
@@ -230,6 +248,7 @@ TControl::~TControl() {
 void TControl::BeforeDestruction() {
   TComponent::BeforeDestruction();
   if (g_destroyedHook) g_destroyedHook(this);
+  SetMouseCapture(false);
   if (g_capture == this) g_capture = nullptr;
   SetPopupMenu(nullptr);
   // Leaving the parent here, while the object is whole, lets the parent's
@@ -317,10 +336,13 @@ void TControl::RequestAlign() {
 
 void TControl::SetVisible(bool Value) {
   if (Value == FVisible) return;
-  if (FVisible) Invalidate();
+  // A windowless control repaints its place in the parent; a window's own
+  // showing and hiding (ShowWindow) repaints what it covers or uncovers.
+  const bool windowless = dynamic_cast<TWinControl*>(this) == nullptr;
+  if (FVisible && windowless) Invalidate();
   FVisible = Value;
   Perform(CM_VISIBLECHANGED, Value ? 1 : 0, 0);
-  if (FVisible) Invalidate();
+  if (FVisible && windowless) Invalidate();
   if (FParent && !FParent->FAligning) FParent->Realign();
 }
 
@@ -604,9 +626,14 @@ POINT TControl::ClientToParent(POINT Point, TWinControl* AParent) const {
   return AParent->ScreenToClient(ClientToScreen(Point));
 }
 
-// Invalidation is counted here; the windows' update regions are the window
-// layer's, which a control reaches through its window's paint messages.
-void TControl::Invalidate() { ++FInvalidateCount; }
+// A windowless control has no update region of its own: its rectangle in
+// the parent's window is marked (when that window exists and shows it).
+void TControl::Invalidate() {
+  ++FInvalidateCount;
+  if (!FParent || !FParent->FHandle || !FVisible) return;
+  RECT r = BoundsRect();
+  InvalidateRect(FParent->FHandle, &r, (FControlStyle.Contains(csOpaque)) ? FALSE : TRUE);
+}
 
 void TControl::Update() {
   if (FParent) FParent->Update();
@@ -647,13 +674,18 @@ void TControl::SetZOrder(bool TopMost) {
   Invalidate();
 }
 
-bool TControl::MouseCapture() const { return g_capture == this; }
+bool TControl::MouseCapture() const { return GetCaptureControl() == this; }
 
 void TControl::SetMouseCapture(bool Value) {
-  if (Value)
+  if (Value) {
+    HWND w = WindowOf(this);
+    if (!w) return;  // no window to capture through
+    ::SetCapture(w);
     g_capture = this;
-  else if (g_capture == this)
+  } else if (GetCaptureControl() == this) {
     g_capture = nullptr;
+    ReleaseCapture();
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -674,11 +706,9 @@ TWinControl::~TWinControl() {
     RemoveControl(c);
     c->Free();
   }
-  if (g_focused == this) g_focused = nullptr;
 }
 
 void TWinControl::BeforeDestruction() {
-  if (g_focused == this) g_focused = nullptr;
   TControl::BeforeDestruction();
   DestroyHandle();
   // Children go while this control is still whole, last (topmost) first.
@@ -724,6 +754,63 @@ void TWinControl::CreateHandle() {
   if (FHandle) return;
   if (Parent() && !Parent()->Handle()) return;
   CreateWnd();
+  if (!FHandle) return;
+  std::vector<TControl*> copy = FControls;
+  for (TControl* c : copy)
+    if (auto* w = dynamic_cast<TWinControl*>(c); w && ContainsControl(w)) w->CreateHandle();
+  // The client area is the window's now (less its frame).
+  SIZE extra{};
+  POINT offset{};
+  FrameOf(extra, offset);
+  if (extra.cx != 0 || extra.cy != 0) Realign();
+}
+
+void TWinControl::FrameOf(SIZE& Extra, POINT& Offset) const {
+  Extra = SIZE{0, 0};
+  Offset = POINT{0, 0};
+  if (!FHandle) {
+    // Before the window exists, the frame its style will give it.
+    RECT r{0, 0, 0, 0};
+    if (!AdjustWindowRectEx(&r, WindowStyle(), FALSE, WindowExStyle())) return;
+    Extra = SIZE{r.right - r.left, r.bottom - r.top};
+    Offset = POINT{-r.left, -r.top};
+    return;
+  }
+  RECT wr{}, cr{};
+  if (!GetWindowRect(FHandle, &wr) || !GetClientRect(FHandle, &cr)) return;
+  POINT o{0, 0};
+  MapWindowPoints(FHandle, nullptr, &o, 1);
+  Extra = SIZE{(wr.right - wr.left) - cr.right, (wr.bottom - wr.top) - cr.bottom};
+  Offset = POINT{o.x - wr.left, o.y - wr.top};
+}
+
+RECT TWinControl::ClientRect() const {
+  SIZE extra{};
+  POINT offset{};
+  FrameOf(extra, offset);
+  return RECT{0, 0, std::max(Width() - static_cast<int>(extra.cx), 0), std::max(Height() - static_cast<int>(extra.cy), 0)};
+}
+
+void TWinControl::SetClientWidth(int Value) {
+  SIZE extra{};
+  POINT offset{};
+  FrameOf(extra, offset);
+  SetWidth(Value + static_cast<int>(extra.cx));
+}
+
+void TWinControl::SetClientHeight(int Value) {
+  SIZE extra{};
+  POINT offset{};
+  FrameOf(extra, offset);
+  SetHeight(Value + static_cast<int>(extra.cy));
+}
+
+POINT TWinControl::ClientOrigin() const {
+  POINT p = TControl::ClientOrigin();
+  SIZE extra{};
+  POINT offset{};
+  FrameOf(extra, offset);
+  return POINT{p.x + offset.x, p.y + offset.y};
 }
 
 void TWinControl::CreateWnd() {
@@ -782,7 +869,6 @@ void TWinControl::RemoveControl(TControl* AControl) {
   // A window cannot outlive the parent window it was made in.
   if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
     w->DestroyHandle();
-    if (g_focused && (g_focused == w || w->ContainsControl(g_focused))) g_focused = nullptr;
   }
   if (AControl->Align() != alNone && !IsDestroying()) Realign();
 }
@@ -984,13 +1070,41 @@ void TWinControl::BoundsChanged(bool SizeChanged) {
   if (SizeChanged) Realign();
 }
 
-void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) { TControl::SetBounds(ALeft, ATop, AWidth, AHeight); }
+void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  // The window follows; the platform repaints what it uncovers.
+  if (FHandle) {
+    RECT r{};
+    GetWindowRect(FHandle, &r);
+    POINT p{Left(), Top()};
+    if (HWND parent = GetParent(FHandle); parent && (GetWindowLongPtrW(FHandle, GWL_STYLE) & kStyleChild)) {
+      POINT o{r.left, r.top};
+      MapWindowPoints(nullptr, parent, &o, 1);
+      r = RECT{o.x, o.y, o.x + (r.right - r.left), o.y + (r.bottom - r.top)};
+    }
+    if (r.left != p.x || r.top != p.y || r.right - r.left != Width() || r.bottom - r.top != Height())
+      SetWindowPos(FHandle, nullptr, p.x, p.y, Width(), Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+bool TWinControl::ContainsFocus() const {
+  HWND f = GetFocus();
+  return FHandle && f && (f == FHandle || IsChild(FHandle, f));
+}
 
 void TWinControl::SetVisible(bool Value) {
   if (Value == Visible()) return;
-  if (!Value && g_focused && (g_focused == this || ContainsControl(g_focused))) g_focused = nullptr;
+  // A hidden control keeps no focus: nothing has it until a control takes it.
+  if (!Value && ContainsFocus()) ::SetFocus(nullptr);
   TControl::SetVisible(Value);
-  if (FHandle) ShowControlWindow(FHandle, Value);
+  if (FHandle) ShowWindow(FHandle, Value ? (Parent() ? SW_SHOWNA : SW_SHOW) : SW_HIDE);
+}
+
+void TWinControl::SetEnabled(bool Value) {
+  if (Value == Enabled()) return;
+  if (!Value && ContainsFocus()) ::SetFocus(nullptr);
+  TControl::SetEnabled(Value);
+  if (FHandle) EnableWindow(FHandle, Value ? TRUE : FALSE);
 }
 
 void TWinControl::SetText(const UnicodeString& Value) {
@@ -999,19 +1113,13 @@ void TWinControl::SetText(const UnicodeString& Value) {
   TControl::SetText(Value);
 }
 
+// The platform moves the focus and sends WM_KILLFOCUS and WM_SETFOCUS; the
+// handlers of those (Dispatch) run OnExit, OnEnter and tell the form.
 void TWinControl::SetFocus() {
-  if (!CanFocus() || g_focused == this) return;
-  TWinControl* old = g_focused;
-  g_focused = this;
-  if (old) {
-    old->Perform(CM_EXIT, 0, 0);
-    old->Perform(WM_KILLFOCUS, reinterpret_cast<WPARAM>(FHandle), 0);
-  }
-  if (g_focused != this) return;  // a handler moved the focus on
-  if (TWinControl* form = ParentFormOf(this); form && form != this)
-    form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(this));
-  Perform(CM_ENTER, 0, 0);
-  Perform(WM_SETFOCUS, old ? reinterpret_cast<WPARAM>(old->FHandle) : 0, 0);
+  if (!CanFocus()) return;
+  HWND h = Handle();
+  if (!h || GetFocus() == h) return;
+  ::SetFocus(h);
 }
 
 bool TWinControl::CanFocus() const {
@@ -1020,7 +1128,7 @@ bool TWinControl::CanFocus() const {
   return true;
 }
 
-bool TWinControl::Focused() const { return g_focused == this; }
+bool TWinControl::Focused() const { return FHandle && GetFocus() == FHandle; }
 
 void TWinControl::SetTabStop(bool Value) {
   if (Value == FTabStop) return;
@@ -1053,17 +1161,24 @@ bool TWinControl::DoKeyDown(TMessage& Message) {
 
 void TWinControl::PaintControls(HDC DC, TControl* First) {
   bool started = First == nullptr;
-  for (TControl* c : FControls) {
+  std::vector<TControl*> copy = FControls;
+  for (TControl* c : copy) {
     if (!started) {
       if (c != First) continue;
       started = true;
     }
-    if (dynamic_cast<TWinControl*>(c) || !c->Visible()) continue;
-    // The child paints in its own coordinates; it finds its offset in the
-    // parent through its Left and Top.
-    c->ControlState().Include(csPaintCopy);
+    if (!ContainsControl(c) || dynamic_cast<TWinControl*>(c) || !c->Visible()) continue;
+    const RECT bounds = c->BoundsRect();
+    if (!RectVisible(DC, &bounds)) continue;
+    // The child paints in its own coordinates, clipped to its rectangle;
+    // the DC comes back as it was, whatever the child left selected.
+    POINT org{0, 0};
+    GetWindowOrgEx(DC, &org);
+    const int saved = SaveDC(DC);
+    SetWindowOrgEx(DC, org.x - bounds.left, org.y - bounds.top, nullptr);
+    IntersectClipRect(DC, 0, 0, c->Width(), c->Height());
     c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), 0);
-    c->ControlState().Exclude(csPaintCopy);
+    RestoreDC(DC, saved);
   }
 }
 
@@ -1082,15 +1197,18 @@ void TWinControl::SetParent(TWinControl* AParent) {
   for (TWinControl* p = AParent; p; p = p->Parent())
     if (p == this) return;
   TControl::SetParent(AParent);
+  // A parent whose window exists shows its new child at once.
+  if (AParent && AParent->FHandle && !FHandle) CreateHandle();
 }
 
 void TWinControl::WndProc(TMessage& Message) {
   if (IsMouseMessage(Message.Msg)) {
     TControl* target = nullptr;
     POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
-    if (g_capture && g_capture != this && g_capture->Parent() == this && !dynamic_cast<TWinControl*>(g_capture))
-      target = g_capture;
-    else if (!g_capture || g_capture == this)
+    TControl* capture = GetCaptureControl();
+    if (capture && capture != this && capture->Parent() == this && !dynamic_cast<TWinControl*>(capture))
+      target = capture;
+    else if (!capture || capture == this)
       target = ControlAtPos(p, false, false);
     if (target) {
       LPARAM lp = MAKELPARAM(static_cast<WORD>(p.x - target->Left()), static_cast<WORD>(p.y - target->Top()));
@@ -1172,19 +1290,50 @@ void TWinControl::Dispatch(TMessage& Message) {
       }
       break;
     }
-    case WM_PAINT:
+    case WM_PAINT: {
+      // With a DC (a parent paints this control into its own), paint there;
+      // without, the window's own paint cycle.
       if (Message.WParam != 0) {
         HDC dc = reinterpret_cast<HDC>(Message.WParam);
         PaintWindow(dc);
         PaintControls(dc, nullptr);
         return;
       }
+      if (!FHandle) break;
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(FHandle, &ps);
+      if (dc) {
+        PaintWindow(dc);
+        PaintControls(dc, nullptr);
+      }
+      EndPaint(FHandle, &ps);
+      return;
+    }
+    case WM_ERASEBKGND: {
+      // The background is the control's colour (clNone: left alone).
+      if (Color() == clNone || Message.WParam == 0) break;
+      HDC dc = reinterpret_cast<HDC>(Message.WParam);
+      RECT r = ClientRect();
+      HBRUSH b = CreateSolidBrush(ColorToRGB(Color()));
+      FillRect(dc, &r, b);
+      DeleteObject(b);
+      Message.Result = 1;
+      return;
+    }
+    case WM_SETFOCUS: {
+      if (TWinControl* form = ParentFormOf(this); form && form != this)
+        form->Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(this));
+      if (GetFocus() != FHandle) return;  // the form's handler moved the focus on
+      Perform(CM_ENTER, 0, 0);
       break;
-    case WM_SETFOCUS:
-      if (g_focused != this && CanFocus()) g_focused = this;
-      break;
+    }
     case WM_KILLFOCUS:
-      if (g_focused == this) g_focused = nullptr;
+      Perform(CM_EXIT, 0, 0);
+      break;
+    case WM_CAPTURECHANGED:
+      // Another window took the capture: the control inside this one lost it.
+      if (g_capture && WindowOf(g_capture) == FHandle && reinterpret_cast<HWND>(Message.LParam) != FHandle)
+        g_capture = nullptr;
       break;
     case CM_ENTER:
       if (OnEnter) OnEnter(this);
@@ -1202,9 +1351,14 @@ void TWinControl::DefaultHandler(TMessage& Message) {
   if (FHandle) Message.Result = DefWindowProcW(FHandle, Message.Msg, Message.WParam, Message.LParam);
 }
 
-void TWinControl::Invalidate() { TControl::Invalidate(); }
+void TWinControl::Invalidate() {
+  ++FInvalidateCount;
+  if (FHandle) InvalidateRect(FHandle, nullptr, TRUE);
+}
 
-void TWinControl::Update() {}
+void TWinControl::Update() {
+  if (FHandle) UpdateWindow(FHandle);
+}
 
 void TWinControl::SetZOrder(bool TopMost) { TControl::SetZOrder(TopMost); }
 

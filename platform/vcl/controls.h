@@ -174,12 +174,8 @@ constexpr UINT CN_SYSKEYDOWN = CN_BASE + WM_SYSKEYDOWN;
 constexpr UINT CN_SYSKEYUP = CN_BASE + WM_SYSKEYUP;
 constexpr UINT CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
 
-// Hit-test answers (WM_NCHITTEST, CM_HITTEST).
-constexpr LRESULT HTERROR = -2;
-constexpr LRESULT HTTRANSPARENT = -1;
-constexpr LRESULT HTNOWHERE = 0;
-constexpr LRESULT HTCLIENT = 1;
-constexpr LRESULT HTCAPTION = 2;
+// CM_HITTEST answers with the window system's hit-test codes (HTCLIENT,
+// HTNOWHERE, ... in win/windowing.h).
 
 // Colours as the controls keep them: 0x00BBGGRR, or a system colour
 // (0xFF0000nn, the system colour index nn).
@@ -380,6 +376,9 @@ using TKeyPressEvent = TEvent<void(TObject* Sender, WCHAR& Key)>;
 // [any] The shift state of a mouse message's key flags, and of the keyboard.
 TShiftState KeysToShiftState(WPARAM Keys);
 TShiftState KeyDataToShiftState(LONG KeyData);
+// [any] A control colour as a COLORREF (0x00BBGGRR): system colours
+// (0xFF0000nn) through the platform's theme.
+COLORREF ColorToRGB(TColor Color);
 // [any] Number * Numerator / Denominator rounded half away from zero, as the
 // platform's MulDiv; -1 when Denominator is 0.
 int MulDiv(int Number, int Numerator, int Denominator);
@@ -430,8 +429,9 @@ class TControl : public TComponent {
   virtual RECT ClientRect() const { return RECT{0, 0, FWidth, FHeight}; }
   int ClientWidth() const { return ClientRect().right; }
   int ClientHeight() const { return ClientRect().bottom; }
-  void SetClientWidth(int Value) { SetWidth(FWidth - ClientWidth() + Value); }
-  void SetClientHeight(int Value) { SetHeight(FHeight - ClientHeight() + Value); }
+  // [gui] Sizes the control so that its client area gets the size given.
+  virtual void SetClientWidth(int Value) { SetWidth(FWidth - ClientWidth() + Value); }
+  virtual void SetClientHeight(int Value) { SetHeight(FHeight - ClientHeight() + Value); }
 
   // [gui] Placement inside the parent.
   TAlign Align() const { return FAlign; }
@@ -518,9 +518,12 @@ class TControl : public TComponent {
   // [gui] A point of this control's client area in the parent's.
   POINT ClientToParent(POINT Point, TWinControl* AParent = nullptr) const;
 
-  // [gui] Painting: Invalidate marks the control's area for repainting (its
-  // parent's window for a windowless control), Update paints what is marked
-  // now, Repaint both.
+  // [gui] Painting: Invalidate marks the control's area for repainting in
+  // its window's update region (its rectangle in the parent's window for a
+  // windowless control), Update paints what is marked now (UpdateWindow),
+  // Repaint both. A windowless control paints on WM_PAINT with the parent's
+  // DC in WParam, its origin moved to the control's corner and clipped to
+  // its rectangle (PaintControls).
   virtual void Invalidate();
   virtual void Update();
   virtual void Repaint();
@@ -537,8 +540,9 @@ class TControl : public TComponent {
   void SendToBack() { SetZOrder(false); }
   virtual void SetZOrder(bool TopMost);
 
-  // [gui] Mouse capture for the control under the button (windowless
-  // controls capture through their parent's window).
+  // [gui] Mouse capture for the control under the button, through the
+  // platform's capture of its window (windowless controls capture through
+  // their parent's window); lost when another window takes the capture.
   bool MouseCapture() const;
   void SetMouseCapture(bool Value);
 
@@ -700,9 +704,10 @@ class TWinControl : public TControl {
   TAlignInsertBeforeEvent OnAlignInsertBefore;
   TAlignPositionEvent OnAlignPosition;
 
-  // [gui] Focus. SetFocus makes this control the focused one (and its
-  // form's ActiveControl); CanFocus: it and its parents are visible and
-  // enabled.
+  // [gui] Focus. SetFocus gives the control's window the platform's focus;
+  // the platform's WM_KILLFOCUS and WM_SETFOCUS then run OnExit and OnEnter
+  // and make the control its form's ActiveControl. CanFocus: it and its
+  // parents are visible and enabled.
   virtual void SetFocus();
   virtual bool CanFocus() const;
   bool Focused() const;
@@ -726,7 +731,13 @@ class TWinControl : public TControl {
 
   void SetParent(TWinControl* AParent) override;
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  // [gui] Visible and Enabled move the window with them (ShowWindow,
+  // EnableWindow); hiding or disabling the focused control takes the focus
+  // away.
   void SetVisible(bool Value) override;
+  void SetEnabled(bool Value) override;
+  // [gui] True when this control's window or one inside it has the focus.
+  bool ContainsFocus() const;
   void SetText(const UnicodeString& Value) override;
   // [gui] Mouse messages over a windowless child (or for the control that
   // has the capture) go to that child, in its coordinates.
@@ -737,6 +748,12 @@ class TWinControl : public TControl {
   void Update() override;
   void SetZOrder(bool TopMost) override;
   void ChangeScale(int M, int D) override;
+  // [gui] Once the window exists, its frame (caption, borders) is taken off
+  // the bounds: the client area and its origin are the window's.
+  RECT ClientRect() const override;
+  POINT ClientOrigin() const override;
+  void SetClientWidth(int Value) override;
+  void SetClientHeight(int Value) override;
 
   // [gui] The control of a window made by a TWinControl, or null.
   static TWinControl* FromHandle(HWND Wnd);
@@ -748,8 +765,9 @@ class TWinControl : public TControl {
   // [gui] The parameters of the window; overrides change them after the
   // inherited call.
   virtual void CreateParams(TCreateParams& Params);
-  // [gui] Makes the window from CreateParams (CreateWnd) and then sets it up;
-  // overrides may add to it after the inherited call.
+  // [gui] Makes the window from CreateParams (CreateWnd), then the windows
+  // of the windowed children, and lays the children out in the window's
+  // client area; overrides may add to it after the inherited call.
   virtual void CreateHandle();
   virtual void CreateWnd();
   virtual void DestroyWnd();
@@ -768,6 +786,9 @@ class TWinControl : public TControl {
   static LRESULT ControlWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam);
   void DoAlignAll(TControl* AControl);
   void AdjustSize();
+  // The size of the window's frame: window size less client size, and the
+  // client area's offset from the window's corner.
+  void FrameOf(SIZE& Extra, POINT& Offset) const;
   HWND FHandle = nullptr;
   HWND FParentWindow = nullptr;
   std::vector<TControl*> FControls;

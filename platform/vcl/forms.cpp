@@ -9,6 +9,7 @@
 #include "win/gdi.h"
 #include "win/input.h"
 #include "win/sysparams.h"
+#include "win/windowing.h"
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
@@ -19,9 +20,6 @@ namespace {
 
 int g_formsUsers = 0;
 
-// Window styles of a top-level form (overlapped, caption, system menu,
-// sizing frame, minimize and maximize boxes; children clipped).
-constexpr DWORD kFormStyle = 0x00CF0000 | 0x02000000;
 constexpr DWORD kChildFormStyle = 0x40000000 | 0x04000000 | 0x02000000;
 constexpr DWORD kStyleVisible = 0x10000000;
 
@@ -112,7 +110,25 @@ void TCustomForm::Deactivate() {
 }
 
 DWORD TCustomForm::WindowStyle() const {
-  DWORD style = (Parent() || ParentWindow()) ? kChildFormStyle : kFormStyle;
+  DWORD style = kChildFormStyle;
+  if (!Parent() && !ParentWindow()) {
+    // The frame follows BorderStyle, the title-bar boxes BorderIcons.
+    constexpr DWORD kPopup = 0x80000000, kCaption = 0x00C00000, kSysMenu = 0x00080000, kThickFrame = 0x00040000,
+                    kMinimizeBox = 0x00020000, kMaximizeBox = 0x00010000, kClipChildren = 0x02000000;
+    switch (FBorderStyle) {
+      case bsNone: style = kPopup | kClipChildren; break;
+      case bsSizeable:
+      case bsSizeToolWin: style = kCaption | kThickFrame | kClipChildren; break;
+      default: style = kCaption | kClipChildren; break;
+    }
+    if (FBorderStyle != bsNone && FBorderIcons.Contains(biSystemMenu)) {
+      style |= kSysMenu;
+      if (FBorderStyle == bsSingle || FBorderStyle == bsSizeable) {
+        if (FBorderIcons.Contains(biMinimize)) style |= kMinimizeBox;
+        if (FBorderIcons.Contains(biMaximize)) style |= kMaximizeBox;
+      }
+    }
+  }
   if (Visible()) style |= kStyleVisible;
   return style;
 }
@@ -424,6 +440,21 @@ void TApplication::HandleMessage() {
 
 TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {
   SetFonts({u"Arial", u"Microsoft Sans Serif", u"MS Sans Serif", u"Open Sans", u"Tahoma"});
+  // The standard cursors are the platform's; the ones it has no shape for
+  // (drag, split, ...) fall back to the arrow until someone registers them.
+  const struct {
+    TCursor Index;
+    LPCWSTR Name;
+  } kStandard[] = {
+      {crArrow, IDC_ARROW},       {crCross, IDC_CROSS},         {crIBeam, IDC_IBEAM},
+      {crSizeNESW, IDC_SIZENESW}, {crSizeNS, IDC_SIZENS},       {crSizeNWSE, IDC_SIZENWSE},
+      {crSizeWE, IDC_SIZEWE},     {crUpArrow, IDC_UPARROW},     {crHourGlass, IDC_WAIT},
+      {crNo, IDC_NO},             {crAppStart, IDC_APPSTARTING}, {crHelp, IDC_HELP},
+      {crHandPoint, IDC_HAND},    {crSizeAll, IDC_SIZEALL},
+  };
+  for (const auto& c : kStandard)
+    if (HCURSOR h = LoadCursorW(nullptr, c.Name)) SetCursors(c.Index, h);
+  if (HCURSOR h = LoadCursorW(nullptr, IDC_ARROW)) SetCursors(crDefault, h);
 }
 
 TScreen::~TScreen() {
@@ -541,21 +572,18 @@ POINT TMouse::CursorPos() const {
 
 void TMouse::SetCursorPos(POINT Pos) { ::SetCursorPos(Pos.x, Pos.y); }
 
-HWND TMouse::Capture() const {
-  TControl* c = GetCaptureControl();
-  while (c) {
-    if (auto* w = dynamic_cast<TWinControl*>(c)) return w->HandleAllocated() ? w->Handle() : nullptr;
-    c = c->Parent();
-  }
-  return nullptr;
-}
+HWND TMouse::Capture() const { return GetCapture(); }
 
 void TMouse::SetCapture(HWND Wnd) {
   if (!Wnd) {
     SetCaptureControl(nullptr);
+    ReleaseCapture();
     return;
   }
-  SetCaptureControl(TWinControl::FromHandle(Wnd));
+  if (TWinControl* c = TWinControl::FromHandle(Wnd))
+    SetCaptureControl(c);
+  else
+    ::SetCapture(Wnd);  // a window outside the component library
 }
 
 // ---------------------------------------------------------------------------

@@ -97,7 +97,9 @@ class TCustomForm : public TWinControl {
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
-  // [gui] The title of the form's window (the control's text).
+  // [gui] The title of the form's window (the control's text). BorderStyle
+  // and BorderIcons decide the window's frame and title-bar boxes when the
+  // window is made (bsNone: no frame).
   void SetCaption(const UnicodeString& Value) { SetText(Value); }
 
   TFormBorderStyle BorderStyle() const { return FBorderStyle; }
@@ -196,6 +198,12 @@ class TDataModule : public TComponent {
   void BeforeDestruction() override;
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
+  // [gui] Kept from the definition only: the module's size in the designer
+  // and the old creation order flag (OnCreate always runs after
+  // construction).
+  int DesignWidth = 0;
+  int DesignHeight = 0;
+  bool OldCreateOrder = false;
 };
 
 // One message box as the application showed it.
@@ -385,7 +393,8 @@ class TScreen : public TComponent {
   int WorkAreaWidth() const { return WorkAreaRect().right - WorkAreaRect().left; }
   int WorkAreaHeight() const { return WorkAreaRect().bottom - WorkAreaRect().top; }
 
-  // [gui] Cursors: the handle of each cursor number (crDefault and unknown
+  // [gui] Cursors: the handle of each cursor number (the standard numbers
+  // start with the platform's cursors, LoadCursorW; crDefault and unknown
   // numbers: the arrow's); SetCursors adds or replaces one. Cursor is the
   // screen-wide cursor (crDefault: each control's own).
   HCURSOR Cursors(TCursor Index) const;
@@ -428,8 +437,9 @@ class TMouse : public TObject {
   // [gui]
   POINT CursorPos() const;
   void SetCursorPos(POINT Pos);
-  // [gui] The window of the control that has the mouse capture (a
-  // windowless control's parent window), or null.
+  // [gui] The window that has the platform's mouse capture (for a
+  // windowless control: its parent's window), or null. Setting a window of
+  // the component library gives its control the capture.
   HWND Capture() const;
   void SetCapture(HWND Wnd);
   // [gui]

@@ -13,6 +13,8 @@
 #include "vcl/controls.h"
 #include "vcl/form_loader.h"
 #include "vcl/forms.h"
+#include "vcl/dialogs.h"
+#include "vcl/menus.h"
 #include "vcl/typinfo.h"
 
 // The definitions of tests/platform/forms, when the build embeds them
@@ -605,6 +607,114 @@ TEST_F(FormLoader, LoadsTheComponentLibrarysOwnClasses) {
   EXPECT_EQ(box->Height(), 6);
   EXPECT_FALSE(box->Enabled());
   form->Free();
+}
+
+// A form whose handlers the standard classes' events bind to.
+class TFlStdForm : public TForm {
+ public:
+  VCL_CREATE(TFlStdForm)
+  explicit TFlStdForm(TComponent* AOwner) : TForm(AOwner) {}
+  int Clicks = 0;
+  void Clicked(TObject*) { ++Clicks; }
+  void Keyed(TObject*, WORD& Key, TShiftState) { Key = 0; }
+};
+
+TEST_F(FormLoader, StandardClassesPublishTheirPropertiesAndEvents) {
+  InitForms();
+  RegisterStandardClasses();
+  RegisterClassInfo<TFlStdForm, TForm>("TFlStdForm")
+      .Method<&TFlStdForm::Clicked>("Clicked")
+      .Method<&TFlStdForm::Keyed>("Keyed");
+  TFlStdForm* form = TFlStdForm::Create(nullptr);
+  TFormLoadResult r = LoadFormDefinitionText(form, "Std",
+                                             "object StdForm: TFlStdForm\n"
+                                             "  BorderStyle = bsDialog\n"
+                                             "  BorderIcons = [biSystemMenu]\n"
+                                             "  Position = poScreenCenter\n"
+                                             "  KeyPreview = true\n"
+                                             "  ClientWidth = 300\n"
+                                             "  OnCreate = Clicked\n"
+                                             "  object Box: TWinControl\n"
+                                             "    Align = alTop\n"
+                                             "    Height = 40\n"
+                                             "    AlignWithMargins = true\n"
+                                             "    Margins {\n      Left = 1\n      Top = 2\n      Right = 3\n      Bottom = 4\n    }\n"
+                                             "    Constraints.MaxHeight = 30\n"
+                                             "    Padding.Left = 6\n"
+                                             "    Color = clWindow\n"
+                                             "    Font {\n      Name = \"Arial\"\n      Size = 11\n      Style = [fsBold, fsItalic]\n    }\n"
+                                             "    Anchors = [akLeft, akRight]\n"
+                                             "    Hint = \"short|long\"\n"
+                                             "    ShowHint = true\n"
+                                             "    Cursor = -21\n"
+                                             "    TabStop = true\n"
+                                             "    TabOrder = 2\n"
+                                             "    PopupMenu = Menu\n"
+                                             "    OnClick = Clicked\n"
+                                             "    OnKeyDown = Keyed\n"
+                                             "  end\n"
+                                             "  object Menu: TPopupMenu\n"
+                                             "    AutoPopup = false\n"
+                                             "    object Reset: TMenuItem\n"
+                                             "      Caption = \"&Reset\"\n"
+                                             "      Checked = true\n"
+                                             "      OnClick = Clicked\n"
+                                             "    end\n"
+                                             "  end\n"
+                                             "  object Open: TOpenDialog\n"
+                                             "    Options = [ofPathMustExist, ofFileMustExist]\n"
+                                             "    Filter = \"All|*.*\"\n"
+                                             "  end\n"
+                                             "end\n");
+  ASSERT_TRUE(r.Ok()) << r.Message();
+  EXPECT_EQ(form->BorderStyle(), bsDialog);
+  EXPECT_EQ(form->BorderIcons(), TBorderIcons{biSystemMenu});
+  EXPECT_EQ(form->Position(), poScreenCenter);
+  EXPECT_TRUE(form->KeyPreview());
+  EXPECT_EQ(form->ClientWidth(), 300);
+  auto* box = Child<TWinControl>(form, u"Box");
+  auto* menu = Child<TPopupMenu>(form, u"Menu");
+  auto* reset = Child<TMenuItem>(form, u"Reset");
+  auto* open = Child<TOpenDialog>(form, u"Open");
+  ASSERT_TRUE(box && menu && reset && open);
+  EXPECT_EQ(box->Align(), alTop);
+  EXPECT_EQ(box->Margins().Bottom(), 4);
+  EXPECT_EQ(box->Height(), 30) << "the constraint applies";
+  EXPECT_EQ(box->Top(), 2) << "aligned inside its margins";
+  EXPECT_EQ(box->Padding().Left(), 6);
+  EXPECT_EQ(box->Color(), clWindow);
+  EXPECT_EQ(box->Font().Name(), u"Arial");
+  EXPECT_EQ(box->Font().Size(), 11);
+  EXPECT_EQ(box->Font().Style(), (TFontStyles{fsBold, fsItalic}));
+  EXPECT_FALSE(box->ParentFont());
+  EXPECT_EQ(box->Anchors(), (TAnchors{akLeft, akRight}));
+  EXPECT_EQ(box->Hint(), u"short|long");
+  EXPECT_TRUE(box->ShowHint());
+  EXPECT_EQ(box->Cursor(), crHandPoint);
+  EXPECT_TRUE(box->TabStop());
+  EXPECT_EQ(box->TabOrder(), 2);
+  EXPECT_EQ(box->PopupMenu(), menu);
+  EXPECT_EQ(box->OnClick, TNotifyEvent::Bind<&TFlStdForm::Clicked>(form));
+  EXPECT_EQ(box->OnKeyDown, TKeyEvent::Bind<&TFlStdForm::Keyed>(form));
+  EXPECT_FALSE(menu->AutoPopup());
+  ASSERT_EQ(menu->Items()->Count(), 1);
+  EXPECT_EQ(menu->Items()->Items(0), reset);
+  EXPECT_EQ(reset->Caption(), u"&Reset");
+  EXPECT_TRUE(reset->Checked());
+  reset->Click();
+  EXPECT_EQ(form->Clicks, 1);
+  EXPECT_EQ(open->Options(), (TOpenOptions{ofPathMustExist, ofFileMustExist}));
+  EXPECT_EQ(open->Filter(), u"All|*.*");
+  form->Free();
+
+  // A data module keeps its design size and binds its events.
+  TDataModule* dm = TDataModule::Create(nullptr);
+  r = LoadFormDefinitionText(dm, "Dm", "object Res: TDataModule\n  Height = 350\n  Width = 200\n  OldCreateOrder = false\nend\n");
+  ASSERT_TRUE(r.Ok()) << r.Message();
+  EXPECT_EQ(dm->DesignHeight, 350);
+  EXPECT_EQ(dm->DesignWidth, 200);
+  dm->Free();
+  DoneForms();
 }
 
 #ifdef ZT_HAVE_TEST_FORM_DEFINITIONS

@@ -5,8 +5,13 @@
 
 #include "vcl/controls.h"
 #include "vcl/forms.h"
+#include "win/clock.h"
+#include "win/gdi.h"
+#include "win/paint.h"
+#include "win/windowing.h"
 #include "win/messages.h"
 #include "win/sysparams.h"
+#include "win/testing_input.h"
 
 namespace {
 
@@ -71,16 +76,28 @@ TEST_F(VclControlsTest, ClientCoordinatesFollowTheParentChain) {
   inner->SetParent(panel);
   inner->SetBounds(5, 6, 10, 10);
 
+  // The form's client area starts inside its frame (caption and borders),
+  // where the platform puts it once the window exists.
+  const POINT fo = form->ClientOrigin();
+  EXPECT_GT(fo.x, 100);
+  EXPECT_GT(fo.y, 50);
+  EXPECT_EQ(form->ClientWidth(), 400 - 2 * (fo.x - 100));
   POINT s = inner->ClientToScreen(POINT{1, 2});
-  EXPECT_EQ(s.x, 116);
-  EXPECT_EQ(s.y, 78);
+  EXPECT_EQ(s.x, fo.x + 16);
+  EXPECT_EQ(s.y, fo.y + 28);
   POINT c = panel->ScreenToClient(s);
   EXPECT_EQ(c.x, 6);
   EXPECT_EQ(c.y, 8);
+  form->HandleNeeded();
+  POINT platformOrigin{0, 0};
+  MapWindowPoints(form->Handle(), nullptr, &platformOrigin, 1);
+  EXPECT_EQ(form->ClientOrigin().x, platformOrigin.x);
+  EXPECT_EQ(form->ClientOrigin().y, platformOrigin.y);
+  EXPECT_EQ(inner->ClientToScreen(POINT{1, 2}).x, s.x);
   // Negative sizes are clamped, positions are not.
   inner->SetBounds(-3, -4, -10, 5);
   EXPECT_EQ(inner->Width(), 0);
-  EXPECT_EQ(inner->ClientToScreen(POINT{0, 0}).x, 107);
+  EXPECT_EQ(inner->ClientToScreen(POINT{0, 0}).x, fo.x + 7);
   form->Free();
 }
 
@@ -197,6 +214,142 @@ TEST(VclFormsLifetime, InitAndDoneAreCounted) {
   EXPECT_EQ(Screen, nullptr);
   DoneForms();  // unmatched: nothing
   EXPECT_EQ(Application, nullptr);
+}
+
+// A windowless control that fills more than its rectangle with its colour
+// (the clip must keep it inside) and leaves a brush selected (the DC must
+// come back to the parent unchanged).
+class PaintProbe : public TControl {
+ public:
+  VCL_CREATE(PaintProbe)
+  explicit PaintProbe(TComponent* AOwner) : TControl(AOwner) {}
+  int Paints = 0;
+  void Dispatch(TMessage& Message) override {
+    if (Message.Msg == WM_PAINT && Message.WParam != 0) {
+      ++Paints;
+      HDC dc = reinterpret_cast<HDC>(Message.WParam);
+      HBRUSH b = CreateSolidBrush(ColorToRGB(Color()));
+      RECT r{-5, -5, Width() + 5, Height() + 5};
+      FillRect(dc, &r, b);
+      SelectObject(dc, b);
+      return;
+    }
+    TControl::Dispatch(Message);
+  }
+};
+
+TEST_F(VclControlsTest, WindowlessChildrenPaintInTheirOwnCoordinatesClippedToTheirRectangles) {
+  TForm* form = TForm::Create(nullptr);
+  form->SetBounds(40, 40, 200, 150);
+  form->SetColor(clWhite);
+  auto* a = PaintProbe::Create(form);
+  a->SetBounds(10, 10, 30, 20);
+  a->SetColor(0x0000FF);  // red
+  a->SetParent(form);
+  auto* b = PaintProbe::Create(form);
+  b->SetBounds(60, 10, 30, 20);
+  b->SetColor(0x00FF00);  // green
+  b->SetParent(form);
+  form->Show();
+  form->Update();
+  ASSERT_EQ(a->Paints, 1);
+  ASSERT_EQ(b->Paints, 1);
+
+  auto pixel = [&](int X, int Y) {
+    zt::platform::WindowImage img;
+    EXPECT_TRUE(zt::platform::CaptureWindowPixels(form->Handle(), img));
+    RECT wr{};
+    GetWindowRect(form->Handle(), &wr);
+    POINT s = form->ClientToScreen(POINT{X, Y});
+    return img.At(s.x - wr.left, s.y - wr.top) & 0xFFFFFFu;
+  };
+  const struct {
+    int X, Y;
+    std::uint32_t Rgb;
+  } points[] = {
+      {10, 10, 0xFF0000}, {39, 29, 0xFF0000},  // a's corners
+      {9, 15, 0xFFFFFF},  {40, 15, 0xFFFFFF},  // just outside a: clipped
+      {60, 10, 0x00FF00}, {89, 29, 0x00FF00},  // b at its own place
+      {59, 15, 0xFFFFFF}, {75, 30, 0xFFFFFF},
+  };
+  for (const auto& p : points) EXPECT_EQ(pixel(p.X, p.Y), p.Rgb) << p.X << "," << p.Y;
+
+  // Invalidating a windowless control marks its place in the parent's
+  // window: the next paint repaints it, and not the child elsewhere.
+  a->Invalidate();
+  RECT update{};
+  ASSERT_TRUE(GetUpdateRect(form->Handle(), &update, FALSE));
+  EXPECT_EQ(update.left, 10);
+  EXPECT_EQ(update.top, 10);
+  EXPECT_EQ(update.right, 40);
+  EXPECT_EQ(update.bottom, 30);
+  form->Update();
+  EXPECT_EQ(a->Paints, 2);
+  EXPECT_EQ(b->Paints, 1);
+  EXPECT_FALSE(GetUpdateRect(form->Handle(), &update, FALSE));
+  form->Free();
+}
+
+TEST_F(VclControlsTest, ScreenCursorsComeFromThePlatform) {
+  EXPECT_EQ(Screen->Cursors(crArrow), LoadCursorW(nullptr, IDC_ARROW));
+  EXPECT_EQ(Screen->Cursors(crHandPoint), LoadCursorW(nullptr, IDC_HAND));
+  EXPECT_EQ(Screen->Cursors(crIBeam), LoadCursorW(nullptr, IDC_IBEAM));
+  EXPECT_NE(Screen->Cursors(crIBeam), Screen->Cursors(crArrow));
+  EXPECT_EQ(Screen->Cursors(crDrag), Screen->Cursors(crArrow));  // no platform shape: the arrow
+}
+
+// A windowless control that keeps the points of the mouse moves it gets.
+class MoveProbe : public TControl {
+ public:
+  VCL_CREATE(MoveProbe)
+  explicit MoveProbe(TComponent* AOwner) : TControl(AOwner) {}
+  std::vector<POINT> Moves;
+
+ protected:
+  void MouseMove(TShiftState, int X, int Y) override { Moves.push_back(POINT{X, Y}); }
+};
+
+TEST_F(VclControlsTest, WindowlessControlCapturesThroughItsParentsWindowUntilAnotherTakesIt) {
+  zt::platform::Clock::SetManual(true);
+  zt::testing::ClearPendingInput();
+  TForm* form = TForm::Create(nullptr);
+  form->SetBounds(40, 40, 200, 150);
+  auto* probe = MoveProbe::Create(form);
+  probe->SetBounds(10, 10, 30, 20);
+  probe->SetParent(form);
+  form->Show();
+  Application->ProcessMessages();
+
+  const POINT inside = probe->ClientToScreen(POINT{5, 5});
+  zt::testing::MoveMouse(inside.x, inside.y);
+  zt::testing::PressButton(zt::testing::Button::Left);
+  Application->ProcessMessages();
+  EXPECT_EQ(GetCaptureControl(), probe);
+  EXPECT_EQ(GetCapture(), form->Handle());
+  EXPECT_EQ(Mouse->Capture(), form->Handle());
+
+  // Outside the control, and outside the form: the moves still come to it,
+  // in its own coordinates.
+  probe->Moves.clear();
+  zt::testing::MoveMouse(inside.x + 100, inside.y - 60);
+  Application->ProcessMessages();
+  ASSERT_EQ(probe->Moves.size(), 1u);
+  EXPECT_EQ(probe->Moves[0].x, 105);
+  EXPECT_EQ(probe->Moves[0].y, -55);
+
+  // Another window takes the capture: the control has lost it.
+  TForm* other = TForm::Create(nullptr);
+  other->SetBounds(300, 300, 50, 50);
+  SetCapture(other->Handle());
+  EXPECT_EQ(GetCaptureControl(), nullptr);
+  EXPECT_FALSE(probe->MouseCapture());
+  ReleaseCapture();
+  zt::testing::ReleaseButton(zt::testing::Button::Left);
+  Application->ProcessMessages();
+  other->Free();
+  form->Free();
+  zt::testing::ClearPendingInput();
+  zt::platform::Clock::SetManual(false);
 }
 
 }  // namespace

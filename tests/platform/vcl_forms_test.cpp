@@ -8,7 +8,11 @@
 
 #include "vcl/forms.h"
 #include "win/input.h"
+#include "win/clock.h"
+#include "win/kernel.h"
 #include "win/messages.h"
+#include "win/testing_input.h"
+#include "win/windowing.h"
 
 namespace {
 
@@ -135,8 +139,10 @@ TEST_F(VclFormsTest, ModalFormKeepsOpenWhenOnCloseRefusesAndDisablesOthers) {
     ProbeForm* Other;
     int Calls = 0;
     bool OtherEnabled = true;
+    bool OtherWindowEnabled = true;
     void OnClose(TObject*, TCloseAction& Action) {
       OtherEnabled = Other->Enabled();
+      OtherWindowEnabled = IsWindowEnabled(Other->Handle()) != FALSE;  // the platform's input follows
       if (++Calls == 1) Action = caNone;
     }
   } closer{other};
@@ -147,7 +153,9 @@ TEST_F(VclFormsTest, ModalFormKeepsOpenWhenOnCloseRefusesAndDisablesOthers) {
   EXPECT_EQ(dlg->ShowModal(), mrNo);
   EXPECT_EQ(closer.Calls, 2);
   EXPECT_FALSE(closer.OtherEnabled);
+  EXPECT_FALSE(closer.OtherWindowEnabled);
   EXPECT_TRUE(other->Enabled());
+  EXPECT_TRUE(IsWindowEnabled(other->Handle()));
   // A visible form cannot be made modal.
   EXPECT_EQ(other->ShowModal(), mrNone);
   dlg->Free();
@@ -170,6 +178,90 @@ struct HookRecorder {
     return false;
   }
 };
+
+// The application's window: its procedure hands every message to
+// Application->WndProc, as the application window of a program does.
+LRESULT AppWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (!Application || Application->Handle() != Wnd) return DefWindowProcW(Wnd, Msg, WParam, LParam);
+  TMessage m{Msg, WParam, LParam, 0};
+  Application->WndProc(m);
+  return m.Result;
+}
+
+constexpr UINT kAppPing = WM_APP + 20;
+
+// Main-window hooks that run modal loops and remove hooks while they run.
+struct ModalHooks {
+  ProbeForm* Outer = nullptr;
+  ProbeForm* Inner = nullptr;
+  int OpenerCalls = 0;
+  int BottomCalls = 0;
+  std::vector<std::string> Seen;
+  bool Opener(TMessage& M) {
+    if (M.Msg != kAppPing) return false;
+    ++OpenerCalls;
+    if (OpenerCalls == 1) {
+      // Runs a nested modal loop from inside the hook; the next ping arrives
+      // in that loop and comes back here.
+      Seen.push_back("opener runs inner");
+      PostMessageW(Application->Handle(), kAppPing, 0, 0);
+      int r = Inner->ShowModal();
+      Seen.push_back("inner returned " + std::to_string(r));
+      return false;
+    }
+    // The re-entered call unhooks itself and the hook below it; neither may
+    // run again, not even for the outer call still going on.
+    Seen.push_back("opener unhooks");
+    Application->UnhookMainWindow(TWindowHook::Bind<&ModalHooks::Opener>(this));
+    Application->UnhookMainWindow(TWindowHook::Bind<&ModalHooks::Middle>(this));
+    Inner->SetModalResult(mrOk);
+    return false;
+  }
+  bool Middle(TMessage& M) {
+    if (M.Msg == kAppPing) Seen.push_back("middle");
+    return false;
+  }
+  bool Bottom(TMessage& M) {
+    if (M.Msg != kAppPing) return false;
+    ++BottomCalls;
+    Seen.push_back("bottom");
+    if (BottomCalls == 2) PostMessageW(Application->Handle(), kAppPing, 0, 0);
+    if (BottomCalls == 3) Outer->SetModalResult(mrYes);
+    return true;
+  }
+};
+
+TEST_F(VclFormsTest, HooksUnhookedInsideNestedModalLoopsNeverRunAgain) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &AppWindowProc;
+  wc.lpszClassName = u"VclFormsTestApp";
+  ASSERT_TRUE(RegisterClassW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+  HWND app = CreateWindowExW(0, u"VclFormsTestApp", u"app", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(app, nullptr);
+  Application->SetHandle(app);
+
+  ModalHooks h;
+  h.Outer = ProbeForm::Create(nullptr, "outer");
+  h.Inner = ProbeForm::Create(nullptr, "inner");
+  Application->HookMainWindow(TWindowHook::Bind<&ModalHooks::Bottom>(&h));
+  Application->HookMainWindow(TWindowHook::Bind<&ModalHooks::Middle>(&h));
+  Application->HookMainWindow(TWindowHook::Bind<&ModalHooks::Opener>(&h));
+  PostMessageW(app, kAppPing, 0, 0);
+
+  EXPECT_EQ(h.Outer->ShowModal(), mrYes);
+  EXPECT_EQ(h.Seen, (std::vector<std::string>{"opener runs inner", "opener unhooks", "bottom", "inner returned 1",
+                                              "bottom", "bottom"}));
+  EXPECT_EQ(Application->MainWindowHookCount(), 1);
+  EXPECT_EQ(Application->ModalLevel(), 0);
+  EXPECT_FALSE(h.Inner->Visible());
+
+  Application->UnhookMainWindow(TWindowHook::Bind<&ModalHooks::Bottom>(&h));
+  Application->SetHandle(nullptr);
+  DestroyWindow(app);
+  UnregisterClassW(u"VclFormsTestApp", nullptr);
+  h.Inner->Free();
+  h.Outer->Free();
+}
 
 TEST_F(VclFormsTest, MainWindowHooksCompareByObjectAndMethod) {
   HookRecorder r, other;
@@ -253,6 +345,74 @@ TEST_F(VclFormsTest, MessageStepRunsHooksAndKeyPreprocessing) {
   Application->OnMessage = nullptr;
   Application->OnIdle = nullptr;
   form->Free();
+}
+
+// A focusable control that may claim every key through WM_GETDLGCODE.
+class DialogKeyControl : public TWinControl {
+ public:
+  VCL_CREATE(DialogKeyControl)
+  explicit DialogKeyControl(TComponent* AOwner) : TWinControl(AOwner) {}
+  bool WantsAllKeys = false;
+  std::vector<WORD> Reached;
+  void Dispatch(TMessage& Message) override {
+    if (Message.Msg == WM_GETDLGCODE) {
+      Message.Result = WantsAllKeys ? DLGC_WANTALLKEYS : 0;
+      return;
+    }
+    TWinControl::Dispatch(Message);
+  }
+  void KeyDown(WORD& Key, TShiftState) override { Reached.push_back(Key); }
+};
+
+// The idle step of the modal loop below: injects Escape once the form is up,
+// then ends the loop with mrAbort if it is still running.
+TCustomForm* g_escapeForm = nullptr;
+int g_escapeSteps = 0;
+bool EscapeStep() {
+  ++g_escapeSteps;
+  if (g_escapeSteps == 1) {
+    zt::testing::KeyDown(VK_ESCAPE);
+    zt::testing::KeyUp(VK_ESCAPE);
+    return true;
+  }
+  if (g_escapeSteps == 2) {
+    g_escapeForm->SetModalResult(mrAbort);
+    PostMessageW(g_escapeForm->Handle(), WM_NULL, 0, 0);  // wakes the loop
+    return true;
+  }
+  return false;
+}
+
+TEST_F(VclFormsTest, InjectedEscapeEndsAModalFormUnlessTheFocusedControlWantsIt) {
+  const struct {
+    bool ControlWantsAllKeys;
+    int Result;
+    std::size_t KeysReached;
+  } cases[] = {
+      {false, mrCancel, 0},  // CN_KEYDOWN: a dialog key for the form, which cancels
+      {true, mrAbort, 1},    // the control takes it; the form stays until the step ends it
+  };
+  zt::platform::Clock::SetManual(true);
+  zt::testing::SetIdleStep(&EscapeStep);
+  for (const auto& c : cases) {
+    TForm* form = TForm::Create(nullptr);
+    auto* ctl = DialogKeyControl::Create(form);
+    ctl->SetParent(form);
+    ctl->SetBounds(0, 0, 50, 20);
+    ctl->WantsAllKeys = c.ControlWantsAllKeys;
+    form->SetActiveControl(ctl);
+    g_escapeForm = form;
+    g_escapeSteps = 0;
+    EXPECT_EQ(form->ShowModal(), c.Result) << c.ControlWantsAllKeys;
+    EXPECT_EQ(ctl->Reached.size(), c.KeysReached) << c.ControlWantsAllKeys;
+    if (!ctl->Reached.empty()) {
+      EXPECT_EQ(ctl->Reached[0], VK_ESCAPE);
+    }
+    form->Free();
+  }
+  zt::testing::SetIdleStep(nullptr);
+  zt::testing::ClearPendingInput();
+  zt::platform::Clock::SetManual(false);
 }
 
 TEST_F(VclFormsTest, FocusAndActiveControlFollowEachOther) {

@@ -104,9 +104,10 @@ TEST_F(VclMenusTest, RightClickPopsUpTheControlsMenu) {
   c->SetBounds(10, 10, 50, 50);
   c->SetParent(form);
   c->SetPopupMenu(Menu);
-  EXPECT_EQ(form->Perform(WM_CONTEXTMENU, 0, MAKELPARAM(120, 125)), 1);
+  const POINT at = c->ClientToScreen(POINT{10, 15});  // inside the form's frame
+  EXPECT_EQ(form->Perform(WM_CONTEXTMENU, 0, MAKELPARAM(at.x, at.y)), 1);
   EXPECT_EQ(Menu->PopupComponent(), c);
-  EXPECT_EQ(Menu->PopupPoint().y, 125);
+  EXPECT_EQ(Menu->PopupPoint().y, at.y);
   Menu->Free();
   EXPECT_EQ(c->PopupMenu(), nullptr);  // told when the menu went
   form->Free();

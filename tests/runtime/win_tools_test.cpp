@@ -120,7 +120,9 @@ TEST_F(WinToolsTest, HandOverMouseDownWithoutTargetOnlyReleases) {
 }
 
 TEST_F(WinToolsTest, SendMouseMoveUsesTheCursorInClientCoordinates) {
-  SetCursorPos(300, 150);
+  // The cursor on the corner of Target's client area, wherever the frame puts it.
+  POINT corner = Target->ClientToScreen(POINT{0, 0});
+  SetCursorPos(corner.x, corner.y);
   SendMouseMove(Target);
   ASSERT_EQ(Target->Log.size(), 1u);
   EXPECT_EQ(Target->Log[0].Msg, WM_MOUSEMOVE);
