@@ -2,7 +2,9 @@
 
 #include "core/core_modules.h"
 #include "core/test_plug.h"
+#include "controls/module_table.h"
 #include "graphics/module_table.h"
+#include "gui/module_table.h"
 #include "runtime/module_init.h"
 #include "win/kernel.h"
 
@@ -10,8 +12,9 @@
 
 bool InitializePluginModules() {
   // Subsystems start in dependency order: the runtime, the graphics layer,
-  // then the plug-in core that builds on both.
+  // the GUI framework and the controls, then the plug-in core on top of them.
   if (!InitializeModules(RuntimeModules()) || !InitializeModules(GraphicsModules()) ||
+      !InitializeModules(GuiModules()) || !InitializeModules(ControlsModules()) ||
       !InitializeModules(PluginCoreModules())) {
     FinalizeModules();
     return false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "graphics/dib_draw.h"
 #include "graphics/pixel_kernels.h"
 #include "runtime/dsp_ipp.h"
 
@@ -27,6 +28,10 @@ inline TColorWords WithLane(TColorWords W, int K, int V) {
   const int s = 16 * K;
   return (W & ~(0xFFFFull << s)) | (static_cast<TColorWords>(static_cast<std::uint16_t>(V)) << s);
 }
+
+}  // namespace
+
+namespace dibclip {
 
 bool IntersectRects(RECT& Out, const RECT& A, const RECT& B) {
   Out.left = std::max(A.left, B.left);
@@ -62,10 +67,6 @@ bool ClipToSource(const TDIB* Src, int& X, int& Y, RECT& SrcRect) {
   return SrcRect.left < SrcRect.right && SrcRect.top < SrcRect.bottom;
 }
 
-IppiSize Roi(int W, int H) { return IppiSize{W, H}; }
-
-bool IntersectRects(RECT& Out, const RECT& A, const RECT& B);
-
 // Clips a copy of SrcRect of Src to (X, Y) of Dest: to the source buffer, to
 // Dest's clip, and to Dest's buffer whatever its clip says.
 bool ClipCopy(const TDIB* Src, const TDIB* Dest, int& X, int& Y, RECT& SrcRect) {
@@ -82,6 +83,12 @@ bool ClipCopy(const TDIB* Src, const TDIB* Dest, int& X, int& Y, RECT& SrcRect) 
   return true;
 }
 
+}  // namespace dibclip
+
+using namespace dibclip;
+
+namespace {
+IppiSize Roi(int W, int H) { return IppiSize{W, H}; }
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -190,6 +197,11 @@ TDIB::TDIB() {
 TDIB::~TDIB() {
   if (Renderer) Renderer->Release();
   Renderer = nullptr;
+  if (Canvas) {
+    Canvas->Handle = nullptr;
+    Canvas->Free();
+    Canvas = nullptr;
+  }
   if (Image != gEmptyImage) Image->Release();
 }
 
@@ -258,6 +270,7 @@ void TDIB::SetImage(TDIBSharedImage* NewImage, bool Adopt) {
     return;
   }
   if (!Adopt && NewImage != gEmptyImage) NewImage->Reference();
+  if (Canvas) Canvas->Handle = nullptr;
   if (Image != gEmptyImage) Image->Release();
   Image = NewImage;
   // A new image ends any borrowing of caller memory: writing the caller's
@@ -265,6 +278,7 @@ void TDIB::SetImage(TDIBSharedImage* NewImage, bool Adopt) {
   ExternalBits = false;
   ExternalBitsPtr = nullptr;
   SyncWithImage();
+  if (Canvas) Canvas->Handle = Image->DC;
 }
 
 void TDIB::SyncWithImage() {
@@ -342,17 +356,9 @@ void TDIB::SetBitCount(int ABits) {
     SetSize(std::max(Width, 1), std::max(Height, 1), ABits);
     return;
   }
-  if (ABits == BitCount) return;
-  TDIB* tmp = CreateSize(Width, Height, ABits, Image->MemoryOnly);
-  CopyRectTo(tmp, 0, 0, BufferRect(this));
-  const int ox = OriginX, oy = OriginY;
-  OriginX = OriginY = 0;
-  SetImage(tmp->Image, false);
-  tmp->Free();
-  OriginX = ox;
-  OriginY = oy;
-  UpdateBits();
-  ResetClip();
+  // The image-file module converts every depth (indexed targets onto a
+  // colour cube).
+  ConvertBitCount(ABits);
 }
 
 void TDIB::MakeEmpty() {
@@ -418,6 +424,29 @@ void TDIB::Draw(HDC DC, const RECT& Rect) const {
   else
     StretchBlt(DC, Rect.left, Rect.top, w, h, Image->DC, 0, 0, w, h, SRCCOPY);
   SetStretchBltMode(DC, oldMode);
+}
+
+void TDIB::AssignTo(TPersistent* Dest) const {
+  if (auto* d = dynamic_cast<TDIB*>(Dest)) {
+    d->Assign(this);
+    return;
+  }
+  throw EConvertError(u"Cannot assign a TDIB to a " + UnicodeString(Dest ? u"TPersistent" : u"nil"));
+}
+
+void TDIB::CanvasChanging(TObject*) { MakeUnique(false); }
+
+TDIBCanvas* TDIB::GetCanvas() {
+  if (!Canvas) {
+    if (GetEmpty() || ExternalBits) return nullptr;
+    MakeGDIBacked();
+    Canvas = TDIBCanvas::Create();
+    Canvas->OnChanging = TNotifyEvent::Bind<&TDIB::CanvasChanging>(this);
+  } else if (Image->MemoryOnly && !GetEmpty()) {
+    MakeGDIBacked();
+  }
+  Canvas->Handle = Image->DC;
+  return Canvas;
 }
 
 // ---------------------------------------------------------------------------
@@ -788,7 +817,9 @@ void TDIB::CopyRectTo(TDIB* Dest, int X, int Y, RECT SrcRect) const {
     ippiCopy_8u_AC4C3R(src, ss, dst, ds, Roi(w, h));
   } else if (BitCount == 24 && Dest->BitCount == 24) {
     ippiCopy_8u_C3R(src, ss, dst, ds, Roi(w, h));
-  } else if (BytesPerPixel > 0) {
+  } else if (BitCount == Dest->BitCount && BytesPerPixel > 0) {
+    // Other depths copy bytes only between equal layouts: a row of one depth
+    // copied into another would run past the destination row.
     ippiCopyManaged_8u_C1R(src, ss, dst, ds, Roi(w * BytesPerPixel, h), IPP_TEMPORAL_COPY);
   }
 }

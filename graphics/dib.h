@@ -43,6 +43,29 @@ class EInvalidGraphic : public Exception {
   using Exception::Exception;
 };
 
+class TDIB;
+// ---- Text and anti-aliased shapes (engineer G3: quick_font.cpp, aa_shapes.cpp)
+class TQuickFont;
+struct TQFBox;
+// ---- end G3
+struct IStream;  // platform/com/stream.h (image files block)
+
+// The platform canvas of a surface: its image's device context, for drawing
+// through GDI. Before drawing, a caller calls Changing(), which makes the
+// surface's image private (shared images are not drawn into through GDI).
+class TDIBCanvas : public TPersistent {
+ public:
+  VCL_CREATE(TDIBCanvas)
+  // The device context drawn into; null while detached.
+  HDC Handle = nullptr;
+  // Fired by Changing() before drawing.
+  TNotifyEvent OnChanging;
+  // [gui] Announces drawing through Handle.
+  void Changing() {
+    if (OnChanging) OnChanging(this);
+  }
+};
+
 // The layout of 16-, 24- and 32-bit pixels: three masks, their bit counts and
 // shifts (red, green, blue).
 struct TDIBPixelFormat {
@@ -88,6 +111,24 @@ class TDIBSharedImage {
   void NewImage(int Width, int Height, int BitCount, const TDIBPixelFormat& Format, const RGBQUAD* Colors,
                 bool MemoryOnly, bool RLE);
 
+  // ==== Image files and pixel reuse (graphics/dib_files.cpp, graphics/dibmp.cpp)
+  // [gui] Reads a BITMAPINFO and its pixels (see TDIB::ReadData) into a new
+  // image; nullptr when the stream is at its end. Throws
+  // EInvalidGraphic("DIB is invalid") for bad data; nothing is left behind.
+  static TDIBSharedImage* ReadBMP(struct IStream* Stream, bool MemoryOnly);
+  // [gui] Frees the pixels and makes new ones of Width x Height (content
+  // undefined) with the same bit count, format, colour table and kind.
+  void AllocBits(int Width, int Height);
+  // [gui] Frees the pixels of a memory-only image (the header stays); the
+  // image then has no pixels until AllocBits.
+  void FreeBits();
+  // The palette handle GetPalette shares through the palette manager; the
+  // image's own release must give it back (ReleaseManagedPalette).
+  HPALETTE ManagedPalette = nullptr;
+  // [gui] Gives ManagedPalette back to the palette manager.
+  void ReleaseManagedPalette();
+  // ==== end of image files block
+
   // [gui] Reference counting; the last Release frees the image.
   void Reference() { ++FRefCount; }
   void Release();
@@ -111,6 +152,7 @@ class TDIB : public TPersistent {
   TDIBSharedImage* Image = nullptr;
   std::uint8_t* Bits = nullptr;  // the pixel at the origin
   IVectorRenderer* Renderer = nullptr;
+  TDIBCanvas* Canvas = nullptr;  // made on first use (GetCanvas)
   int OriginX = 0, OriginY = 0;
   int BitCount = 0, BytesPerPixel = 0;
   std::int64_t Stride = 0;
@@ -161,7 +203,7 @@ class TDIB : public TPersistent {
   void SetWidth(int Value);
   void SetHeight(int Value);
   // [gui] Bits <= 0 empties; an empty surface gets that bit count; otherwise
-  // the pixels are converted (24 and 32 bits).
+  // the pixels are converted (ConvertBitCount: 1, 4, 8, 16, 24, 32).
   void SetBitCount(int Bits);
   // [gui]
   void MakeEmpty();
@@ -192,6 +234,109 @@ class TDIB : public TPersistent {
   void Assign(const TDIB* Source);
   // [gui] Copies the image's top-left area of Rect's size to Rect of DC, 1:1.
   void Draw(HDC DC, const RECT& Rect) const;
+  // [gui] Gives this surface to Dest: another surface shares its image (see
+  // Assign); any other destination raises EConvertError.
+  void AssignTo(TPersistent* Dest) const;
+  // [gui] The canvas on the image's device context, made on first use: a
+  // memory-only image is first replaced by a GDI-backed copy; the canvas's
+  // Changing() makes the image private (MakeUnique(false)). Null for an
+  // empty surface or one over caller memory, which have no device context.
+  TDIBCanvas* GetCanvas();
+
+  // ---- Pixel density (dib_resample.cpp)
+  // [gui] Nothing when APPI is the current density; otherwise max(APPI, 96)
+  // is stored and the content rescaled by it / max(old, 96).
+  void SetPPI(int APPI, int Flags);
+  // [gui] Resamples the content to Round(Width x ScaleX) x Round(Height x
+  // ScaleY) pixels (at least 1 x 1). Flags bit 0 nearest neighbour; else
+  // super-sampling when reducing (unless bit 1), Lanczos otherwise, with bits
+  // 16 and 17 (the border kind of ResampleFrom) passed on; bit 2 keeps the
+  // given factors instead of the exact size ratios. Surfaces below 24 bits
+  // become 24-bit first. Glyph strips are resampled item by item. Fires
+  // OnChange. Nothing for an empty surface or non-positive factors.
+  void Rescale(double ScaleX, double ScaleY, int Flags);
+  void RescaleUniform(double Scale, int Flags) { Rescale(Scale, Scale, Flags); }
+
+  // ---- Fills and frames (dib_draw.cpp); blend mode applies, clipped
+  // [gui] Four bands of Width pixels inside Rect; a width of half the
+  // rectangle or more fills it.
+  void FrameRectAlpha(const RECT& Rect, TPixelARGB Color, int Alpha, int FrameWidth);
+  // [gui] One-pixel bevel: top and left in TopLeftColor, bottom and right in
+  // BottomRightColor.
+  void Frame3D(const RECT& Rect, TPixelARGB TopLeftColor, TPixelARGB BottomRightColor, int Alpha);
+  // [gui] FrameRectAlpha, then the inside with FillColor.
+  void FrameAndFill(const RECT& Rect, TPixelARGB FrameColor, TPixelARGB FillColor, int Alpha, int FrameWidth);
+  // [gui] Vertical dithered gradient from Color1 (top) to Color2 (bottom), 32
+  // bits. Flags bit 0: the end colours are excluded; bit 1: squared
+  // position; bit 2: keep the pattern origin (else it is Rect's corner for
+  // the call).
+  void FillRectGradient(const RECT& Rect, TPixelARGB Color1, TPixelARGB Color2, int Alpha, int Flags);
+  // [gui] 32-bit dither pattern aligned to the pattern origin: Type 0 a
+  // checkerboard of A and B, Type 1 diagonal stripes A, C, B, C. Written,
+  // added or subtracted by the blend mode; one-channel mode draws nothing.
+  void FillRectPattern(RECT Rect, TPixelARGB ColorA, TPixelARGB ColorB, TPixelARGB ColorC, int Type);
+  // [gui] Every byte x Round(Factor x 256) / 256, saturated.
+  void MultiplyRect(RECT Rect, float Factor);
+  // [gui] Premultiplies (resp. un-premultiplies) colour by alpha in place, 32
+  // bits. Not clipped; Rect is limited to the buffer.
+  void PremultiplyRect(RECT Rect);
+  void UnpremultiplyRect(RECT Rect);
+  // [gui] Box blur in place (24 or 32 bits); nothing when the mask and
+  // anchors do not fit in the buffer. Not clipped.
+  void BlurRect(const RECT& Rect, int MaskWidth, int MaskHeight, int AnchorX, int AnchorY);
+
+  // ---- Blends between surfaces (dib_draw.cpp); clipped by Dest's clip
+  // [gui] Constant-alpha "over" of SrcRect into Dest at (X, Y), Alpha 1..255
+  // (more is 255). Different bit counts go through GDI.
+  void BlendTo(TDIB* Dest, int X, int Y, RECT SrcRect, int Alpha);
+  // [gui] AlphaBlend of SrcRect to (X, Y) of DC at min(|Alpha|, 255), with the
+  // surface's own alpha when it is 32-bit and Alpha >= 0.
+  void AlphaDrawToDC(HDC DC, int X, int Y, RECT SrcRect, int Alpha);
+  // [gui] Composes SrcRect of this surface (Alpha1) with the same area of
+  // Second at (X2, Y2) (Alpha2) into Dest at (X, Y) with the library's
+  // composition Operation (its premultiplying variant when
+  // PremultiplyOnLoad is clear). All three surfaces of one bit count (24/32).
+  void BlendOverInto(const TDIB* Second, int X2, int Y2, TDIB* Dest, int X, int Y, RECT SrcRect, int Operation,
+                     int Alpha1, int Alpha2) const;
+  // [gui] Copies SrcRect to (X, Y) of Dest enlarged by Border (four widths),
+  // the border replicating the edge pixels or 0. Same bit count (24/32); the
+  // whole enlarged area must lie inside Dest's buffer. Not clipped.
+  void CopyWithBorder(TDIB* Dest, int X, int Y, RECT SrcRect, const RECT& Border, bool Replicate) const;
+  // [gui] Resamples SrcRect of this surface into DstRect of Dest (clipped by
+  // Dest's clip and buffer): source x maps to XFactor x (x - SrcRect.Left) +
+  // DstRect.Left + XShift. Interpolation: 1 nearest, 8 super-sampling, 16
+  // Lanczos, plus 1 << 30 for sub-pixel edges; bit 16 or 17 first surrounds
+  // the source with a 3-pixel border (replicated for exactly bit 17, else 0).
+  // Bit counts 8, 24 or 32, equal in both. Nothing when the library refuses.
+  void ResampleFrom(TDIB* Dest, RECT SrcRect, RECT DstRect, double XFactor, double YFactor, double XShift,
+                    double YShift, int Interpolation) const;
+
+  // ---- Margins (dib_draw.cpp)
+  // [gui] Grows (positive) or cuts (negative) the four sides (left, top,
+  // right, bottom of Margins); new margins get Color (Mode 0) or repeat the
+  // edge pixels (Mode 1, 32 bits).
+  void ExpandMargins(const RECT& Margins, int Mode, TPixelARGB Color);
+  // [gui] 32 bits: cuts rows and columns that are entirely 0 on each side,
+  // adding the cut columns and rows to TrimLeft and TrimTop (an entirely
+  // empty surface becomes empty).
+  void TrimEmptyMargins();
+
+  // ---- Renderer gradient tables (dib_draw.cpp); colours 0xAABBGGRR.
+  // Target vtLine or vtFill. Nothing without a renderer.
+  // [gui] 256 entries from Color1 to Color2.
+  void SetGradient2(TVectorABGR Color1, TVectorABGR Color2, float Shape, int Flags, int Target);
+  // [gui] Entries 0..Split-1 from Color1 to Color2 (Shape1), Split..255 from
+  // Color2 to Color3 (Shape2). Split is limited to 1..255.
+  void SetGradient3(TVectorABGR Color1, TVectorABGR Color2, TVectorABGR Color3, int Split, float Shape1,
+                    float Shape2, int Flags, int Target);
+  // [gui] One colour whose red, green and blue move by From x 128 .. To x 128.
+  void SetGradientBrightness(TVectorABGR Color, float From, float To, float Shape, int Flags, int Target);
+  // [gui] The same over entries Split..255 (exponential form), entries before
+  // Split equal to entry Split. Split is limited to 0..255.
+  void SetGradientBrightnessAt(TVectorABGR Color, float From, float To, int Split, float Shape, int Target);
+  // [gui] A ring of Width outside Radius in the line paint, its inside filled
+  // with the fill paint.
+  void DrawRingVector(double CX, double CY, double Radius, double RingWidth);
 
   // ---- Origin and clip (Flags bit 0: also tell the renderer)
   // [gui]
@@ -247,7 +392,7 @@ class TDIB : public TPersistent {
   // ---- Copies
   // [gui] Copies SrcRect to (X, Y) of Dest, clipped by Dest's clip, converting
   // between 24 and 32 bits (24 into 32 gives alpha 0xFF); a source below 24
-  // bits goes through GDI.
+  // bits goes through GDI; other depths copy bytes between equal layouts only.
   void CopyRectTo(TDIB* Dest, int X, int Y, RECT SrcRect) const;
   void CopyBoundsTo(TDIB* Dest, int X, int Y, int Left, int Top, int AWidth, int AHeight) const {
     CopyRectTo(Dest, X, Y, RECT{Left, Top, Left + AWidth, Top + AHeight});
@@ -259,10 +404,106 @@ class TDIB : public TPersistent {
   // 1..255 premultiplied source-over at that alpha, 256 and more opaque over.
   void DrawAlphaTo(TDIB* Dest, int X, int Y, RECT SrcRect, int Alpha) const;
 
+  // ==== Streams, files, clipboard, palettes and depth (graphics/dib_files.cpp)
+  // The stream format is a BITMAPINFO and the pixels; files are BMP (a
+  // 14-byte header before it), PNG and, for reading, uncompressed TGA. Every
+  // reader checks every length and bound: bad data raises EInvalidGraphic
+  // ("DIB is invalid") and leaves the surface as it was.
+  // [gui] Replaces the image by the BITMAPINFO and pixels read from Stream
+  // and fires OnChange; nothing at the end of the stream.
+  void ReadData(struct IStream* Stream);
+  // [gui] Writes the BITMAPINFO and the pixels (top-down); nothing when empty.
+  void WriteData(struct IStream* Stream) const;
+  // [gui] A BMP file: the 14-byte header, then ReadData; nothing at the end
+  // of the stream.
+  void LoadFromStream(struct IStream* Stream);
+  // [gui] The 14-byte header, then WriteData; nothing when empty.
+  void SaveToStream(struct IStream* Stream) const;
+  // [gui] By the extension: .BMP and .DIB, .PNG, .TGA; other extensions
+  // raise EInvalidGraphic. File errors raise EInOutError.
+  void LoadFromFile(const UnicodeString& FileName);
+  // [gui] .PNG as PNG (Flags 0), anything else as BMP.
+  void SaveToFile(const UnicodeString& FileName) const;
+  // [gui] 8-bit RGBA becomes 32 bits (premultiplied when PremultiplyOnLoad),
+  // anything else 24 bits; PPI from the pHYs chunk (at least 96);
+  // memory-only afterwards.
+  void LoadPNG(struct IStream* Stream);
+  // [gui] 8-bit RGB (alpha dropped) with pHYs from PPI; Flags bit 0: no
+  // compression.
+  void SavePNG(struct IStream* Stream, int Flags) const;
+  // [gui] Uncompressed true-colour TGA (type 2); other types give the size
+  // without pixels. The surface is emptied first.
+  void LoadTGA(const UnicodeString& FileName);
+  // [gui] CF_DIB: a movable global block holding WriteData's bytes; Palette 0.
+  void SaveToClipboardFormat(UINT& AFormat, HANDLE& Data, HPALETTE& APalette) const;
+  // [gui] ReadData from the global block Data.
+  void LoadFromClipboardFormat(UINT AFormat, HANDLE Data, HPALETTE APalette);
+  // [gui] The clipboard's CF_DIB, else its bitmap; the clipboard is opened
+  // and closed around it.
+  void AssignFromClipboard();
+  // [gui] Size, depth, colours and pixels of a platform bitmap (a DIB
+  // section or a device bitmap), drawn at (0, 0).
+  void AssignFromBitmap(HBITMAP ABitmap, HPALETTE APalette);
+  // [gui] The image's palette handle (shared through the palette manager);
+  // 0 without palette entries.
+  HPALETTE GetPalette();
+  // [gui] Takes over the palette handle: its 256 entries become the colour
+  // table.
+  void SetPalette(HPALETTE Value);
+  // [gui] 256 entries; the image is made private first.
+  void SetColorTable(const RGBQUAD* Table);
+  // [gui] SetBitCount's conversion of a non-empty surface to Bits (1, 4, 8,
+  // 16, 24, 32): up exactly; down to 8 bits or fewer onto a colour cube.
+  void ConvertBitCount(int Bits);
+  // [gui] Scratch pool support: frees the pixels of a memory-only loan, or
+  // gives up a shared image; makes pixels of at least Width x Height again.
+  void ScratchFreeBits();
+  void ScratchAllocBits(int AWidth, int AHeight);
+  // ==== end of streams block
+
+  // ---- Text (quick_font.cpp) and anti-aliased shapes (aa_shapes.cpp), G3
+  // [gui] Draws (or lays out) Text with Font in Box through the font
+  // rasteriser; the target is the clip rectangle. Flags 0x40000 clips to Box;
+  // 0x100000 / 0x200000 return the laid-out box in Box; without them nothing
+  // is drawn when Alpha <= 0. Color 0xAARRGGBB (not premultiplied), Alpha
+  // in 1/256 (above 256 thickens edges).
+  void DrawText(TQuickFont* Font, const UnicodeString& Text, TQFBox& Box, std::uint32_t Flags, TPixelARGB Color,
+                int Alpha);
+  // [gui] DrawText in Rect; with a layout bit Rect := the returned box rounded.
+  void DrawTextRect(TQuickFont* Font, const UnicodeString& Text, RECT& Rect, std::uint32_t Flags, TPixelARGB Color,
+                    int Alpha);
+  // [gui] Anti-aliased shapes; coordinates and radii are pixels sampled at
+  // integer positions, Opacity 1 full, the blend mode applies. See
+  // graphics/aa_shapes.h for each shape's contract.
+  void DrawLineAA(float X1, float Y1, float X2, float Y2, float Width, TPixelARGB Color, std::uint32_t Trim,
+                  float Opacity);
+  void FillCircleAA(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity);
+  void FillCircleLCD(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity);
+  void DrawArcAA(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity, int Periods,
+                 std::uint32_t Flags, float StartAngle, float RadialFreq, float RadialAmp, float Bias);
+  void DrawGlowAA(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity, float Spread);
+  void DrawGlowEllipse(float CX, float CY, float RX, float Aspect, TPixelARGB Color, float Opacity, float Spread);
+  void DrawSoftDisc(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity, bool Squared);
+  void FillRectAA(float Left, float Top, float Right, float Bottom, TPixelARGB Color, int Alpha, int Table);
+  void FillRoundRect(const RECT& Rect, int Radius, TPixelARGB Color, int Alpha, bool RoundTL, bool RoundTR,
+                     bool RoundBL, bool RoundBR);
+  void FillRoundRectGradient(const RECT& Rect, int Radius, TPixelARGB Color1, TPixelARGB Color2, int Alpha,
+                             bool RoundTL, bool RoundTR, bool RoundBL, bool RoundBR);
+  void FrameRoundRect(const RECT& Rect, int Radius, int Width, TPixelARGB Color, int Alpha, bool RoundTL,
+                      bool RoundTR, bool RoundBL, bool RoundBR);
+  // ---- end G3
+
  protected:
   TDIB();
   ~TDIB() override;
   friend class TObject;
+
+  // Glyph strips (TDIBmp) tell Rescale their layout: the number of items
+  // laid side by side (0 for a plain surface) and their width; Rescale then
+  // resamples item by item and reports the new item width.
+  virtual int StripItemCount() const { return 0; }
+  virtual int StripItemWidth() const { return Width; }
+  virtual void StripRescaled(int /*NewItemWidth*/) {}
 
  private:
   // Adopt: take over the caller's reference instead of adding one.
@@ -274,6 +515,7 @@ class TDIB : public TPersistent {
   void Changed();
   void ReplaceWithCopy(bool MemoryOnly);
   std::uint8_t* Base() const;
+  void CanvasChanging(TObject* Sender);
 
   TPixelARGB GetPixel24(int X, int Y);
   TPixelARGB GetPixel32(int X, int Y);

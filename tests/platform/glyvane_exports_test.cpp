@@ -62,7 +62,7 @@ std::set<std::string> DynamicExports(const std::filesystem::path& file) {
 
 TEST(GlyvaneExports, LibraryExportsExactlyTheDeclaredTable) {
   const auto declared = DeclaredTable();
-  EXPECT_EQ(declared, std::set<std::string>{"Morvet_AcquireFont"});
+  EXPECT_EQ(declared, (std::set<std::string>{"Morvet_AcquireFont", "AcquireSharedAnimTimer"}));
   EXPECT_EQ(DynamicExports(zt::test::BinDir() / "Glyvane_x64.dll"), declared);
 }
 

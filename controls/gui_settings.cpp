@@ -1,0 +1,188 @@
+#include "controls/gui_settings.h"
+
+#include <climits>
+#include <exception>
+
+#include "graphics/anim_timer.h"
+#include "graphics/disp_metrics.h"
+#include "runtime/vista_util.h"
+#include "win/gdi.h"
+#include "win/input.h"
+#include "win/windowing.h"
+
+// The popup menus' blend level follows the animation level and the menu
+// transparency; the menu module is called when it is linked in.
+void UpdateMenuBlendLevel() __attribute__((weak));
+
+std::int32_t AnimationLevel = 2;
+std::int32_t SmoothingFactor = 128;
+bool MenuTransparency = true;
+bool HighVisibilitySwitch = false;
+void (*ApplyDefaultMenuMargins)(int Margin) = nullptr;
+
+namespace {
+
+constexpr int kSafeMargin = 32;
+constexpr LONG kNoCapture = INT_MAX;
+
+struct TDragCapture {
+  POINT Start{kNoCapture, 0};
+  POINT Last{0, 0};
+  POINT Delta{0, 0};
+  TShiftState StartShift;
+  std::int32_t Factor = 1;
+  RECT Safe{0, 0, 0, 0};
+  double CrossTravel = 0;
+};
+TDragCapture g_drag;
+int g_initCount = 0;
+
+bool IsTouchDrag() { return g_drag.Factor != 1; }
+
+bool ReadCursor(POINT& P) {
+  return (GetPhysicalCursorPos ? GetPhysicalCursorPos(&P) : GetCursorPos(&P)) != FALSE;
+}
+
+void MoveCursor(POINT P) {
+  if (SetPhysicalCursorPos)
+    SetPhysicalCursorPos(P.x, P.y);
+  else
+    SetCursorPos(P.x, P.y);
+}
+
+// Wraps one coordinate that left [Low, High] to the other side; an axis with
+// no room left after the margins is never wrapped.
+LONG Wrap(LONG C, LONG Low, LONG High) {
+  const LONG span = High - Low;
+  if (span <= 0) return C;
+  if (C < Low) return C + span;
+  if (C > High) return C - span;
+  return C;
+}
+
+}  // namespace
+
+// ---- Settings ----
+
+void SetSmoothingFactor(std::int32_t Value) {
+  SmoothingFactor = Value;
+  SetAnimFrameInterval(AnimFrameInterval);
+}
+
+void SetFancyAnimations(std::int32_t Value) {
+  if (Value == AnimationLevel) return;
+  AnimationLevel = Value;
+  if (UpdateMenuBlendLevel) UpdateMenuBlendLevel();
+  if (ApplyDefaultMenuMargins) ApplyDefaultMenuMargins(MenuMarginsForLevel(Value));
+}
+
+void SetMenuTransparency(bool Value) {
+  MenuTransparency = Value;
+  if (UpdateMenuBlendLevel) UpdateMenuBlendLevel();
+}
+
+void ReadHighVisibility() {
+  std::int32_t v = 0;
+  if (ReadGeneralSetting(u"High Visibility", v)) HighVisibilitySwitch = v != 0;
+}
+
+// ---- Drag-cursor capture ----
+
+void LogicalToPhysicalScreenPoint(TControl* Control, POINT& Point) {
+  if (!LogicalToPhysicalPoint || !Control) return;
+  TControl* top = Control;
+  while (top->Parent()) top = top->Parent();
+  if (auto* win = dynamic_cast<TWinControl*>(top)) LogicalToPhysicalPt(win->Handle(), Point);
+}
+
+bool BeginDragCursor(TControl* Control, POINT P, TShiftState Shift) {
+  if (IsDragCursorActive()) return false;
+  try {
+    LogicalToPhysicalScreenPoint(Control, P);
+    RECT clip{};
+    const bool haveClip = GetClipCursor(&clip) != FALSE;
+    RECT safe{};
+    if (HMONITOR monitor = MonitorFromPoint(P, MONITOR_DEFAULTTONULL)) {
+      MONITORINFO info{};
+      info.cbSize = sizeof info;
+      if (!GetMonitorInfoW(monitor, &info)) return false;
+      safe = info.rcMonitor;
+      if (haveClip) IntersectRect(&safe, &safe, &clip);
+    } else if (haveClip) {
+      safe = clip;
+    } else {
+      return false;
+    }
+    InflateRect(&safe, -kSafeMargin, -kSafeMargin);
+
+    g_drag.Last = P;
+    g_drag.Delta = POINT{0, 0};
+    g_drag.StartShift = Shift;
+    g_drag.Factor = Shift.Contains(ssTouch) || Shift.Contains(ssPen) ? 3 : 1;
+    g_drag.Safe = safe;
+    g_drag.CrossTravel = 0;
+    // Hidden last, so that a start that fails leaves the cursor as it was.
+    ShowCursor(FALSE);
+    g_drag.Start = P;
+    return true;
+  } catch (const std::exception&) {
+    g_drag.Start.x = kNoCapture;
+    return false;
+  }
+}
+
+void GetDragCursorDelta() {
+  g_drag.Delta = POINT{0, 0};
+  // Without a capture there is no start to measure from and no area to wrap in.
+  if (!IsDragCursorActive()) return;
+  try {
+    POINT c{};
+    if (!ReadCursor(c)) return;
+    g_drag.Delta = POINT{(g_drag.Last.x - c.x) * g_drag.Factor, (g_drag.Last.y - c.y) * g_drag.Factor};
+    g_drag.Last = c;
+    if (IsTouchDrag()) return;
+    const RECT& s = g_drag.Safe;
+    g_drag.Last.x = Wrap(c.x, s.left, s.right);
+    g_drag.Last.y = Wrap(c.y, s.top, s.bottom);
+    if (g_drag.Last.x != c.x || g_drag.Last.y != c.y) MoveCursor(g_drag.Last);
+  } catch (const std::exception&) {
+    g_drag.Delta = POINT{0, 0};
+  }
+}
+
+POINT DragCursorDelta() { return g_drag.Delta; }
+
+bool EndDragCursor() {
+  if (!IsDragCursorActive()) return false;
+  try {
+    if (!IsTouchDrag()) MoveCursor(g_drag.Start);
+  } catch (const std::exception&) {
+  }
+  try {
+    ShowCursor(TRUE);
+  } catch (const std::exception&) {
+  }
+  g_drag.Start.x = kNoCapture;
+  return true;
+}
+
+bool IsDragCursorActive() { return g_drag.Start.x != kNoCapture; }
+
+RECT DragCursorSafeArea() { return g_drag.Safe; }
+
+bool GuiSettings_Init() {
+  if (g_initCount++ == 0) {
+    ReadHighVisibility();
+    g_drag.Start.x = kNoCapture;
+    RECT clip{};
+    if (GetClipCursor(&clip)) {
+      InflateRect(&clip, -kSafeMargin, -kSafeMargin);
+      g_drag.Safe = clip;
+    }
+  }
+  return true;
+}
+
+void GuiSettings_Fini() {
+  if (g_initCount > 0 && --g_initCount == 0) EndDragCursor();
+}
