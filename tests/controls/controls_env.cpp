@@ -1,29 +1,14 @@
-// The controls test program starts the modules as the plug-in's load does:
-// the runtime's table, then the graphics, GUI and controls tables, on the
-// main thread before the first test, and the finalizations at the end.
-#include <gtest/gtest.h>
-
+// The controls test program starts the runtime, graphics, GUI and controls
+// modules as the plug-in's load does.
 #include "controls/module_table.h"
 #include "graphics/module_table.h"
 #include "gui/module_table.h"
-#include "runtime/module_init.h"
-#include "win/kernel.h"
+#include "support/module_env.h"
 
 namespace {
-
-class ControlsEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    HInstance = GetModuleHandleW(nullptr);
-    ASSERT_TRUE(InitializeModules(RuntimeModules())) << "the runtime modules did not start";
-    ASSERT_TRUE(InitializeModules(GraphicsModules())) << "the graphics modules did not start";
-    ASSERT_TRUE(InitializeModules(GuiModules())) << "the GUI modules did not start";
-    ASSERT_TRUE(InitializeModules(ControlsModules())) << "the controls modules did not start";
-  }
-  void TearDown() override { FinalizeModules(); }
-};
-
 [[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ControlsEnvironment);
-
+    ::testing::AddGlobalTestEnvironment(new zt::test::ModuleEnvironment({{"runtime", &RuntimeModules},
+                                                                         {"graphics", &GraphicsModules},
+                                                                         {"GUI", &GuiModules},
+                                                                         {"controls", &ControlsModules}}));
 }  // namespace

@@ -1,25 +1,9 @@
-// The graphics test program starts the modules as the plug-in's load does:
-// the runtime's table, then the graphics table, on the main thread before the
-// first test, and the finalizations at the end.
-#include <gtest/gtest.h>
-
+// The graphics test program starts the runtime and graphics modules as the
+// plug-in's load does.
 #include "graphics/module_table.h"
-#include "runtime/module_init.h"
-#include "win/kernel.h"
+#include "support/module_env.h"
 
 namespace {
-
-class GraphicsEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    HInstance = GetModuleHandleW(nullptr);
-    ASSERT_TRUE(InitializeModules(RuntimeModules())) << "the runtime modules did not start";
-    ASSERT_TRUE(InitializeModules(GraphicsModules())) << "the graphics modules did not start";
-  }
-  void TearDown() override { FinalizeModules(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new GraphicsEnvironment);
-
+[[maybe_unused]] ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new zt::test::ModuleEnvironment({{"runtime", &RuntimeModules}, {"graphics", &GraphicsModules}}));
 }  // namespace
