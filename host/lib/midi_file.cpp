@@ -64,6 +64,7 @@ struct TTickEvent {
   bool Tempo;               // a tempo change: Value microseconds per quarter note
   std::uint32_t Value;
   std::uint8_t Bytes[3];
+  std::size_t Offset;       // of the event in the file, for messages
 };
 
 int DataBytes(std::uint8_t Status) {
@@ -119,7 +120,7 @@ bool ReadTrack(const std::vector<std::uint8_t>& Bytes, std::size_t Begin, std::s
           Error = "a tempo of 0 microseconds per quarter note in " + At(Track, at);
           return false;
         }
-        Out.push_back(TTickEvent{tick, Track, order++, true, tempo, {0, 0, 0}});
+        Out.push_back(TTickEvent{tick, Track, order++, true, tempo, {0, 0, 0}, start});
       }
       r.Skip(len);
       if (type == 0x2F) {  // end of track: whatever follows is ignored
@@ -154,7 +155,7 @@ bool ReadTrack(const std::vector<std::uint8_t>& Bytes, std::size_t Begin, std::s
       Error = "a data byte without a status (no running status) in " + At(Track, r.Pos());
       return false;
     }
-    TTickEvent e{tick, Track, order++, false, 0, {running, 0, 0}};
+    TTickEvent e{tick, Track, order++, false, 0, {running, 0, 0}, start};
     for (int i = 0; i < DataBytes(running); ++i) {
       std::size_t at = r.Pos();
       if (!r.Byte(e.Bytes[1 + i])) {
@@ -250,6 +251,13 @@ bool ParseMidiFile(const std::vector<std::uint8_t>& Bytes, TMidiSong& Song, std:
   for (const TTickEvent& e : events) {
     seconds += static_cast<double>(e.Tick - lastTick) * secondsPerTick;
     lastTick = e.Tick;
+    if (seconds > kMaxSongSeconds) {
+      Error = "an event at " + std::to_string(static_cast<long long>(seconds)) + " s, later than the " +
+              std::to_string(static_cast<long long>(kMaxSongSeconds)) + " s a song may last, in " +
+              At(e.Track, e.Offset);
+      Song = TMidiSong{};
+      return false;
+    }
     if (e.Tempo) {
       if (!secondsPerTickSmpte) secondsPerTick = e.Value / 1e6 / ticksPerQuarter;
       continue;
@@ -261,6 +269,12 @@ bool ParseMidiFile(const std::vector<std::uint8_t>& Bytes, TMidiSong& Song, std:
   }
   if (endTick < lastTick) endTick = lastTick;
   Song.EndSeconds = seconds + static_cast<double>(endTick - lastTick) * secondsPerTick;
+  if (Song.EndSeconds > kMaxSongSeconds) {
+    Error = "the song ends at " + std::to_string(static_cast<long long>(Song.EndSeconds)) + " s, later than the " +
+            std::to_string(static_cast<long long>(kMaxSongSeconds)) + " s a song may last";
+    Song = TMidiSong{};
+    return false;
+  }
   Song.Format = format;
   Song.Tracks = tracks;
   return true;

@@ -3,7 +3,8 @@
 // changes applied wherever they are, running status understood, system
 // exclusive and meta events skipped. Every length is checked against what is
 // left of its chunk and of the file; a damaged file is refused with a message
-// that names the track and the byte offset.
+// that names the track and the byte offset, and so is a song that lasts
+// longer than kMaxSongSeconds.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,11 @@
 #include <vector>
 
 namespace zt::host {
+
+// The latest time an event or the end of a song may have: a day. Delta
+// times and tempos could place an event thousands of years away, which no
+// render would reach and whose frame numbers would overflow.
+constexpr double kMaxSongSeconds = 24 * 3600.0;
 
 struct TMidiEvent {
   double Seconds = 0;

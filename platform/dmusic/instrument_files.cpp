@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <set>
+#include <type_traits>
 
 #include "dmusic/internal.h"
 
@@ -58,8 +59,11 @@ class RiffChecker {
       return RiffKind::Invalid;
     }
     if (kind == RiffKind::Dls) {
-      for (const char* need : {"colh", "lins", "ptbl", "wvpl"})
-        if (!FSeen.count(need)) return Fail(Error, std::string("DLS file has no '") + need + "' chunk");
+      // The collection header, the instrument list, the pool table and the
+      // wave pool belong to the form itself; libgig looks for them there only.
+      for (const char* need : {"colh", "LIST lins", "ptbl", "LIST wvpl"})
+        if (!FTopLevel.count(need))
+          return Fail(Error, std::string("DLS file has no '") + need + "' chunk at its top level");
       // A region links its wave through the pool table (a region without a
       // link uses entry 0); libgig indexes the table without a check.
       if (FRegions > 0 && (FCues == 0 || FMaxLink >= FCues))
@@ -100,12 +104,12 @@ class RiffChecker {
       if (id == "LIST" || id == "RIFF") {
         unsigned char t[4];
         if (size < 4 || !Read(data, t, 4)) return Bad("list at offset " + std::to_string(pos) + " has no type");
-        FSeen.insert(FourCC(t));
+        if (Depth == 1) FTopLevel.insert("LIST " + FourCC(t));
         if (std::memcmp(t, "rgn ", 4) == 0 || std::memcmp(t, "rgn2", 4) == 0) ++FRegions;
         if (!Walk(data + 4, data + size, Depth + 1, FourCC(t))) return false;
       } else {
-        FSeen.insert(id);
-        if (!CheckLeaf(id, data, size)) return false;
+        if (!CheckLeaf(id, data, size, Depth)) return false;
+        if (Depth == 1) FTopLevel.insert(id);
       }
       std::uint64_t next = data + size + (size & 1);
       if (next > End) break;  // a missing pad byte at the end of a list
@@ -115,7 +119,7 @@ class RiffChecker {
   }
 
   // The chunks whose counts the readers trust.
-  bool CheckLeaf(const std::string& Id, std::uint64_t Data, std::uint64_t Size) {
+  bool CheckLeaf(const std::string& Id, std::uint64_t Data, std::uint64_t Size, int Depth) {
     auto tooSmall = [&](std::uint64_t Need) {
       return Bad("chunk '" + Id + "' at offset " + std::to_string(Data - 8) + " has " + std::to_string(Size) +
                  " bytes, needs " + std::to_string(Need));
@@ -160,7 +164,8 @@ class RiffChecker {
       if (cb < 8 || cb + n * 4 > Size)
         return Bad("chunk 'ptbl' at offset " + std::to_string(Data - 8) + " declares " + std::to_string(n) +
                    " cues in " + std::to_string(Size) + " bytes");
-      FCues = n;
+      // The links index the form's own (first) pool table.
+      if (Depth == 1 && !FTopLevel.count("ptbl")) FCues = n;
       return true;
     }
     return true;
@@ -171,7 +176,7 @@ class RiffChecker {
   RiffKind FKind = RiffKind::Invalid;
   std::string FError;
   std::size_t FChunks = 0;
-  std::set<std::string> FSeen;
+  std::set<std::string> FTopLevel;  // the form's own chunks: "colh", "LIST lins", ...
   std::uint64_t FRegions = 0, FMaxLink = 0, FCues = 0;
 };
 
@@ -218,18 +223,30 @@ void SetGen(std::vector<GenValue>& Gens, int Gen, float Value) {
   Gens.push_back({Gen, Value});
 }
 
+// libgig keeps a connection's source, control and destination as read, in
+// enum fields: a number the enum does not name is not a value of it, so the
+// field is read as its bytes and compared as a number.
+template <class Enum>
+unsigned RawConn(const Enum& Field) {
+  std::underlying_type_t<Enum> raw;
+  static_assert(sizeof raw == sizeof Field);
+  std::memcpy(&raw, &Field, sizeof raw);
+  return static_cast<unsigned>(raw);
+}
+
 void AddArticulation(DLS::Articulation* Art, DlsRegion& Region) {
   if (!Art) return;
   float pitchCents = 0, gainCb = 0;
   for (std::uint32_t i = 0; i < Art->Connections; ++i) {
     const DLS::Connection& c = Art->pConnections[i];
-    if (c.Control != DLS::conn_src_none) continue;
+    if (RawConn(c.Control) != DLS::conn_src_none) continue;
+    const unsigned destination = RawConn(c.Destination);
     std::int32_t scale = static_cast<std::int32_t>(c.Scale);
     float v = static_cast<float>(scale / 65536.0);
     auto& g = Region.Gens;
-    switch (c.Source) {
+    switch (RawConn(c.Source)) {
       case DLS::conn_src_none:
-        switch (c.Destination) {
+        switch (destination) {
           case DLS::conn_dst_eg1_attacktime: SetGen(g, GEN_VOLENVATTACK, TimeCents(scale)); break;
           case DLS::conn_dst_eg1_decaytime: SetGen(g, GEN_VOLENVDECAY, TimeCents(scale)); break;
           case DLS::conn_dst_eg1_releasetime: SetGen(g, GEN_VOLENVRELEASE, TimeCents(scale)); break;
@@ -265,21 +282,21 @@ void AddArticulation(DLS::Articulation* Art, DlsRegion& Region) {
         }
         break;
       case DLS::conn_src_lfo:
-        if (c.Destination == DLS::conn_dst_pitch) SetGen(g, GEN_MODLFOTOPITCH, v);
-        else if (c.Destination == DLS::conn_dst_gain) SetGen(g, GEN_MODLFOTOVOL, v);
-        else if (c.Destination == DLS::conn_dst_filter_cutoff) SetGen(g, GEN_MODLFOTOFILTERFC, v);
+        if (destination == DLS::conn_dst_pitch) SetGen(g, GEN_MODLFOTOPITCH, v);
+        else if (destination == DLS::conn_dst_gain) SetGen(g, GEN_MODLFOTOVOL, v);
+        else if (destination == DLS::conn_dst_filter_cutoff) SetGen(g, GEN_MODLFOTOFILTERFC, v);
         break;
       case DLS::conn_src_vibrato:
-        if (c.Destination == DLS::conn_dst_pitch) SetGen(g, GEN_VIBLFOTOPITCH, v);
+        if (destination == DLS::conn_dst_pitch) SetGen(g, GEN_VIBLFOTOPITCH, v);
         break;
       case DLS::conn_src_eg2:
-        if (c.Destination == DLS::conn_dst_pitch) SetGen(g, GEN_MODENVTOPITCH, v);
-        else if (c.Destination == DLS::conn_dst_filter_cutoff) SetGen(g, GEN_MODENVTOFILTERFC, v);
+        if (destination == DLS::conn_dst_pitch) SetGen(g, GEN_MODENVTOPITCH, v);
+        else if (destination == DLS::conn_dst_filter_cutoff) SetGen(g, GEN_MODENVTOFILTERFC, v);
         break;
       case DLS::conn_src_keynumber:
         // DLS scales over the 128 keys; SoundFonts count per key, the other
         // way round for the envelope times.
-        switch (c.Destination) {
+        switch (destination) {
           case DLS::conn_dst_eg1_holdtime: SetGen(g, GEN_KEYTOVOLENVHOLD, -v / 128); break;
           case DLS::conn_dst_eg1_decaytime: SetGen(g, GEN_KEYTOVOLENVDECAY, -v / 128); break;
           case DLS::conn_dst_eg2_holdtime: SetGen(g, GEN_KEYTOMODENVHOLD, -v / 128); break;

@@ -98,6 +98,11 @@ TEST(MidiFileTest, DamagedFilesAreRefusedWithAReason) {
       {"tempo of two bytes", Cat({Header(0, 1, 96), Track({0x00, 0xFF, 0x51, 0x02, 1, 2})}), "tempo event"},
       {"tempo 0", Cat({Header(0, 1, 96), Track({0x00, 0xFF, 0x51, 0x03, 0, 0, 0})}), "tempo of 0"},
       {"system common in a track", Cat({Header(0, 1, 96), Track({0x00, 0xF2, 0, 0})}), "cannot appear"},
+      // A tick per quarter note at the slowest tempo, then 2^28 - 1 ticks: some 4.5e9 s.
+      {"event beyond a day", Cat({Header(0, 1, 1), Track({0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xC0, 0})}),
+       "later than the 86400 s"},
+      {"end beyond a day", Cat({Header(0, 1, 1), Track({0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF, 0x00, 0xC0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x2F, 0x00}, false)}),
+       "the song ends at"},
   };
   for (const Case& c : cases) {
     zt::host::TMidiSong song;

@@ -184,7 +184,12 @@ TEST(CPUInfoHardware, ThisProcessorIsA64BitPart) {
   // The module table has run DetectCPU; decoding the processor again agrees.
   TCPUInfo again;
   DetectCPU(again, HardwareCPUID());
-  EXPECT_EQ(std::memcmp(&again, &CPUInfo, sizeof again), 0);
+  // Field by field: the record has padding, which memcmp would compare too.
+  EXPECT_EQ(again.Vendor, CPUInfo.Vendor);
+  EXPECT_EQ(again.Signature, CPUInfo.Signature);
+  EXPECT_EQ(again.Family, CPUInfo.Family);
+  EXPECT_EQ(again.Model, CPUInfo.Model);
+  EXPECT_EQ(again.Features.Bits, CPUInfo.Features.Bits);
   for (TCPUFeature f : {cfFPU, cfTSC, cfCX8, cfCMOV, cfMMX, cfFXSR, cfSSE, cfSSE2, cfX64, cfDAZ})
     EXPECT_TRUE(CPUInfo.Features.Contains(f)) << static_cast<int>(f);
   EXPECT_NE(CPUInfo.Vendor, cvUnknown);
