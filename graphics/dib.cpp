@@ -111,6 +111,8 @@ void TDIBSharedImage::FreeHandles() {
   OldBitmap = nullptr;
   if (Palette) DeleteObject(Palette);
   Palette = nullptr;
+  // A palette handed out by the process-wide manager goes back to it.
+  ReleaseManagedPalette();
   if (FOwnsHeap) std::free(BitsPtr);
   FOwnsHeap = false;
   BitsPtr = nullptr;

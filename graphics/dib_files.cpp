@@ -20,6 +20,10 @@ namespace {
 constexpr double kInchesPerMetre = 39.37007874015748;
 // The largest image the 32-bit sizes of a BITMAPINFO can describe.
 constexpr std::int64_t kMaxImageBytes = 0x7FFFFFFF;
+// The longest side an image file may give. Compressed data (RLE skips, a
+// TGA without pixel data) can describe any size in a few bytes; this keeps a
+// crafted file from making gigabyte surfaces.
+constexpr std::int64_t kMaxFileSide = 32767;
 
 [[noreturn]] void RaiseInvalid() { throw EInvalidGraphic(u"DIB is invalid"); }
 [[noreturn]] void RaiseReadPastEnd() { throw EInOutError(u"Read beyond end of file"); }
@@ -314,7 +318,8 @@ TDIBSharedImage* ReadBMPAt(IStream* Stream, bool MemoryOnly, std::int64_t PixelO
   // layout that its compression allows.
   if (width < 1 || absHeight < 1 || !ValidBitCount(bits) || (headerSize == 12 && (bits == 16 || bits == 32)))
     RaiseInvalid();
-  if (RowBytes(width, bits) * absHeight > kMaxImageBytes) RaiseInvalid();
+  if (width > kMaxFileSide || absHeight > kMaxFileSide || RowBytes(width, bits) * absHeight > kMaxImageBytes)
+    RaiseInvalid();
   switch (compression) {
     case BI_RGB:
       break;
@@ -419,6 +424,7 @@ struct TPngPicture {
   bool Alpha = false;
   double PixelsPerUnitX = 0;
   std::vector<std::uint8_t> Pixels;
+  std::vector<png_bytep> Rows;
 };
 
 // False for any bad or truncated PNG. No C++ object with a destructor lives
@@ -438,7 +444,7 @@ bool DecodePng(IStream* Stream, TPngPicture* Out) {
   }
   // The largest sides a surface holds; larger ones are refused before any
   // row is allocated.
-  png_set_user_limits(png, 0x7FFF, 0x7FFF);
+  png_set_user_limits(png, kMaxFileSide, kMaxFileSide);
   png_set_read_fn(png, &io, PngRead);
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
@@ -464,10 +470,11 @@ bool DecodePng(IStream* Stream, TPngPicture* Out) {
   Out->Height = static_cast<int>(h);
   Out->Alpha = rgba8;
   Out->Pixels.resize(channels * w * h);
-  png_bytep* rows = static_cast<png_bytep*>(png_malloc(png, sizeof(png_bytep) * h));
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = Out->Pixels.data() + channels * w * y;
-  png_read_image(png, rows);
-  png_free(png, rows);
+  // The row table lives in Out (not in this frame), so that an error jump
+  // out of png_read_image leaves nothing unfreed.
+  Out->Rows.resize(h);
+  for (png_uint_32 y = 0; y < h; ++y) Out->Rows[y] = Out->Pixels.data() + channels * w * y;
+  png_read_image(png, Out->Rows.data());
   png_read_end(png, nullptr);
   png_uint_32 resX = 0, resY = 0;
   int unit = 0;
@@ -883,7 +890,8 @@ void TDIB::LoadTGA(const UnicodeString& FileName) {
     MakeEmpty();
     return;
   }
-  if (!ValidBitCount(bits) || RowBytes(w, bits) * h > kMaxImageBytes) RaiseInvalid();
+  if (!ValidBitCount(bits) || w > kMaxFileSide || h > kMaxFileSide || RowBytes(w, bits) * h > kMaxImageBytes)
+    RaiseInvalid();
   const int bytesPerPixel = bits / 8;
   // Pixels follow the identification field and any colour map.
   const std::size_t offset =
@@ -1067,7 +1075,8 @@ void TDIB::ConvertBitCount(int Bits) {
   TDIBPixelFormat format = PixelFormat;
   // A 16-bit image holds at most 16 bits of fields.
   if (Bits == 16 && format.RBits + format.GBits + format.BBits > 16) format = PixelFormat555();
-  if (Bits == 24) format = PixelFormat888();
+  // 24- and 32-bit images are B, G, R(, A) bytes whatever the next format.
+  if (Bits == 24 || Bits == 32) format = PixelFormat888();
   RGBQUAD table[256];
   std::memcpy(table, old.ColorTable, sizeof table);
   int rb = 0, gb = 0, bb = 0;

@@ -8,6 +8,7 @@
 
 #include "graphics/dib_files.h"
 #include "runtime/quick_lists.h"
+#include "vcl/typinfo.h"
 
 namespace {
 
@@ -26,6 +27,21 @@ TQuickList* ScratchPool() {
 }
 
 TDIB* NewDIBmp() { return TDIBmp::Create(); }
+
+// The published properties that form definitions set by name.
+void RegisterDIBmpClasses() {
+  RegisterEnum<TDIBmpDrawMode>("TDIBmpDrawMode", {{"dmNormal", dmNormal},
+                                                  {"dmTransparent", dmTransparent},
+                                                  {"dmBlend", dmBlend},
+                                                  {"dmAlphaBlend", dmAlphaBlend}});
+  RegisterClassInfo<TDIBmp, TPersistent>("TDIBmp")
+      .Property<&TDIBmp::SetJQCount>("JQCount")
+      .Property<&TDIBmp::DrawMode>("DrawMode");
+  RegisterClassInfo<TDIBmpList, TComponent>("TDIBmpList")
+      .Object<&TDIBmpList::Glyph>("Glyph")
+      .Property<&TDIBmpList::DefaultWidth>("DefaultWidth")
+      .Property<&TDIBmpList::DefaultHeight>("DefaultHeight");
+}
 
 }  // namespace
 
@@ -253,6 +269,7 @@ int ScratchDIBCount() { return gScratchPool ? gScratchPool->Count : 0; }
 bool DIBmpPool_Init() {
   if (gPoolStarted) return true;
   ScratchPool();
+  RegisterDIBmpClasses();
   RegisterPictureClipboardFormat(CF_DIB, &NewDIBmp);
   RegisterPictureFileFormat(u"dib", u"Device Independent Bitmap", &NewDIBmp);
   gPoolStarted = true;

@@ -333,6 +333,8 @@ TEST(DIBFilesBmp, RejectsMalformedDataAndKeepsTheImage) {
       {"colours used huge", [&] { return patched(46, 0xFFFFFFFFu, good); }},
       {"RLE size past the end",
        [&] { Bytes b = BmpFile(4, 4, 8, 1, std::vector<std::uint32_t>(256, 0), {0, 1}); Put32(b, 34, 5000); return b; }},
+      // A few RLE bytes can describe any size: sides are limited.
+      {"RLE side over 32767", [&] { return BmpFile(40000, 30000, 8, 1, std::vector<std::uint32_t>(256, 0), {0, 1}); }},
       {"RLE top-down",
        [&] { Bytes b = BmpFile(4, 4, 8, 1, std::vector<std::uint32_t>(256, 0), {0, 1}); Put32(b, 22, static_cast<std::uint32_t>(-4)); return b; }},
   };
@@ -493,7 +495,8 @@ TEST(DIBFilesTga, CompressedGivesTheSizeAndBadFilesAreRejected) {
       {"header cut", Bytes(10, 0), true},
       {"pixels cut", Tga(2, 4, 4, 24, 0, 0, Bytes(47, 1)), true},
       {"huge and short", Tga(2, 65535, 65535, 32, 0, 0, Bytes(16, 1)), false},
-      {"wide and short", Tga(2, 65535, 2, 24, 0, 0, Bytes(16, 1)), true},
+      {"wide and short", Tga(2, 30000, 2, 24, 0, 0, Bytes(16, 1)), true},
+      {"side over 32767", Tga(10, 40000, 1, 24, 0, 0, {}), false},
       {"depth 7", Tga(2, 2, 2, 7, 0, 0, Bytes(16, 1)), false},
       {"depth 8 true colour", Tga(2, 2, 2, 8, 0, 0, Bytes(16, 1)), false},
       {"depth 33 compressed", Tga(10, 2, 2, 33, 0, 0, Bytes(16, 1)), false},

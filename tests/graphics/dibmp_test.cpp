@@ -102,6 +102,13 @@ TEST_F(DIBmpDraw, AlphaBlendComposesAndNormalCopies) {
   EXPECT_NEAR(static_cast<int>((half >> 16) & 0xFF), 0x80, 1);
   EXPECT_NEAR(static_cast<int>(half & 0xFF), 0x80 + 0x7F, 1);
 
+  // A destination of another depth is drawn through its canvas.
+  DIBPtr d24(TDIB::CreateSize(2, 1, 24, false));
+  Fill(d24.get(), 0x0000FFu);
+  Strip->DrawTo(d24.get(), 0, 0, RECT{0, 0, 2, 1});
+  EXPECT_EQ(Px(d24.get(), 0, 0), 0xFF0000u);
+  EXPECT_NEAR(static_cast<int>(Px(d24.get(), 1, 0) & 0xFF), 0x80 + 0x7F, 1);
+
   for (TDIBmpDrawMode mode : {dmNormal, dmTransparent, dmBlend}) {
     Fill(Dest.get(), 0xFF0000FFu);
     Strip->DrawMode = mode;
