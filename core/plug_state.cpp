@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "com/stream.h"
 #include "vcl/sysutils.h"
 
 namespace {
@@ -93,4 +94,21 @@ bool ReadPlugState(TStateReader& Reader, TPlugState& State) {
     if (!ReadInt32(Reader, patch)) return false;
   State = std::move(s);
   return true;
+}
+
+bool TStreamStateReader::Read(void* Buffer, std::size_t Count) {
+  auto* p = static_cast<BYTE*>(Buffer);
+  while (Count > 0) {
+    ULONG got = 0;
+    HRESULT hr = FStream->Read(p, static_cast<ULONG>(Count), &got);
+    if (FAILED(hr) || got == 0 || got > Count) return false;
+    p += got;
+    Count -= got;
+  }
+  return true;
+}
+
+void TStreamStateWriter::Write(const void* Buffer, std::size_t Count) {
+  ULONG written = 0;
+  FStream->Write(Buffer, static_cast<ULONG>(Count), &written);
 }

@@ -51,6 +51,29 @@ class TStateWriter {
   ~TStateWriter() = default;
 };
 
+struct IStream;
+
+// [any] A state reader over a stream: loops over short reads and stops at the
+// first read that delivers nothing or fails.
+class TStreamStateReader final : public TStateReader {
+ public:
+  explicit TStreamStateReader(IStream* Stream) : FStream(Stream) {}
+  bool Read(void* Buffer, std::size_t Count) override;
+
+ private:
+  IStream* FStream;
+};
+
+// [any] A state writer onto a stream.
+class TStreamStateWriter final : public TStateWriter {
+ public:
+  explicit TStreamStateWriter(IStream* Stream) : FStream(Stream) {}
+  void Write(const void* Buffer, std::size_t Count) override;
+
+ private:
+  IStream* FStream;
+};
+
 // [any] The length-prefixed UTF-8 form of S.
 void WriteStateString(TStateWriter& Writer, const UnicodeString& S);
 // [any] Reads one state string: trailing bytes below 0x20 are dropped one at

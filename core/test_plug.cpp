@@ -26,39 +26,6 @@ constexpr std::int32_t kMeterMax = 104;
 constexpr std::int32_t kMidiPortMax = 255;
 constexpr std::size_t kMaxHostPath = 32768;
 
-class TStreamReader final : public TStateReader {
- public:
-  explicit TStreamReader(IStream* Stream) : FStream(Stream) {}
-  bool Read(void* Buffer, std::size_t Count) override {
-    // Loops over short reads; the load stops at the first read that delivers
-    // nothing or fails.
-    auto* p = static_cast<BYTE*>(Buffer);
-    while (Count > 0) {
-      ULONG got = 0;
-      HRESULT hr = FStream->Read(p, static_cast<ULONG>(Count), &got);
-      if (FAILED(hr) || got == 0 || got > Count) return false;
-      p += got;
-      Count -= got;
-    }
-    return true;
-  }
-
- private:
-  IStream* FStream;
-};
-
-class TStreamWriter final : public TStateWriter {
- public:
-  explicit TStreamWriter(IStream* Stream) : FStream(Stream) {}
-  void Write(const void* Buffer, std::size_t Count) override {
-    ULONG written = 0;
-    FStream->Write(Buffer, static_cast<ULONG>(Count), &written);
-  }
-
- private:
-  IStream* FStream;
-};
-
 // Debug builds check that a GUI operation runs on the thread that made the instance.
 #define ZT_ASSERT_GUI() assert(OnGuiThread())
 
@@ -456,13 +423,13 @@ void TTestPlug::SaveState(IStream* Stream) {
   state.MidiPort = FMidiPort;
   state.BankFile = FBankFile;
   for (int i = 0; i < 16; ++i) state.Patches[i] = FChannels[static_cast<std::size_t>(i)].WantPatch;
-  TStreamWriter writer(Stream);
+  TStreamStateWriter writer(Stream);
   WritePlugState(writer, state);
 }
 
 void TTestPlug::LoadState(IStream* Stream) {
   TPlugState state;
-  TStreamReader reader(Stream);
+  TStreamStateReader reader(Stream);
   if (!ReadPlugState(reader, state)) return;  // incomplete or out of bounds: the instance stays as it was
 
   FParams[0] = std::clamp(state.Volume, kVolumeMin, kVolumeMax);

@@ -15,25 +15,6 @@
 
 namespace {
 
-class TStreamReader final : public TStateReader {
- public:
-  explicit TStreamReader(IStream* Stream) : FStream(Stream) {}
-  bool Read(void* Buffer, std::size_t Count) override {
-    auto* p = static_cast<BYTE*>(Buffer);
-    while (Count > 0) {
-      ULONG got = 0;
-      HRESULT hr = FStream->Read(p, static_cast<ULONG>(Count), &got);
-      if (FAILED(hr) || got == 0 || got > Count) return false;
-      p += got;
-      Count -= got;
-    }
-    return true;
-  }
-
- private:
-  IStream* FStream;
-};
-
 class TBytesReader final : public TStateReader {
  public:
   explicit TBytesReader(const std::vector<BYTE>& Bytes) : FBytes(Bytes) {}
@@ -73,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   if (!stream) return 0;
   TPlugState state;
   state.Volume = 12345;
-  TStreamReader reader(stream);
+  TStreamStateReader reader(stream);
   bool read = ReadPlugState(reader, state);
   stream->Release();
   if (!read && state.Volume != 12345) std::abort();  // a failed load changes nothing
