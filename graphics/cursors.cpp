@@ -13,6 +13,7 @@
 #include "win/cursors.h"
 #include "win/sysparams.h"
 #include "win/text.h"
+#include "win/windowing.h"
 
 std::uint16_t CursorGlyphs[CursorGlyphCount] = {
     // 200..213
@@ -266,5 +267,12 @@ void QuickCursors_Fini() {
     RemoveCursors();
     S.Built = false;
   }
+  // The module goes: the screen takes the platform arrow back for crDefault,
+  // and the cursors left (crDefault's) are destroyed, so that a load and
+  // unload of the library leaves no cursor behind.
+  if (Screen && !S.Installed.empty())
+    if (HCURSOR Arrow = LoadCursorW(nullptr, IDC_ARROW)) Screen->SetCursors(crDefault, Arrow);
+  for (const auto& Entry : S.Installed) DestroyCursor(Entry.second);
+  S.Installed.clear();
   FreeCursorFont();
 }

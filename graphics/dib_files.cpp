@@ -539,13 +539,16 @@ struct TClipFormat {
   UINT Format;
   TGraphicFactory Factory;
 };
+// Plain function-local lists: their storage goes when the last class is
+// unregistered at finalization, and what is left when the library is
+// unloaded goes with it.
 std::vector<TFileFormat>& FileFormats() {
-  static std::vector<TFileFormat>* list = new std::vector<TFileFormat>;
-  return *list;
+  static std::vector<TFileFormat> list;
+  return list;
 }
 std::vector<TClipFormat>& ClipFormats() {
-  static std::vector<TClipFormat>* list = new std::vector<TClipFormat>;
-  return *list;
+  static std::vector<TClipFormat> list;
+  return list;
 }
 
 TPaletteManager* gPaletteManager = nullptr;
@@ -715,6 +718,9 @@ void UnregisterPictureClass(TGraphicFactory Factory) {
   f.erase(std::remove_if(f.begin(), f.end(), [&](const TFileFormat& e) { return e.Factory == Factory; }), f.end());
   auto& c = ClipFormats();
   c.erase(std::remove_if(c.begin(), c.end(), [&](const TClipFormat& e) { return e.Factory == Factory; }), c.end());
+  // Empty lists give their storage back, so that a finalized module leaves nothing.
+  if (f.empty()) std::vector<TFileFormat>().swap(f);
+  if (c.empty()) std::vector<TClipFormat>().swap(c);
 }
 
 TGraphicFactory FindPictureFileFormat(const UnicodeString& Extension) {

@@ -108,10 +108,8 @@ class TQuickFont : public TPersistent {
   void SetOptions(std::uint32_t Value);
   // [gui] Plain fields, no notification: letter spacing, line spacing
   // factor, the limit of the letter spacing, vertical offset of drawn text.
-  double& XSpacing() { return FParams.XSpacing; }
-  double& YSpacing() { return FParams.YSpacing; }
-  double& MaxXSpacing() { return FParams.MaxXSpacing; }
-  double& YOffset() { return FParams.YOffset; }
+  // By value only: the parameter block is packed, so its doubles may be
+  // misaligned and cannot be bound to references.
   double XSpacing() const { return FParams.XSpacing; }
   double YSpacing() const { return FParams.YSpacing; }
   double MaxXSpacing() const { return FParams.MaxXSpacing; }

@@ -79,9 +79,22 @@ class TCachedFont final : public ICachedFont {
 };
 
 std::mutex GCacheLock;
+// Set when the library is unloaded (or the program ends) and the cache is
+// gone; a font released after that only deletes itself.
+bool GCacheGone = false;
+// The fonts by shape. A plain function-local object, so that its storage is
+// freed when the library is unloaded (a loader may load and unload it many
+// times in one process); each font leaves it on its last Release.
+struct TFontCache {
+  std::map<std::string, TCachedFont*> Fonts;
+  ~TFontCache() {
+    std::lock_guard<std::mutex> g(GCacheLock);
+    GCacheGone = true;
+  }
+};
 std::map<std::string, TCachedFont*>& Cache() {
-  static auto* cache = new std::map<std::string, TCachedFont*>;
-  return *cache;
+  static TFontCache cache;
+  return cache.Fonts;
 }
 
 float Finite(float V, float Default, float Lo, float Hi) { return std::isfinite(V) ? std::clamp(V, Lo, Hi) : Default; }
@@ -144,7 +157,7 @@ void TCachedFont::Release() {
   {
     std::lock_guard<std::mutex> g(GCacheLock);
     if (--FRefs > 0) return;
-    Cache().erase(FKey);
+    if (!GCacheGone) Cache().erase(FKey);
   }
   delete this;
 }
