@@ -13,6 +13,15 @@
 
 namespace {
 
+// The vector loops take rows at any byte offset; the scalar tails that
+// finish them read and write pixels the same way.
+inline TPixelARGB LoadPx(const TPixelARGB* p) {
+  TPixelARGB v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void StorePx(TPixelARGB* p, TPixelARGB v) { std::memcpy(p, &v, sizeof v); }
+
 TKernelPath gPath = TKernelPath::Vector;
 
 inline bool Scalar() { return gPath == TKernelPath::Scalar; }
@@ -199,7 +208,7 @@ void BlendRow32(const TPixelARGB* Src, TPixelARGB* Dst, int Count, TColorWords A
       }
     }
   }
-  for (; i < Count; ++i) Dst[i] = BlendPixel32Ref(Src[i], Add, Mul);
+  for (; i < Count; ++i) StorePx(Dst + i, BlendPixel32Ref(LoadPx(Src + i), Add, Mul));
 }
 
 void FillColumn32(TPixelARGB* Dst, TPixelARGB Value, int Rows, std::ptrdiff_t Stride) {
@@ -235,7 +244,7 @@ void ScaleRow32(const TPixelARGB* Src, TPixelARGB* Dst, int Count, int Factor) {
       }
     }
   }
-  for (; i < Count; ++i) Dst[i] = ScalePixelRef(Src[i], Factor);
+  for (; i < Count; ++i) StorePx(Dst + i, ScalePixelRef(LoadPx(Src + i), Factor));
 }
 
 void FillPatternRow32(const TPixelARGB* Pattern, TPixelARGB* Dst, int Count) {
@@ -247,7 +256,7 @@ void FillPatternRow32(const TPixelARGB* Pattern, TPixelARGB* Dst, int Count) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + i + 4), p);
     }
   }
-  for (; i < Count; ++i) Dst[i] = Pattern[i & 3];
+  for (; i < Count; ++i) StorePx(Dst + i, Pattern[i & 3]);
 }
 
 void AddPatternRow32(const TPixelARGB* Src, TPixelARGB* Dst, int Count, const TPixelARGB* Pattern) {
@@ -260,7 +269,7 @@ void AddPatternRow32(const TPixelARGB* Src, TPixelARGB* Dst, int Count, const TP
         _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + i + h), _mm_adds_epu8(s, p));
       }
   }
-  for (; i < Count; ++i) Dst[i] = AddPixelRef(Src[i], Pattern[i & 3]);
+  for (; i < Count; ++i) StorePx(Dst + i, AddPixelRef(LoadPx(Src + i), Pattern[i & 3]));
 }
 
 void SubPatternRow32(const TPixelARGB* Src, TPixelARGB* Dst, int Count, const TPixelARGB* Pattern) {
@@ -273,7 +282,7 @@ void SubPatternRow32(const TPixelARGB* Src, TPixelARGB* Dst, int Count, const TP
         _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + i + h), _mm_subs_epu8(s, p));
       }
   }
-  for (; i < Count; ++i) Dst[i] = SubPixelRef(Src[i], Pattern[i & 3]);
+  for (; i < Count; ++i) StorePx(Dst + i, SubPixelRef(LoadPx(Src + i), Pattern[i & 3]));
 }
 
 void BlendPremulRows(const std::uint8_t* Src, std::uint8_t* Dst, int Width, int Height, std::ptrdiff_t SrcStride,
@@ -344,7 +353,7 @@ void AddIntensityRow32(const TPixelARGB* Src, TPixelARGB* Dst, int Count, const 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(Dst + i + h), _mm_adds_epu8(s, b));
       }
   }
-  for (; i < Count; ++i) Dst[i] = AddIntensityRef(Src[i], Values[i]);
+  for (; i < Count; ++i) StorePx(Dst + i, AddIntensityRef(LoadPx(Src + i), Values[i]));
 }
 
 void BuildGradientRamp(TGradientEntry* Table, int Count, const float Start[4], const float Delta[4], float Shape,

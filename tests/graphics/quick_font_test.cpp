@@ -372,18 +372,18 @@ TEST_F(Requests, MeasuringSetsItsFlagsAndBox) {
   F->SetYSpacing(1.25);
   double w = 0, h = 0;
   F->MeasureTextF(u"Caption", w, h, 0x8058, 0);
-  EXPECT_EQ(Rec.Last.Flags, 0x8000u | 0x100000u | 0x80000u);
+  EXPECT_EQ(+Rec.Last.Flags, 0x8000u | 0x100000u | 0x80000u);
   EXPECT_EQ(Rec.LastText, u"Caption");
-  EXPECT_EQ(Rec.Last.Left, 0);
-  EXPECT_EQ(Rec.Last.Right, 1048576.0);
-  EXPECT_EQ(Rec.Last.Bottom, 1048576.0);
-  EXPECT_EQ(Rec.Last.XSpacing, 1.5);
-  EXPECT_EQ(Rec.Last.YSpacing, 1.25);
-  EXPECT_EQ(Rec.Last.MaxXSpacing, 8.0);
+  EXPECT_EQ(+Rec.Last.Left, 0);
+  EXPECT_EQ(+Rec.Last.Right, 1048576.0);
+  EXPECT_EQ(+Rec.Last.Bottom, 1048576.0);
+  EXPECT_EQ(+Rec.Last.XSpacing, 1.5);
+  EXPECT_EQ(+Rec.Last.YSpacing, 1.25);
+  EXPECT_EQ(+Rec.Last.MaxXSpacing, 8.0);
   EXPECT_DOUBLE_EQ(w, 30.2 - 1.25);
   EXPECT_DOUBLE_EQ(h, 10.6);
   F->MeasureTextF(u"x", w, h, 0x200000 | 0x1, 1);  // ink mode kept; right edge alone
-  EXPECT_EQ(Rec.Last.Flags, 0x200000u | 0x80000u);
+  EXPECT_EQ(+Rec.Last.Flags, 0x200000u | 0x80000u);
   EXPECT_DOUBLE_EQ(w, 30.2);
   int iw = 0, ih = 0;
   F->MeasureText(u"x", iw, ih, 0);
@@ -392,9 +392,9 @@ TEST_F(Requests, MeasuringSetsItsFlagsAndBox) {
   std::vector<TQFCharPos> pos(3);
   TQFBox box{5, 6, 100, 50};
   F->GetCharPositions(u"ab", pos.data(), box, 0x800);
-  EXPECT_EQ(Rec.Last.Flags, 0x800u | 0x8080000u);
-  EXPECT_EQ(Rec.Last.Positions, pos.data());
-  EXPECT_EQ(Rec.Last.Left, 5);
+  EXPECT_EQ(+Rec.Last.Flags, 0x800u | 0x8080000u);
+  EXPECT_EQ(+Rec.Last.Positions, pos.data());
+  EXPECT_EQ(+Rec.Last.Left, 5);
   EXPECT_EQ(box.Right, 30.2);
   // One acquisition for all of it: nothing changed the shape.
   EXPECT_EQ(GAcquires, 1);
@@ -430,16 +430,16 @@ TEST_F(Requests, DrawTextTargetsTheClipAndMovesTheBoxBack) {
   F->SetYOffset(2);
   TQFBox box{10, 10, 50, 30};
   d->DrawText(F, u"Hi", box, 0x100000 | 0x2, 0xFF112233, 272);
-  EXPECT_EQ(Rec.Last.Target.Bits, d->PixelAddr(8, 4));
-  EXPECT_EQ(Rec.Last.Target.Width, 52);
-  EXPECT_EQ(Rec.Last.Target.Height, 32);
-  EXPECT_EQ(Rec.Last.Target.Stride, static_cast<int>(d->Stride));
-  EXPECT_EQ(Rec.Last.Left, 2);
-  EXPECT_EQ(Rec.Last.Top, 8);  // 10 - (4 - 2)
-  EXPECT_EQ(Rec.Last.Right, 42);
-  EXPECT_EQ(Rec.Last.Bottom, 28);
-  EXPECT_EQ(Rec.Last.Color, 0xFF112233u);
-  EXPECT_EQ(Rec.Last.Opacity, 272);
+  EXPECT_EQ(+Rec.Last.Target.Bits, d->PixelAddr(8, 4));
+  EXPECT_EQ(+Rec.Last.Target.Width, 52);
+  EXPECT_EQ(+Rec.Last.Target.Height, 32);
+  EXPECT_EQ(+Rec.Last.Target.Stride, static_cast<int>(d->Stride));
+  EXPECT_EQ(+Rec.Last.Left, 2);
+  EXPECT_EQ(+Rec.Last.Top, 8);  // 10 - (4 - 2)
+  EXPECT_EQ(+Rec.Last.Right, 42);
+  EXPECT_EQ(+Rec.Last.Bottom, 28);
+  EXPECT_EQ(+Rec.Last.Color, 0xFF112233u);
+  EXPECT_EQ(+Rec.Last.Opacity, 272);
   EXPECT_EQ(box.Left, 1.25 + 8);
   EXPECT_EQ(box.Top, 2 + 2);  // back by 4 - 2
   // The ink box alone goes back by the clip top only.

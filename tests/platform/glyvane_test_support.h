@@ -81,10 +81,11 @@ struct TSurface {
   }
 };
 
-inline glyvane::TQFTextRequest Request(const std::u16string& Text, TRect Box, std::uint32_t Flags) {
+// Text must outlive the request (the request keeps only its address).
+inline glyvane::TQFTextRequest Request(const char16_t* Text, TRect Box, std::uint32_t Flags) {
   glyvane::TQFTextRequest r{};
   r.Left = Box.L, r.Top = Box.T, r.Right = Box.R, r.Bottom = Box.B;
-  r.Text = Text.c_str();
+  r.Text = Text;
   r.Color = 0xFFFF0000;
   r.Opacity = 256;
   r.Flags = Flags;
@@ -92,6 +93,11 @@ inline glyvane::TQFTextRequest Request(const std::u16string& Text, TRect Box, st
   r.MaxXSpacing = 8;
   return r;
 }
+inline glyvane::TQFTextRequest Request(const std::u16string& Text, TRect Box, std::uint32_t Flags) {
+  return Request(Text.c_str(), Box, Flags);
+}
+// A temporary string would be gone before the request is used.
+glyvane::TQFTextRequest Request(std::u16string&& Text, TRect Box, std::uint32_t Flags) = delete;
 
 constexpr TRect kHuge{0, 0, 1048576.0, 1048576.0};
 
