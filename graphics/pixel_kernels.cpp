@@ -145,7 +145,7 @@ inline __m128i Lerp2(__m128i S, __m128i D, __m128i A16) {
 }
 
 void FillRow32Ref(TPixelARGB* Dst, TPixelARGB Value, int Count) {
-  for (int i = 0; i < Count; ++i) Dst[i] = Value;
+  for (int i = 0; i < Count; ++i) StorePx(Dst + i, Value);
 }
 
 void FillRow32Library(TPixelARGB* Dst, TPixelARGB Value, int Count) {
