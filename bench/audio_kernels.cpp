@@ -23,6 +23,7 @@
 
 #include "runtime/audio_renderer.h"
 #include "runtime/dsp_ipp.h"
+#include "bench/bench_support.h"
 #include "runtime/module_init.h"
 #include "win/kernel.h"
 #include "win/registry.h"
@@ -144,26 +145,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::map<std::string, double>> FRates;
 };
 
-bool StartRuntime(const char* argv0) {
-  zt::platform::UseRegistryFile("");
-  const auto folder = std::filesystem::absolute(argv0).parent_path().parent_path().string() + "/";
-  const std::u16string value(folder.begin(), folder.end());
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Veltrano\\Shared\\Paths", 0, nullptr, 0, KEY_WRITE, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS)
-    return false;
-  RegSetValueExW(key, u"Shared DLLs", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
-  RegCloseKey(key);
-  HInstance = GetModuleHandleW(nullptr);
-  return InitializeModules(RuntimeModules());
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!StartRuntime(argv[0])) {
-    std::cerr << "the runtime modules did not start (is Ostrakit_x64.dll built beside bench/?)\n";
+  if (!zt::bench::StartModules(argv[0], {&RuntimeModules})) {
+    std::cerr << "the runtime modules did not start (is Ostrakit_x64.dll built beside this program?)\n";
     return 1;
   }
   benchmark::Initialize(&argc, argv);

@@ -16,6 +16,7 @@
 #include "graphics/module_table.h"
 #include "graphics/pixel_kernels.h"
 #include "runtime/dsp_ipp.h"
+#include "bench/bench_support.h"
 #include "runtime/module_init.h"
 #include "win/kernel.h"
 #include "win/registry.h"
@@ -139,27 +140,11 @@ void BM_VectorPathFill(benchmark::State& S) {
 }
 BENCHMARK(BM_VectorPathFill)->Arg(0)->Arg(1)->ArgName("size");
 
-bool Start(const char* argv0) {
-  // The signal-processing library lies one folder up, beside the tests.
-  zt::platform::UseRegistryFile("");
-  const auto folder = std::filesystem::absolute(argv0).parent_path().parent_path().string() + "/";
-  const std::u16string value(folder.begin(), folder.end());
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Veltrano\\Shared\\Paths", 0, nullptr, 0, KEY_WRITE, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS)
-    return false;
-  RegSetValueExW(key, u"Shared DLLs", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));
-  RegCloseKey(key);
-  HInstance = GetModuleHandleW(nullptr);
-  return InitializeModules(RuntimeModules()) && InitializeModules(GraphicsModules());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!Start(argv[0])) {
-    std::cerr << "the runtime or graphics modules did not start (is Ostrakit_x64.dll built beside bench/?)\n";
+  if (!zt::bench::StartModules(argv[0], {&RuntimeModules, &GraphicsModules})) {
+    std::cerr << "the runtime or graphics modules did not start (is Ostrakit_x64.dll built beside this program?)\n";
     return 1;
   }
   benchmark::Initialize(&argc, argv);
