@@ -253,25 +253,13 @@ int Div255(int V) { return (V + 128 + ((V + 128) >> 8)) >> 8; }
 
 }  // namespace
 
-BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
-  std::lock_guard Lock(GdiLock());
-  DcObject* D = FindDc(hdc);
-  if (!D) return FALSE;
-  DcObject* S = hdcSrc ? FindDc(hdcSrc) : nullptr;
-  if (hdcSrc && !S) return FALSE;
-  POINT Pd = ToDevice(D->State, x, y);
-  Target St;
-  POINT Ps{0, 0};
-  if (S) {
-    St = TargetOf(*S);
-    Ps = ToDevice(S->State, x1, y1);
-  }
-  if (cx < 0 || cy < 0) return TRUE;
-  return Blit(*D, S ? &St : nullptr, Pd.x, Pd.y, cx, cy, Ps.x, Ps.y, cx, cy, rop);
-}
+namespace {
 
-BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
-                int hSrc, DWORD rop) {
+// BitBlt and StretchBlt: both DCs checked, both points taken to device
+// coordinates. A copy without stretching does nothing for a negative size;
+// a stretch mirrors.
+BOOL BlitBetween(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
+                 int hSrc, DWORD rop, bool Stretch) {
   std::lock_guard Lock(GdiLock());
   DcObject* D = FindDc(hdcDest);
   if (!D) return FALSE;
@@ -284,7 +272,19 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
     St = TargetOf(*S);
     Ps = ToDevice(S->State, xSrc, ySrc);
   }
+  if (!Stretch && (wDest < 0 || hDest < 0)) return TRUE;
   return Blit(*D, S ? &St : nullptr, Pd.x, Pd.y, wDest, hDest, Ps.x, Ps.y, wSrc, hSrc, rop);
+}
+
+}  // namespace
+
+BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop) {
+  return BlitBetween(hdc, x, y, cx, cy, hdcSrc, x1, y1, cx, cy, rop, false);
+}
+
+BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
+                int hSrc, DWORD rop) {
+  return BlitBetween(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop, true);
 }
 
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
