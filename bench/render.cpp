@@ -50,7 +50,7 @@
 
 #include "com/com.h"
 #include "dmusic/dmusic.h"
-#include "tests/platform/dls_writer.h"
+#include "tests/platform/bank_writer.h"
 
 namespace {
 
@@ -302,121 +302,6 @@ void AddArticulations(const fs::path& Dls) {
   riff.Save();
 }
 
-// The same bank as a SoundFont 2.01 file: a preset per instrument (drum kits
-// in bank 128), an instrument zone per region with its key range, the
-// articulation's generators, looped mode, its unity note as the root key and
-// its sample; each wave one mono sample.
-void WriteSf2(const fs::path& Path, const TBank& Bank) {
-  std::vector<char> out;
-  auto u8 = [&](unsigned v) { out.push_back(static_cast<char>(v & 0xFF)); };
-  auto u16 = [&](unsigned v) { u8(v), u8(v >> 8); };
-  auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-  auto name20 = [&](const std::string& s) {
-    for (std::size_t i = 0; i < 20; ++i) u8(i < s.size() && i < 19 ? static_cast<unsigned char>(s[i]) : 0);
-  };
-  // Opens a chunk and returns the position of its size field.
-  auto open = [&](const char* Id, const char* Type = nullptr) {
-    out.insert(out.end(), Id, Id + 4);
-    std::size_t at = out.size();
-    u32(0);
-    if (Type) out.insert(out.end(), Type, Type + 4);
-    return at;
-  };
-  auto close = [&](std::size_t At) {
-    std::uint32_t size = static_cast<std::uint32_t>(out.size() - At - 4);
-    for (int i = 0; i < 4; ++i) out[At + static_cast<std::size_t>(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
-    if (size & 1) u8(0);
-  };
-  auto text = [&](const char* Id, const std::string& Text) {  // zero-terminated, even length
-    std::size_t c = open(Id);
-    for (char ch : Text) u8(static_cast<unsigned char>(ch));
-    u8(0);
-    if (Text.size() % 2 == 0) u8(0);
-    close(c);
-  };
-
-  std::size_t riff = open("RIFF", "sfbk");
-  std::size_t info = open("LIST", "INFO");
-  std::size_t c = open("ifil");
-  u16(2), u16(1);
-  close(c);
-  text("isng", "EMU8000");
-  text("INAM", "GM-size bank");
-  close(info);
-
-  std::vector<std::uint32_t> starts;
-  std::size_t sdta = open("LIST", "sdta");
-  c = open("smpl");
-  std::uint32_t at = 0;
-  for (const WaveSpec& w : Bank.Waves) {
-    starts.push_back(at);
-    for (std::int16_t s : w.Pcm) u16(static_cast<std::uint16_t>(s));
-    for (int i = 0; i < 46; ++i) u16(0);  // the guard points after each sample
-    at += static_cast<std::uint32_t>(w.Pcm.size()) + 46;
-  }
-  close(c);
-  close(sdta);
-
-  std::size_t pdta = open("LIST", "pdta");
-  c = open("phdr");
-  for (std::size_t i = 0; i < Bank.Instruments.size(); ++i) {
-    const InstrumentSpec& ins = Bank.Instruments[i];
-    name20(ins.Name);
-    u16(static_cast<unsigned>(ins.Program)), u16(ins.Drum ? 128u : static_cast<unsigned>(ins.Msb));
-    u16(static_cast<unsigned>(i)), u32(0), u32(0), u32(0);
-  }
-  name20("EOP"), u16(0), u16(0), u16(static_cast<unsigned>(Bank.Instruments.size())), u32(0), u32(0), u32(0);
-  close(c);
-  c = open("pbag");
-  for (std::size_t i = 0; i <= Bank.Instruments.size(); ++i) u16(static_cast<unsigned>(i)), u16(0);
-  close(c);
-  c = open("pmod");
-  for (int i = 0; i < 5; ++i) u16(0);
-  close(c);
-  c = open("pgen");
-  for (std::size_t i = 0; i < Bank.Instruments.size(); ++i) u16(41), u16(static_cast<unsigned>(i));  // instrument
-  u16(0), u16(0);
-  close(c);
-  c = open("inst");
-  unsigned bag = 0;
-  for (const InstrumentSpec& ins : Bank.Instruments) {
-    name20(ins.Name), u16(bag);
-    bag += static_cast<unsigned>(ins.Regions.size());
-  }
-  name20("EOI"), u16(bag);
-  close(c);
-  const unsigned gensPerZone = 4 + static_cast<unsigned>(std::size(kArticulation));
-  c = open("ibag");
-  for (unsigned i = 0; i <= bag; ++i) u16(gensPerZone * i), u16(0);
-  close(c);
-  c = open("imod");
-  for (int i = 0; i < 5; ++i) u16(0);
-  close(c);
-  c = open("igen");
-  for (const InstrumentSpec& ins : Bank.Instruments)
-    for (const RegionSpec& r : ins.Regions) {
-      u16(43), u8(static_cast<unsigned>(r.KeyLow)), u8(static_cast<unsigned>(r.KeyHigh));  // keyRange first
-      for (const TArticulation& a : kArticulation) u16(a.Sf2Generator), u16(static_cast<std::uint16_t>(a.Sf2Amount));
-      u16(54), u16(1);                                     // sampleModes: loop
-      u16(58), u16(static_cast<unsigned>(r.Unity));        // overridingRootKey
-      u16(53), u16(static_cast<unsigned>(r.Wave));         // sampleID last
-    }
-  u16(0), u16(0);
-  close(c);
-  c = open("shdr");
-  for (std::size_t i = 0; i < Bank.Waves.size(); ++i) {
-    std::uint32_t end = starts[i] + static_cast<std::uint32_t>(Bank.Waves[i].Pcm.size());
-    name20("wave " + std::to_string(i));
-    u32(starts[i]), u32(end), u32(starts[i]), u32(end), u32(Bank.Waves[i].Rate);
-    u8(60), u8(0), u16(0), u16(1);
-  }
-  name20("EOS"), u32(0), u32(0), u32(0), u32(0), u32(0), u8(0), u8(0), u16(0), u16(0);
-  close(c);
-  close(pdta);
-  close(riff);
-  std::ofstream(Path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
-}
-
 // Ours: the DirectMusic loader reads the collection and every instrument is
 // downloaded to a port made beforehand. Seconds, or a negative number when a
 // step fails.
@@ -552,7 +437,9 @@ int main(int argc, char** argv) {
   TBank bank = GmSizeBank();
   zt::test::dmusic::WriteDls(g_work / "gm-size.dls", bank.Waves, bank.Instruments);
   AddArticulations(g_work / "gm-size.dls");
-  WriteSf2(g_work / "gm-size.sf2", bank);
+  std::vector<zt::test::dmusic::ZoneGen> gens;
+  for (const TArticulation& a : kArticulation) gens.push_back({a.Sf2Generator, a.Sf2Amount});
+  zt::test::dmusic::WriteSf2(g_work / "gm-size.sf2", bank.Waves, bank.Instruments, gens);
   bool comUp = SUCCEEDED(CoInitialize(nullptr));
   zt::platform::RegisterDirectMusic();
   LoadThroughDirectMusic(g_work / "gm-size.dls");  // the page cache warm

@@ -1,7 +1,7 @@
 // What the DirectMusic stand-in shows of itself beyond its interfaces: its
 // log (FluidSynth's messages and our own loader errors), the 16-bit
-// conversion of the render path, and a count of file opens it refused on the
-// render thread.
+// conversion of the render path, a count of file opens it refused on the
+// render thread and one of the SoundFonts its ports loaded.
 #pragma once
 
 #include <cstddef>
@@ -33,5 +33,8 @@ void MixFloatToS16(const float* Left, const float* Right, short* Out, std::size_
 // [any] File opens that FluidSynth's loader tried on a render thread and that
 // were refused (a pinned instrument never needs one).
 std::uint64_t RefusedRenderThreadOpens();
+
+// [any] SoundFont files that ports loaded to play downloaded instruments.
+std::uint64_t SoundFontLoads();
 
 }  // namespace zt::platform::dmusic

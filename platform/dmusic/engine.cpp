@@ -3,6 +3,9 @@
 // call that applies queued work and events at their sample positions.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
 
 #include "dmusic/internal.h"
 
@@ -11,14 +14,22 @@ namespace zt::platform::dmusic {
 namespace {
 
 // FluidSynth banks: DLS instruments live in the port font at kPortOffset +
-// (drum << 14 | MSB << 7 | LSB); SoundFont copy g at GenOffset(g) + its own
-// bank. The ranges never overlap, so a lookup in the wrong font finds nothing.
+// (drum << 14 | MSB << 7 | LSB); SoundFont g at GenOffset(g) + its own bank.
+// The ranges never overlap, so a lookup in the wrong font finds nothing.
 constexpr int kPortOffset = 1 << 20;
 constexpr int kMaxGens = 1024;
-constexpr std::size_t kMaxEntries = 8192;
 constexpr std::size_t kMaxDownloads = 4096;
 constexpr std::size_t kMaxPending = 16384;
 constexpr DWORD kChunk = 512;
+
+// FluidSynth's blocks, its event queue between two of them (voice changes
+// per voice of polyphony), and what we let an event take of it: a note-on
+// starts a few voices of some 48 changes each, any other channel message may
+// change every voice that sounds.
+constexpr DWORD kFluidBlock = 64;
+constexpr std::size_t kQueuePerVoice = 64;
+constexpr std::size_t kNoteOnCost = 256;
+constexpr std::size_t kVoicesPerNoteOn = 4;
 
 int GenOffset(int Gen) { return (Gen + 2) << 20; }
 
@@ -39,6 +50,8 @@ LONGLONG RoundToSample(double x) {
   if (d > 0.5 || (d == 0.5 && (i & 1) != 0)) ++i;
   return i;
 }
+
+bool IsNoteOn(DWORD Message) { return (Message & 0xF0) == 0x90 && ((Message >> 16) & 0x7F) != 0; }
 
 void IterationStart(fluid_sfont_t*) {}
 fluid_preset_t* IterationNext(fluid_sfont_t*) { return nullptr; }
@@ -107,7 +120,6 @@ bool SynthEngine::Init() {
   }
   fluid_synth_set_bank_offset(FSynth, FPortFontId, kPortOffset);
 
-  FEntries.reserve(kMaxEntries);
   FGenIds.assign(kMaxGens, -1);
   FChannels.resize(static_cast<std::size_t>(channels));
   for (int ch = 0; ch < channels; ++ch)
@@ -119,17 +131,18 @@ bool SynthEngine::Init() {
 }
 
 SynthEngine::~SynthEngine() {
-  // SoundFont copies that never reached the render synthesizer go back to
-  // the loading one, which frees them with itself.
+  // SoundFonts that never reached the render synthesizer go back to the
+  // loading one, which frees them with itself.
   Command c;
   while (FCommands.Pop(c))
-    if (c.Type == Command::AddFont && c.Font && FStage) fluid_synth_add_sfont(FStage, c.Font);
-  // The render synthesizer first: its fonts read samples through the loading
-  // synthesizer's file callbacks.
+    if (c.Font && FStage) fluid_synth_add_sfont(FStage, c.Font);
   if (FSynth) delete_fluid_synth(FSynth);
   if (FSettings) delete_fluid_settings(FSettings);
   if (FStage) delete_fluid_synth(FStage);
   if (FStageSettings) delete_fluid_settings(FStageSettings);
+  delete FTable;
+  delete FOffered.exchange(nullptr);
+  FreeTables(FRetired.exchange(nullptr));
   FPresets.clear();
 }
 
@@ -173,157 +186,178 @@ SynthEngine::DlsPreset* SynthEngine::PresetFor(const InstrumentSource& Source) {
   return raw;
 }
 
-HRESULT SynthEngine::GenFor(const InstrumentSource& Source, int& Gen, bool& IsNew, fluid_sfont_t*& Font) {
-  const Sf2Preset& preset = Source.Sf2->Presets[Source.Index];
+HRESULT SynthEngine::GenFor(const InstrumentSource& Source, int& Gen) {
   const std::string& path = Source.Sf2->Path;
-  for (std::size_t i = 0; i < FGens.size(); ++i)
-    if (FGens[i].Path == path && FGens[i].Bank == preset.Bank && FGens[i].Program == preset.Program) {
+  for (std::size_t i = 0; i < FFontPaths.size(); ++i)
+    if (FFontPaths[i] == path) {
       Gen = static_cast<int>(i);
-      IsNew = false;
-      Font = nullptr;
       return S_OK;
     }
-  if (FGens.size() >= static_cast<std::size_t>(kMaxGens)) return E_OUTOFMEMORY;
+  if (FFontPaths.size() >= static_cast<std::size_t>(kMaxGens)) return E_OUTOFMEMORY;
   if (!FStage) {
-    FStage = NewLoadingSynth(FStageSettings);
+    FStage = NewLoadingSynth(FStageSettings, false);
     if (!FStage) return E_OUTOFMEMORY;
   }
-  // A copy of the font per preset: its samples are pinned while FluidSynth
-  // can still reach the font here, so the render thread never loads any.
+  // The whole font, samples and all, once for this port: every later
+  // download from it only selects a preset, and the render thread never
+  // needs the file.
   int id = fluid_synth_sfload(FStage, path.c_str(), 0);
   if (id == FLUID_FAILED) {
     Log(LogError, path + ": the SoundFont can no longer be loaded");
     return DMUS_E_LOADER_FAILEDOPEN;
   }
-  if (fluid_synth_pin_preset(FStage, id, preset.Bank, preset.Program) != FLUID_OK) {
-    fluid_synth_sfunload(FStage, id, 0);
-    Log(LogError, path + ": the samples of '" + preset.Name + "' cannot be loaded");
-    return DMUS_E_BADINSTRUMENT;
-  }
+  CountSoundFontLoad();
   fluid_sfont_t* font = fluid_synth_get_sfont_by_id(FStage, id);
   if (!font || fluid_synth_remove_sfont(FStage, font) != FLUID_OK) {
     fluid_synth_sfunload(FStage, id, 0);
     return E_FAIL;
   }
-  FGens.push_back({path, preset.Bank, preset.Program});
-  Gen = static_cast<int>(FGens.size() - 1);
-  IsNew = true;
-  Font = font;
+  Gen = static_cast<int>(FFontPaths.size());
+  {
+    std::lock_guard<std::mutex> guard(FEventLock);
+    if (!FCommands.Push(Command{Gen, font})) {
+      fluid_synth_add_sfont(FStage, font);  // freed with the loading synthesizer
+      return E_OUTOFMEMORY;
+    }
+  }
+  FFontPaths.push_back(path);
   return S_OK;
 }
 
 HRESULT SynthEngine::Download(const InstrumentSource& Source, DWORD Patch, std::uint64_t& Seq) {
   std::lock_guard<std::mutex> guard(FLock);
-  if (FCommands.Free() < 2 || FDownloads.size() >= kMaxDownloads) return E_OUTOFMEMORY;
-  Command c;
-  c.Type = Command::Download;
-  c.Patch = Patch;
+  if (FDownloads.size() >= kMaxDownloads) return E_OUTOFMEMORY;
+  Entry e;
+  e.Patch = Patch;
   if (Source.Dls && Source.Index < Source.Dls->Instruments.size()) {
     DlsPreset* p = PresetFor(Source);
     if (!p) return E_OUTOFMEMORY;
-    c.Preset = p->Preset;
+    e.Preset = p->Preset;
   } else if (Source.Sf2 && Source.Index < Source.Sf2->Presets.size()) {
-    int gen = -1;
-    bool isNew = false;
-    fluid_sfont_t* font = nullptr;
-    HRESULT hr = GenFor(Source, gen, isNew, font);
+    HRESULT hr = GenFor(Source, e.Gen);
     if (FAILED(hr)) return hr;
-    if (isNew) {
-      Command add;
-      add.Type = Command::AddFont;
-      add.Gen = gen;
-      add.Font = font;
-      FCommands.Push(add);
-    }
-    c.Gen = gen;
-    c.Bank = Source.Sf2->Presets[Source.Index].Bank;
-    c.Program = Source.Sf2->Presets[Source.Index].Program;
+    e.Bank = Source.Sf2->Presets[Source.Index].Bank;
+    e.Program = Source.Sf2->Presets[Source.Index].Program;
   } else {
     return E_INVALIDARG;
   }
-  c.Seq = Seq = ++FNextSeq;
-  FCommands.Push(c);
-  FDownloads[Seq] = Patch;
+  e.Seq = Seq = ++FNextSeq;
+  FDownloads.push_back(e);
+  PublishTable();
   return S_OK;
 }
 
 HRESULT SynthEngine::Unload(std::uint64_t Seq) {
   std::lock_guard<std::mutex> guard(FLock);
-  auto it = FDownloads.find(Seq);
+  auto it = std::find_if(FDownloads.begin(), FDownloads.end(), [&](const Entry& e) { return e.Seq == Seq; });
   if (it == FDownloads.end()) return DMUS_E_NOT_DOWNLOADED_TO_PORT;
-  Command c;
-  c.Type = Command::Unload;
-  c.Seq = Seq;
-  if (!FCommands.Push(c)) return E_OUTOFMEMORY;
   FDownloads.erase(it);
+  PublishTable();
   return S_OK;
 }
 
-bool SynthEngine::QueueEvent(REFERENCE_TIME Time, DWORD Group, DWORD Message) {
-  std::lock_guard<std::mutex> guard(FEventLock);
-  return FEvents.Push({Time, Group, Message});
+void SynthEngine::PublishTable() {
+  FreeTables(FRetired.exchange(nullptr, std::memory_order_acquire));
+  Table* table = nullptr;
+  try {
+    table = new Table{FDownloads, nullptr};
+  } catch (const std::bad_alloc&) {
+    Log(LogError, "no memory for the table of downloads: the port keeps playing the previous one");
+    return;
+  }
+  // A table the render thread has not taken up yet is never seen.
+  delete FOffered.exchange(table, std::memory_order_acq_rel);
 }
 
-void SynthEngine::QueueSoundsOff() {
-  std::lock_guard<std::mutex> guard(FLock);
-  Command c;
-  c.Type = Command::SoundsOff;
-  if (!FCommands.Push(c)) Log(LogWarning, "synthesizer reset lost: the port's queue is full");
+void SynthEngine::FreeTables(Table* First) {
+  while (First) delete std::exchange(First, First->NextRetired);
 }
+
+HRESULT SynthEngine::QueueBuffer(REFERENCE_TIME Start, const BYTE* Data, DWORD Size) {
+  // The structured events, in order: each header at a multiple of 8 bytes.
+  auto forEach = [&](auto&& Take) {
+    DWORD pos = 0;
+    while (Size - pos >= sizeof(DMUS_EVENTHEADER)) {
+      DMUS_EVENTHEADER h;
+      std::memcpy(&h, Data + pos, sizeof h);
+      if (h.cbEvent > Size - pos - sizeof h) break;
+      if ((h.dwFlags & DMUS_EVENT_STRUCTURED) && h.cbEvent >= 1) {
+        DWORD msg = 0;
+        std::memcpy(&msg, Data + pos + sizeof h, std::min<DWORD>(h.cbEvent, 4));
+        if (!Take(Event{Start + h.rtDelta, h.dwChannelGroup, msg})) return;
+      }
+      DWORD step = DMUS_EVENT_SIZE(h.cbEvent);
+      if (step > Size - pos) break;
+      pos += step;
+    }
+  };
+  std::size_t count = 0;
+  forEach([&](const Event&) { return ++count, true; });
+  std::lock_guard<std::mutex> guard(FEventLock);
+  const std::size_t room = FEvents.Free();
+  if (count > room && count <= FEvents.Capacity()) return DMUS_E_BUFFER_FULL;  // whole, later
+  HRESULT hr = S_OK;
+  forEach([&](const Event& e) {
+    if (FEvents.Push(e)) return true;
+    hr = DMUS_E_BUFFER_FULL;
+    return false;
+  });
+  return hr;
+}
+
+void SynthEngine::QueueSoundsOff() { FSoundsOff.fetch_add(1, std::memory_order_release); }
 
 // ---------------------------------------------------------------------------
 // Render side
 
 const SynthEngine::Entry* SynthEngine::Best(DWORD Patch, bool DlsOnly) const {
   const Entry* best = nullptr;
-  for (const Entry& e : FEntries)
-    if (e.Patch == Patch && (!DlsOnly || e.Preset) && (!best || e.Seq > best->Seq)) best = &e;
+  if (FTable)
+    for (const Entry& e : FTable->Entries)
+      if (e.Patch == Patch && (!DlsOnly || e.Preset) && (!best || e.Seq > best->Seq)) best = &e;
   return best;
 }
 
 void SynthEngine::ApplyCommands() {
   bool changed = false;
+  // The newest table of downloads; the old one goes back to the producers.
+  if (Table* table = FOffered.exchange(nullptr, std::memory_order_acq_rel)) {
+    if (FTable) {
+      FTable->NextRetired = FRetired.load(std::memory_order_relaxed);
+      while (!FRetired.compare_exchange_weak(FTable->NextRetired, FTable, std::memory_order_release,
+                                             std::memory_order_relaxed)) {
+      }
+    }
+    FTable = table;
+    changed = true;
+  }
+  // Fonts after the table: a table that names a font was offered after the
+  // font was queued.
   Command c;
   while (FCommands.Pop(c)) {
-    switch (c.Type) {
-      case Command::AddFont: {
-        // Adding a font makes FluidSynth look every channel's program up
-        // again, falling back to another preset (whose samples are not
-        // loaded) where it finds none. Channels without a program are left
-        // alone, so every channel goes without one for the moment and is
-        // resolved again below.
-        for (std::size_t ch = 0; ch < FChannels.size(); ++ch)
-          if (FChannels[ch].Selected) {
-            fluid_synth_unset_program(FSynth, static_cast<int>(ch));
-            FChannels[ch].Selected = 0;
-          }
-        changed = true;
-        int id = fluid_synth_add_sfont(FSynth, c.Font);
-        if (id == FLUID_FAILED) {
-          Log(LogError, "a SoundFont could not be added to the synthesizer");
-        } else {
-          fluid_synth_set_bank_offset(FSynth, id, GenOffset(c.Gen));
-          FGenIds[static_cast<std::size_t>(c.Gen)] = id;
-        }
-        break;
+    // Adding a font makes FluidSynth look every channel's program up again,
+    // falling back to another preset where it finds none. Channels without a
+    // program are left alone, so every channel goes without one for the
+    // moment and is resolved again below.
+    for (std::size_t ch = 0; ch < FChannels.size(); ++ch)
+      if (FChannels[ch].Selected) {
+        fluid_synth_unset_program(FSynth, static_cast<int>(ch));
+        FChannels[ch].Selected = 0;
       }
-      case Command::Download:
-        if (FEntries.size() < kMaxEntries) FEntries.push_back({c.Seq, c.Patch, c.Preset, c.Gen, c.Bank, c.Program});
-        changed = true;
-        break;
-      case Command::Unload:
-        for (std::size_t i = 0; i < FEntries.size(); ++i)
-          if (FEntries[i].Seq == c.Seq) {
-            FEntries[i] = FEntries.back();
-            FEntries.pop_back();
-            break;
-          }
-        changed = true;
-        break;
-      case Command::SoundsOff:
-        fluid_synth_all_sounds_off(FSynth, -1);
-        break;
+    changed = true;
+    int id = fluid_synth_add_sfont(FSynth, c.Font);
+    if (id == FLUID_FAILED) {
+      Log(LogError, "a SoundFont could not be added to the synthesizer");
+    } else {
+      fluid_synth_set_bank_offset(FSynth, id, GenOffset(c.Gen));
+      FGenIds[static_cast<std::size_t>(c.Gen)] = id;
     }
+  }
+  unsigned off = FSoundsOff.load(std::memory_order_acquire);
+  if (off != FSoundsOffDone) {
+    FSoundsOffDone = off;
+    fluid_synth_all_sounds_off(FSynth, -1);
+    FQueued += FVoices + 1;
   }
   if (changed)
     for (std::size_t ch = 0; ch < FChannels.size(); ++ch) Resolve(static_cast<int>(ch));
@@ -417,13 +451,40 @@ void SynthEngine::ApplyToChannel(int Ch, BYTE Status, BYTE D1, BYTE D2) {
   }
 }
 
+std::size_t SynthEngine::CostOf(const Pending& E) const {
+  BYTE status = static_cast<BYTE>(E.Message & 0xFF);
+  std::size_t each;
+  if (IsNoteOn(E.Message))
+    each = kNoteOnCost;
+  else if ((status & 0xF0) == 0xC0)
+    each = 8;
+  else
+    each = FVoices + 1;
+  return E.Group == 0 ? each * FParams.ChannelGroups : each;
+}
+
+DWORD SynthEngine::FramesToNextBlock() const {
+  // FluidSynth takes up its queue when it starts a block: at the next frame
+  // when the last block is used up, else at the frame after its end.
+  DWORD used = static_cast<DWORD>(FWritten % kFluidBlock);
+  return used == 0 ? 1 : kFluidBlock - used + 1;
+}
+
 void SynthEngine::RenderSpan(short* Out, DWORD Frames) {
+  if (!Frames) return;
+  const DWORD used = static_cast<DWORD>(FWritten % kFluidBlock);
+  const bool newBlock = used == 0 || used + Frames > kFluidBlock;
   while (Frames) {
     DWORD n = std::min(Frames, kChunk);
     fluid_synth_write_float(FSynth, static_cast<int>(n), FLeft.data(), 0, 1, FRight.data(), 0, 1);
     MixFloatToS16(FLeft.data(), FRight.data(), Out, n);
     Out += 2 * n;
     Frames -= n;
+    FWritten += n;
+  }
+  if (newBlock) {
+    FQueued = 0;
+    FVoices = static_cast<std::size_t>(fluid_synth_get_active_voice_count(FSynth));
   }
 }
 
@@ -431,16 +492,29 @@ void SynthEngine::Render(short* Buffer, DWORD Frames, LONGLONG Position, IDirect
   RenderThreadScope scope;
   ApplyCommands();
   DrainEvents(Position, Sink);
+  const std::size_t budget = static_cast<std::size_t>(FParams.Voices) * kQueuePerVoice / 2;
   DWORD cursor = 0;
   std::size_t done = 0;
   for (; done < FPending.size(); ++done) {
-    LONGLONG offset = FPending[done].Sample - Position;
+    const Pending& e = FPending[done];
+    LONGLONG offset = e.Sample - Position;
     if (offset >= static_cast<LONGLONG>(Frames)) break;
     if (offset > static_cast<LONGLONG>(cursor)) {
       RenderSpan(Buffer + 2 * cursor, static_cast<DWORD>(offset) - cursor);
       cursor = static_cast<DWORD>(offset);
     }
-    ApplyEvent(FPending[done]);
+    const std::size_t cost = CostOf(e);
+    if (FQueued > 0 && FQueued + cost > budget) {
+      // FluidSynth's queue takes no more before its next block: render into
+      // that block first, or leave the rest for the next call.
+      DWORD step = FramesToNextBlock();
+      if (cursor + step > Frames) break;
+      RenderSpan(Buffer + 2 * cursor, step);
+      cursor += step;
+    }
+    ApplyEvent(e);
+    FQueued += cost;
+    if (IsNoteOn(e.Message)) FVoices += kVoicesPerNoteOn;
   }
   if (done) FPending.erase(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(done));
   if (cursor < Frames) RenderSpan(Buffer + 2 * cursor, Frames - cursor);

@@ -440,7 +440,7 @@ HRESULT LoadSf2File(const std::string& Path, std::shared_ptr<const Sf2Data>& Out
   }
   if (kind != RiffKind::SoundFont) return DMUS_E_INVALIDFILE;
   fluid_settings_t* settings = nullptr;
-  fluid_synth_t* synth = NewLoadingSynth(settings);
+  fluid_synth_t* synth = NewLoadingSynth(settings, true);
   if (!synth) return E_OUTOFMEMORY;
   HRESULT hr = S_OK;
   int id = fluid_synth_sfload(synth, Path.c_str(), 0);

@@ -140,9 +140,13 @@ std::u16string CodePageToUtf16(const std::string& Text);
 
 // [any] Installs our log function for FluidSynth (once per process).
 void InstallFluidLog();
-// [any] A synthesizer that only loads SoundFonts (never renders): dynamic
-// sample loading on, all channels without a program, melodic.
-fluid_synth_t* NewLoadingSynth(fluid_settings_t*& Settings);
+// [any] A synthesizer that only loads SoundFonts (never renders), all
+// channels without a program, melodic; with DynamicSamples a font's samples
+// stay on disk until a preset is selected.
+fluid_synth_t* NewLoadingSynth(fluid_settings_t*& Settings, bool DynamicSamples);
+
+// [any] Counts one SoundFont loaded by a port (SoundFontLoads).
+void CountSoundFontLoad();
 
 // [audio] Set while the current thread renders: file opens from
 // FluidSynth's loader are refused on it and counted.
@@ -183,6 +187,7 @@ class RenderRing {
   }
   // [any]
   bool Empty() const { return FHead.load(std::memory_order_acquire) == FTail.load(std::memory_order_acquire); }
+  std::size_t Capacity() const { return FSlots.size(); }
 
  private:
   std::vector<T> FSlots;
@@ -200,16 +205,25 @@ class RenderRing {
 // MSB/LSB and program, and is pointed (fluid_synth_program_select) at the
 // downloaded instrument of that patch, or has no program at all
 // (fluid_synth_unset_program), so a patch that is not downloaded is silent.
+// The downloads reach the render thread as a table: each download or unload
+// makes a new copy and offers it, the render call takes up the newest at its
+// start and hands the old one back, so any number of them between two render
+// calls costs no queue space.
 //
 // DLS instruments are voiced through one SoundFont of ours (FluidSynth's
-// custom loader API). SoundFont instruments are loaded by FluidSynth's own
-// loader with dynamic sample loading into a second, never-rendered
-// synthesizer, their samples pinned there, and the font then handed to the
-// render thread, which adds it to the render synthesizer. Each font gets a
-// bank offset of its own, so that no bank of one font is found in another;
-// while a font is added no channel has a program, because FluidSynth then
-// looks every channel's program up again and falls back to presets whose
-// samples were never loaded.
+// custom loader API). A SoundFont collection is loaded once per port, whole,
+// by FluidSynth's own loader into a second, never-rendered synthesizer at
+// the first download from it, then handed to the render thread, which adds
+// it to the render synthesizer; later downloads from it only select its
+// presets. Each font gets a bank offset of its own, so that no bank of one
+// font is found in another; while a font is added no channel has a program,
+// because FluidSynth then looks every channel's program up again and falls
+// back to another preset where it finds none.
+//
+// Events are applied at their sample positions, as many as FluidSynth's own
+// event queue (64 voice changes per voice of polyphony, between two of its
+// 64-frame blocks) can take: the rest waits for the next block, so no
+// change, and no note-off, is lost inside FluidSynth either.
 
 struct EngineParams {
   DWORD SampleRate = kDefaultSampleRate;
@@ -234,8 +248,12 @@ class SynthEngine {
   HRESULT Download(const InstrumentSource& Source, DWORD Patch, std::uint64_t& Seq);
   // [any] DMUS_E_NOT_DOWNLOADED_TO_PORT for an unknown or unloaded Seq.
   HRESULT Unload(std::uint64_t Seq);
-  // [any] Queues one short MIDI message at reference time Time.
-  bool QueueEvent(REFERENCE_TIME Time, DWORD Group, DWORD Message);
+  // [any] Queues the structured events of raw buffer data (DMUS_EVENTHEADER
+  // records, each at a multiple of 8 bytes) at Start + each event's delta;
+  // unstructured ones (system exclusive) are skipped. All of them, or none
+  // while the queue cannot take them all: DMUS_E_BUFFER_FULL (a buffer of
+  // more events than the queue ever holds is queued as far as it goes).
+  HRESULT QueueBuffer(REFERENCE_TIME Start, const BYTE* Data, DWORD Size);
   // [any] Every sound stops at the next Render.
   void QueueSoundsOff();
 
@@ -251,14 +269,9 @@ class SynthEngine {
   bool Init();
 
   struct DlsPreset;
-  struct Command {
-    enum Kind : std::uint8_t { AddFont, Download, Unload, SoundsOff } Type = SoundsOff;
-    std::uint64_t Seq = 0;
-    DWORD Patch = 0;
-    fluid_preset_t* Preset = nullptr;  // DLS download
-    int Gen = -1;                      // SoundFont download and AddFont
-    int Bank = 0, Program = 0;         // SoundFont download
-    fluid_sfont_t* Font = nullptr;     // AddFont
+  struct Command {  // a SoundFont for the render synthesizer
+    int Gen = -1;
+    fluid_sfont_t* Font = nullptr;
   };
   struct Event {
     REFERENCE_TIME Time = 0;
@@ -270,30 +283,34 @@ class SynthEngine {
     DWORD Group = 0;
     DWORD Message = 0;
   };
-  struct Entry {  // a download, as the render thread sees it
+  struct Entry {  // a download
     std::uint64_t Seq = 0;
     DWORD Patch = 0;
-    fluid_preset_t* Preset = nullptr;
-    int Gen = -1;
+    fluid_preset_t* Preset = nullptr;  // DLS
+    int Gen = -1;                      // SoundFont
     int Bank = 0, Program = 0;
+  };
+  struct Table {  // the downloads, as one render call sees them
+    std::vector<Entry> Entries;
+    Table* NextRetired = nullptr;
   };
   struct Channel {
     BYTE Msb = 0, Lsb = 0;
     DWORD Wanted = 0;
     std::uint64_t Selected = 0;  // Seq of the entry selected; 0: no program
   };
-  struct ProducerGen {  // a SoundFont copy made for one preset
-    std::string Path;
-    int Bank = 0, Program = 0;
-  };
 
   // Producer side (FLock).
   DlsPreset* PresetFor(const InstrumentSource& Source);
-  HRESULT GenFor(const InstrumentSource& Source, int& Gen, bool& IsNew, fluid_sfont_t*& Font);
+  HRESULT GenFor(const InstrumentSource& Source, int& Gen);
+  void PublishTable();
+  static void FreeTables(Table* First);
 
   // Render side.
   void ApplyCommands();
   void DrainEvents(LONGLONG Position, IDirectMusicSynthSink* Sink);
+  std::size_t CostOf(const Pending& E) const;
+  DWORD FramesToNextBlock() const;
   void ApplyEvent(const Pending& E);
   void ApplyToChannel(int Ch, BYTE Status, BYTE D1, BYTE D2);
   void Resolve(int Ch);
@@ -317,22 +334,29 @@ class SynthEngine {
 
   std::mutex FLock;  // downloads and unloads
   std::uint64_t FNextSeq = 0;
-  std::map<std::uint64_t, DWORD> FDownloads;
+  std::vector<Entry> FDownloads;
   std::map<std::pair<const DlsData*, std::size_t>, std::unique_ptr<DlsPreset>> FPresets;
-  std::vector<ProducerGen> FGens;
+  std::vector<std::string> FFontPaths;  // the SoundFont of each gen
   fluid_settings_t* FStageSettings = nullptr;
   fluid_synth_t* FStage = nullptr;
+  std::atomic<Table*> FOffered{nullptr};   // the newest table, not taken up yet
+  std::atomic<Table*> FRetired{nullptr};   // tables the render call gave back
+  std::atomic<unsigned> FSoundsOff{0};     // requests so far
 
-  std::mutex FEventLock;  // producers of events
-  RenderRing<Command> FCommands{1024};
+  std::mutex FEventLock;  // producers of events and fonts
+  RenderRing<Command> FCommands{256};
   RenderRing<Event> FEvents{32768};
 
   // Render thread only.
-  std::vector<Entry> FEntries;
+  Table* FTable = nullptr;
   std::vector<int> FGenIds;  // render-side font id of each gen, -1 until added
   std::vector<Channel> FChannels;
   std::vector<Pending> FPending;
   std::vector<float> FLeft, FRight;
+  unsigned FSoundsOffDone = 0;
+  std::uint64_t FWritten = 0;   // frames FluidSynth has rendered for us
+  std::size_t FQueued = 0;      // voice changes queued in FluidSynth since its last block (estimate)
+  std::size_t FVoices = 0;      // voices sounding (estimate)
   std::atomic<DWORD> FActiveVoices{0};
 };
 

@@ -188,11 +188,18 @@ RenderThreadScope::~RenderThreadScope() { --tRenderDepth; }
 
 std::uint64_t RefusedRenderThreadOpens() { return gRefusedOpens.load(std::memory_order_relaxed); }
 
-fluid_synth_t* NewLoadingSynth(fluid_settings_t*& Settings) {
+namespace {
+std::atomic<std::uint64_t> gSoundFontLoads{0};
+}  // namespace
+
+void CountSoundFontLoad() { gSoundFontLoads.fetch_add(1, std::memory_order_relaxed); }
+std::uint64_t SoundFontLoads() { return gSoundFontLoads.load(std::memory_order_relaxed); }
+
+fluid_synth_t* NewLoadingSynth(fluid_settings_t*& Settings, bool DynamicSamples) {
   InstallFluidLog();
   Settings = new_fluid_settings();
   if (!Settings) return nullptr;
-  fluid_settings_setint(Settings, "synth.dynamic-sample-loading", 1);
+  fluid_settings_setint(Settings, "synth.dynamic-sample-loading", DynamicSamples ? 1 : 0);
   fluid_settings_setint(Settings, "synth.polyphony", 16);
   fluid_settings_setint(Settings, "synth.reverb.active", 0);
   fluid_settings_setint(Settings, "synth.chorus.active", 0);

@@ -1,4 +1,4 @@
-// Helpers of the DirectMusic tests: DLS files (platform/dls_writer.h), a
+// Helpers of the DirectMusic tests: DLS files (platform/bank_writer.h), a
 // synth sink of our own that renders on demand, and a "studio" that opens a port
 // through CoCreateInstance the way the plug-in does.
 #pragma once
@@ -14,7 +14,7 @@
 #include "com/com.h"
 #include "dmusic/diagnostics.h"
 #include "dmusic/dmusic.h"
-#include "platform/dls_writer.h"
+#include "platform/bank_writer.h"
 
 namespace zt::test::dmusic {
 
