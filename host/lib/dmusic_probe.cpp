@@ -2,6 +2,7 @@
 
 #include "com/com.h"
 #include "dmusic/dmusic.h"
+#include "lib/state_file.h"
 #include "vcl/sysutils.h"
 
 namespace zt::host {
@@ -35,6 +36,15 @@ HRESULT ListDirectMusicPorts(std::vector<TPortInfo>& Ports) {
     Ports.push_back(port);
   }
   return S_OK;
+}
+
+std::string MissingPortNote(const GUID& Guid) {
+  if (Guid == GUID_NULL) return {};
+  std::vector<TPortInfo> ports;
+  if (SUCCEEDED(ListDirectMusicPorts(ports)))
+    for (const TPortInfo& p : ports)
+      if (p.Usable && p.Guid == Guid) return {};
+  return "the saved output port " + GuidText(Guid) + " is missing; the default port plays";
 }
 
 HRESULT ListCollection(const std::string& File, std::vector<TInstrumentInfo>& Instruments) {

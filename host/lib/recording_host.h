@@ -3,7 +3,8 @@
 // 46, 71) from a script set by its owner, keeps the render phases it was
 // told about, and makes LockProcessing a real lock between threads, counting
 // a nested lock or an unlock without a lock on the calling thread as a fault
-// (instead of deadlocking on it).
+// (instead of deadlocking on it). Its owner can hold the lock itself, as a
+// host that keeps its processing lock while it calls the plug-in.
 //
 // Header-only, so that test programs can use it without linking the host
 // library. Calls may come from any thread; the log is guarded.
@@ -98,6 +99,24 @@ class TRecordingHost final : public TZorbiPlugHost {
     return FLocked;
   }
 
+  // ---- The host's own hold on its processing lock, as a host that keeps it
+  // while it calls the plug-in: the plug-in's lock calls on the holding
+  // thread then nest inside it, those on other threads wait for it.
+  void HoldProcessing() {
+    FProcessing.lock();
+    std::lock_guard lock(FMutex);
+    FHostHolds = true;
+    FHostOwner = std::this_thread::get_id();
+  }
+  void ReleaseProcessing() {
+    {
+      std::lock_guard lock(FMutex);
+      FHostHolds = false;
+      FHostOwner = std::thread::id();
+    }
+    FProcessing.unlock();
+  }
+
 
   // ---- TZorbiPlugHost
   INT_PTR HostMessage(INT_PTR Tag, std::int32_t ID, INT_PTR Index, INT_PTR Value) override {
@@ -150,6 +169,12 @@ class TRecordingHost final : public TZorbiPlugHost {
         ++FLockFaults;
         return;
       }
+      if (HeldByHostHere()) {
+        FLocked = true;
+        FOwner = std::this_thread::get_id();
+        FCalls.push_back(THostCall{THostCall::kLock, 0, 0, 0, 0, {}});
+        return;
+      }
     }
     FProcessing.lock();
     std::lock_guard lock(FMutex);
@@ -167,7 +192,7 @@ class TRecordingHost final : public TZorbiPlugHost {
     FLocked = false;
     FOwner = std::thread::id();
     FCalls.push_back(THostCall{THostCall::kUnlock, 0, 0, 0, 0, {}});
-    FProcessing.unlock();
+    if (!HeldByHostHere()) FProcessing.unlock();
   }
 
   void NotifyRenderPhase(INT_PTR Tag, std::int32_t Zero, std::int32_t* Phase) override {
@@ -176,9 +201,14 @@ class TRecordingHost final : public TZorbiPlugHost {
   }
 
  private:
+  // With FMutex held.
+  bool HeldByHostHere() const { return FHostHolds && FHostOwner == std::this_thread::get_id(); }
+
   mutable std::mutex FMutex;
   std::mutex FProcessing;
   std::thread::id FOwner;
+  bool FHostHolds = false;
+  std::thread::id FHostOwner;
   std::vector<THostCall> FCalls;
   int FLockFaults = 0;
   bool FLocked = false;

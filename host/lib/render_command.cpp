@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "lib/host_session.h"
 #include "lib/midi_file.h"
 #include "lib/state_file.h"
+#include "win/testing.h"
 
 namespace zt::host {
 namespace {
@@ -34,6 +36,23 @@ struct TSoundFile {
     if (File) sf_close(File);
   }
 };
+
+}  // namespace
+
+std::uint64_t DroppedEventsReported(std::size_t From) {
+  std::uint64_t total = 0;
+  const std::vector<std::string> lines = zt::testing::DebugOutput();
+  for (std::size_t i = std::min(From, lines.size()); i < lines.size(); ++i) {
+    unsigned long long n = 0;
+    char rest[32] = {};
+    if (std::sscanf(lines[i].c_str(), "Zorbi Tavik: %llu MIDI events were %31s", &n, rest) == 2 &&
+        std::strcmp(rest, "dropped") == 0)
+      total += n;
+  }
+  return total;
+}
+
+namespace {
 
 void DrawProgress(std::ostream& Err, std::int64_t Done, std::int64_t Total) {
   constexpr int kWidth = 40;
@@ -120,6 +139,7 @@ int RunRender(const TRenderOptions& O, std::ostream& Out, std::ostream& Err, TRe
         << (hr == DMUS_E_LOADER_FAILEDOPEN ? " (the file cannot be opened)" : "") << "\n";
     return 1;
   }
+  if (std::string note = MissingPortNote(fields.PortGuid); !note.empty()) Err << "zthost: note: " << note << "\n";
   const std::uint8_t port = static_cast<std::uint8_t>(fields.MidiPort & 0xFF);
 
   SF_INFO info{};
@@ -175,15 +195,23 @@ int RunRender(const TRenderOptions& O, std::ostream& Out, std::ostream& Err, TRe
   }
   wav.File = nullptr;
 
+  // The instance says at its end how many events it had to drop.
+  const std::size_t debugLines = zt::testing::DebugOutput().size();
+  session.Close();
+  const std::uint64_t dropped = DroppedEventsReported(debugLines);
+
   double audioSeconds = static_cast<double>(done) / O.Rate;
   char line[256];
   std::snprintf(line, sizeof line,
-                "rendered %lld frames (%.3f s of audio at %d Hz) in %.3f s: real-time factor %.4f (%.1fx real time)",
+                "rendered %lld frames (%.3f s of audio at %d Hz) in %.3f s: real-time factor %.4f (%.1fx real time), "
+                "%llu MIDI events dropped",
                 static_cast<long long>(done), audioSeconds, O.Rate, renderSeconds,
                 audioSeconds > 0 ? renderSeconds / audioSeconds : 0.0,
-                renderSeconds > 0 ? audioSeconds / renderSeconds : 0.0);
+                renderSeconds > 0 ? audioSeconds / renderSeconds : 0.0, static_cast<unsigned long long>(dropped));
   Out << line << "\n";
-  if (Summary) *Summary = TRenderSummary{done, audioSeconds, renderSeconds, static_cast<std::int64_t>(song.Events.size())};
+  if (Summary)
+    *Summary = TRenderSummary{done, audioSeconds, renderSeconds, static_cast<std::int64_t>(song.Events.size()),
+                              static_cast<std::int64_t>(dropped)};
   return 0;
 }
 

@@ -5,9 +5,12 @@
 // MIDI port through its state, the volume through its parameter; then each
 // block of frames is rendered after every event that falls into it has gone
 // through ReceiveMidi (the port byte is the instance's MIDI port), and the
-// rendering goes on for a tail after the last event.
+// rendering goes on for a tail after the last event. The summary line ends
+// with the number of MIDI events the instance had to drop (0 unless memory
+// ran out); a saved output port that is gone is named on Err.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -39,7 +42,12 @@ struct TRenderSummary {
   double AudioSeconds = 0;
   double RenderSeconds = 0;
   std::int64_t Events = 0;
+  std::int64_t Dropped = 0;  // MIDI events the instance had to drop (memory ran out)
 };
+
+// [any] The MIDI events that instances reported dropped in the debugger
+// output from its line From on ("Zorbi Tavik: N MIDI events were dropped").
+std::uint64_t DroppedEventsReported(std::size_t From);
 
 // [gui] Runs the render; 0 on success, non-zero with a message on Err when
 // the MIDI file, the bank, the state or the output cannot be used.
