@@ -1,9 +1,7 @@
 // Reading instrument files: a RIFF check of our own before any parser sees a
-// file, DLS files through libgig into our instrument data (with the
-// articulation turned into SoundFont generators), and the preset list of a
-// SoundFont through FluidSynth's own loader.
-#include <DLS.h>
-#include <RIFF.h>
+// file, DLS files read whole into memory and parsed there into our
+// instrument data (with the articulation turned into SoundFont generators),
+// and the preset list of a SoundFont through FluidSynth's own loader.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,7 +11,7 @@
 #include <cstring>
 #include <new>
 #include <set>
-#include <type_traits>
+#include <unordered_map>
 
 #include "dmusic/internal.h"
 
@@ -39,7 +37,9 @@ std::string FourCC(const unsigned char* p) {
 
 class RiffChecker {
  public:
+  // Over an open file, or over the file's bytes in memory.
   RiffChecker(FILE* File, std::uint64_t Size) : FFile(File), FSize(Size) {}
+  RiffChecker(const unsigned char* Bytes, std::uint64_t Size) : FBytes(Bytes), FSize(Size) {}
 
   RiffKind Check(std::string& Error) {
     unsigned char h[12];
@@ -84,6 +84,10 @@ class RiffChecker {
   }
   bool Read(std::uint64_t Pos, void* Buffer, std::size_t N) {
     if (Pos + N > FSize) return false;
+    if (FBytes) {
+      std::memcpy(Buffer, FBytes + Pos, N);
+      return true;
+    }
     if (fseeko(FFile, static_cast<off_t>(Pos), SEEK_SET) != 0) return false;
     return std::fread(Buffer, 1, N, FFile) == N;
   }
@@ -171,7 +175,8 @@ class RiffChecker {
     return true;
   }
 
-  FILE* FFile;
+  FILE* FFile = nullptr;
+  const unsigned char* FBytes = nullptr;
   std::uint64_t FSize;
   RiffKind FKind = RiffKind::Invalid;
   std::string FError;
@@ -190,6 +195,16 @@ bool OpenRegular(const std::string& Path, FILE*& File, std::uint64_t& Size) {
 
 }  // namespace
 
+bool IsSoundFontFile(const std::string& Path) {
+  FILE* f = nullptr;
+  std::uint64_t size = 0;
+  if (!OpenRegular(Path, f, size)) return false;
+  unsigned char h[12];
+  bool sf2 = std::fread(h, 1, 12, f) == 12 && std::memcmp(h, "RIFF", 4) == 0 && std::memcmp(h + 8, "sfbk", 4) == 0;
+  std::fclose(f);
+  return sf2;
+}
+
 RiffKind CheckRiffFile(const std::string& Path, std::string& Error) {
   FILE* f = nullptr;
   std::uint64_t size = 0;
@@ -204,10 +219,74 @@ RiffKind CheckRiffFile(const std::string& Path, std::string& Error) {
 }
 
 // ---------------------------------------------------------------------------
-// DLS articulation to SoundFont generators. Connections scaled by a MIDI
-// controller or by velocity need modulators and are left out.
+// DLS files. The whole file is read at once and parsed in memory: the RIFF
+// check has made sure that every chunk lies inside its parent and that the
+// chunks whose counts the parser trusts are large enough for them.
 
 namespace {
+
+// A chunk of the file in memory: its header at Head, Size bytes of data.
+struct Chunk {
+  const unsigned char* Head = nullptr;
+  std::uint32_t Size = 0;
+
+  explicit operator bool() const { return Head != nullptr; }
+  bool Is(const char* Id) const { return std::memcmp(Head, Id, 4) == 0; }
+  bool IsList(const char* Type) const {
+    return (Is("LIST") || Is("RIFF")) && Size >= 4 && std::memcmp(Head + 8, Type, 4) == 0;
+  }
+  const unsigned char* Data() const { return Head + 8; }
+  std::uint32_t U32(std::size_t At) const { return At + 4 <= Size ? Le32(Data() + At) : 0; }
+  std::uint16_t U16(std::size_t At) const { return At + 2 <= Size ? Le16(Data() + At) : 0; }
+  std::int32_t I32(std::size_t At) const { return static_cast<std::int32_t>(U32(At)); }
+  std::int16_t I16(std::size_t At) const { return static_cast<std::int16_t>(U16(At)); }
+
+  // Calls F for each chunk inside this list.
+  template <class F>
+  void ForEachChild(F&& Each) const {
+    const unsigned char* pos = Data() + 4;
+    const unsigned char* end = Data() + Size;
+    while (end - pos >= 8) {
+      std::uint32_t size = Le32(pos + 4);
+      if (size > static_cast<std::uint64_t>(end - pos - 8)) break;
+      Each(Chunk{pos, size});
+      std::uint64_t step = 8 + static_cast<std::uint64_t>(size) + (size & 1);
+      if (step > static_cast<std::uint64_t>(end - pos)) break;
+      pos += step;
+    }
+  }
+  // The first chunk Id, or the first list of type Type, inside this list.
+  Chunk Find(const char* Id) const {
+    Chunk found;
+    ForEachChild([&](Chunk c) {
+      if (!found && c.Is(Id)) found = c;
+    });
+    return found;
+  }
+  Chunk FindList(const char* Type) const {
+    Chunk found;
+    ForEachChild([&](Chunk c) {
+      if (!found && c.IsList(Type)) found = c;
+    });
+    return found;
+  }
+};
+
+// The DLS numbers of connection sources and destinations that SoundFont
+// generators can express.
+enum : unsigned {
+  kSrcNone = 0x0000, kSrcLfo = 0x0001, kSrcKeyNumber = 0x0003, kSrcEg2 = 0x0005, kSrcVibrato = 0x0009,
+  kDstGain = 0x0001, kDstPitch = 0x0003, kDstPan = 0x0004, kDstChorus = 0x0080, kDstReverb = 0x0081,
+  kDstLfoFrequency = 0x0104, kDstLfoStartDelay = 0x0105, kDstVibFrequency = 0x0114, kDstVibStartDelay = 0x0115,
+  kDstEg1Attack = 0x0206, kDstEg1Decay = 0x0207, kDstEg1Release = 0x0209, kDstEg1Sustain = 0x020A,
+  kDstEg1Delay = 0x020B, kDstEg1Hold = 0x020C, kDstEg2Attack = 0x030A, kDstEg2Decay = 0x030B,
+  kDstEg2Release = 0x030D, kDstEg2Sustain = 0x030E, kDstEg2Delay = 0x030F, kDstEg2Hold = 0x0310,
+  kDstFilterCutoff = 0x0500, kDstFilterQ = 0x0501,
+};
+
+// ---------------------------------------------------------------------------
+// DLS articulation to SoundFont generators. Connections scaled by a MIDI
+// controller or by velocity need modulators and are left out.
 
 float TimeCents(std::int32_t Scale) {
   if (Scale == INT32_MIN) return -12000.0f;  // "no time"
@@ -223,85 +302,87 @@ void SetGen(std::vector<GenValue>& Gens, int Gen, float Value) {
   Gens.push_back({Gen, Value});
 }
 
-// libgig keeps a connection's source, control and destination as read, in
-// enum fields: a number the enum does not name is not a value of it, so the
-// field is read as its bytes and compared as a number.
-template <class Enum>
-unsigned RawConn(const Enum& Field) {
-  std::underlying_type_t<Enum> raw;
-  static_assert(sizeof raw == sizeof Field);
-  std::memcpy(&raw, &Field, sizeof raw);
-  return static_cast<unsigned>(raw);
+// The first articulation chunk of a region or instrument list: in its
+// "lar2" list ("art2" chunks), else in its "lart" list ("art1" chunks).
+Chunk FirstArticulation(const Chunk& Parent) {
+  Chunk lart = Parent.FindList("lar2");
+  const char* id = "art2";
+  if (!lart) {
+    lart = Parent.FindList("lart");
+    id = "art1";
+  }
+  return lart ? lart.Find(id) : Chunk{};
 }
 
-void AddArticulation(DLS::Articulation* Art, DlsRegion& Region) {
+void AddArticulation(const Chunk& Art, DlsRegion& Region) {
   if (!Art) return;
   float pitchCents = 0, gainCb = 0;
-  for (std::uint32_t i = 0; i < Art->Connections; ++i) {
-    const DLS::Connection& c = Art->pConnections[i];
-    if (RawConn(c.Control) != DLS::conn_src_none) continue;
-    const unsigned destination = RawConn(c.Destination);
-    std::int32_t scale = static_cast<std::int32_t>(c.Scale);
+  const std::uint32_t header = Art.U32(0), count = Art.U32(4);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t at = header + 12 * static_cast<std::size_t>(i);
+    if (Art.U16(at + 2) != kSrcNone) continue;  // scaled by a controller
+    const unsigned source = Art.U16(at), destination = Art.U16(at + 4);
+    const std::int32_t scale = Art.I32(at + 8);
     float v = static_cast<float>(scale / 65536.0);
     auto& g = Region.Gens;
-    switch (RawConn(c.Source)) {
-      case DLS::conn_src_none:
+    switch (source) {
+      case kSrcNone:
         switch (destination) {
-          case DLS::conn_dst_eg1_attacktime: SetGen(g, GEN_VOLENVATTACK, TimeCents(scale)); break;
-          case DLS::conn_dst_eg1_decaytime: SetGen(g, GEN_VOLENVDECAY, TimeCents(scale)); break;
-          case DLS::conn_dst_eg1_releasetime: SetGen(g, GEN_VOLENVRELEASE, TimeCents(scale)); break;
-          case DLS::conn_dst_eg1_delaytime: SetGen(g, GEN_VOLENVDELAY, TimeCents(scale)); break;
-          case DLS::conn_dst_eg1_holdtime: SetGen(g, GEN_VOLENVHOLD, TimeCents(scale)); break;
-          case DLS::conn_dst_eg1_sustainlevel: {
+          case kDstEg1Attack: SetGen(g, GEN_VOLENVATTACK, TimeCents(scale)); break;
+          case kDstEg1Decay: SetGen(g, GEN_VOLENVDECAY, TimeCents(scale)); break;
+          case kDstEg1Release: SetGen(g, GEN_VOLENVRELEASE, TimeCents(scale)); break;
+          case kDstEg1Delay: SetGen(g, GEN_VOLENVDELAY, TimeCents(scale)); break;
+          case kDstEg1Hold: SetGen(g, GEN_VOLENVHOLD, TimeCents(scale)); break;
+          case kDstEg1Sustain: {
             // Level in 0.1 % against attenuation in centibels.
             float level = std::clamp(v, 0.0f, 1000.0f);
             float cb = level <= 0 ? 1440.0f : std::min(1440.0f, static_cast<float>(-200.0 * std::log10(level / 1000.0)));
             SetGen(g, GEN_VOLENVSUSTAIN, cb);
             break;
           }
-          case DLS::conn_dst_eg2_attacktime: SetGen(g, GEN_MODENVATTACK, TimeCents(scale)); break;
-          case DLS::conn_dst_eg2_decaytime: SetGen(g, GEN_MODENVDECAY, TimeCents(scale)); break;
-          case DLS::conn_dst_eg2_releasetime: SetGen(g, GEN_MODENVRELEASE, TimeCents(scale)); break;
-          case DLS::conn_dst_eg2_delaytime: SetGen(g, GEN_MODENVDELAY, TimeCents(scale)); break;
-          case DLS::conn_dst_eg2_holdtime: SetGen(g, GEN_MODENVHOLD, TimeCents(scale)); break;
-          case DLS::conn_dst_eg2_sustainlevel: SetGen(g, GEN_MODENVSUSTAIN, 1000.0f - std::clamp(v, 0.0f, 1000.0f)); break;
-          case DLS::conn_dst_lfo_frequency: SetGen(g, GEN_MODLFOFREQ, v); break;
-          case DLS::conn_dst_lfo_startdelay: SetGen(g, GEN_MODLFODELAY, TimeCents(scale)); break;
-          case DLS::conn_dst_vib_frequency: SetGen(g, GEN_VIBLFOFREQ, v); break;
-          case DLS::conn_dst_vib_startdelay: SetGen(g, GEN_VIBLFODELAY, TimeCents(scale)); break;
-          case DLS::conn_dst_pan: SetGen(g, GEN_PAN, std::clamp(v, -500.0f, 500.0f)); break;
-          case DLS::conn_dst_gain: gainCb += v; break;
-          case DLS::conn_dst_pitch: pitchCents += v; break;
-          case DLS::conn_dst_filter_cutoff:
-            if (c.Scale != 0x7FFFFFFFu) SetGen(g, GEN_FILTERFC, std::clamp(v, 1500.0f, 13500.0f));
+          case kDstEg2Attack: SetGen(g, GEN_MODENVATTACK, TimeCents(scale)); break;
+          case kDstEg2Decay: SetGen(g, GEN_MODENVDECAY, TimeCents(scale)); break;
+          case kDstEg2Release: SetGen(g, GEN_MODENVRELEASE, TimeCents(scale)); break;
+          case kDstEg2Delay: SetGen(g, GEN_MODENVDELAY, TimeCents(scale)); break;
+          case kDstEg2Hold: SetGen(g, GEN_MODENVHOLD, TimeCents(scale)); break;
+          case kDstEg2Sustain: SetGen(g, GEN_MODENVSUSTAIN, 1000.0f - std::clamp(v, 0.0f, 1000.0f)); break;
+          case kDstLfoFrequency: SetGen(g, GEN_MODLFOFREQ, v); break;
+          case kDstLfoStartDelay: SetGen(g, GEN_MODLFODELAY, TimeCents(scale)); break;
+          case kDstVibFrequency: SetGen(g, GEN_VIBLFOFREQ, v); break;
+          case kDstVibStartDelay: SetGen(g, GEN_VIBLFODELAY, TimeCents(scale)); break;
+          case kDstPan: SetGen(g, GEN_PAN, std::clamp(v, -500.0f, 500.0f)); break;
+          case kDstGain: gainCb += v; break;
+          case kDstPitch: pitchCents += v; break;
+          case kDstFilterCutoff:
+            if (scale != 0x7FFFFFFF) SetGen(g, GEN_FILTERFC, std::clamp(v, 1500.0f, 13500.0f));
             break;
-          case DLS::conn_dst_filter_q: SetGen(g, GEN_FILTERQ, std::clamp(v, 0.0f, 960.0f)); break;
-          case DLS::conn_dst_chorus: SetGen(g, GEN_CHORUSSEND, std::clamp(v, 0.0f, 1000.0f)); break;
-          case DLS::conn_dst_reverb: SetGen(g, GEN_REVERBSEND, std::clamp(v, 0.0f, 1000.0f)); break;
+          case kDstFilterQ: SetGen(g, GEN_FILTERQ, std::clamp(v, 0.0f, 960.0f)); break;
+          case kDstChorus: SetGen(g, GEN_CHORUSSEND, std::clamp(v, 0.0f, 1000.0f)); break;
+          case kDstReverb: SetGen(g, GEN_REVERBSEND, std::clamp(v, 0.0f, 1000.0f)); break;
           default: break;
         }
         break;
-      case DLS::conn_src_lfo:
-        if (destination == DLS::conn_dst_pitch) SetGen(g, GEN_MODLFOTOPITCH, v);
-        else if (destination == DLS::conn_dst_gain) SetGen(g, GEN_MODLFOTOVOL, v);
-        else if (destination == DLS::conn_dst_filter_cutoff) SetGen(g, GEN_MODLFOTOFILTERFC, v);
+      case kSrcLfo:
+        if (destination == kDstPitch) SetGen(g, GEN_MODLFOTOPITCH, v);
+        else if (destination == kDstGain) SetGen(g, GEN_MODLFOTOVOL, v);
+        else if (destination == kDstFilterCutoff) SetGen(g, GEN_MODLFOTOFILTERFC, v);
         break;
-      case DLS::conn_src_vibrato:
-        if (destination == DLS::conn_dst_pitch) SetGen(g, GEN_VIBLFOTOPITCH, v);
+      case kSrcVibrato:
+        if (destination == kDstPitch) SetGen(g, GEN_VIBLFOTOPITCH, v);
         break;
-      case DLS::conn_src_eg2:
-        if (destination == DLS::conn_dst_pitch) SetGen(g, GEN_MODENVTOPITCH, v);
-        else if (destination == DLS::conn_dst_filter_cutoff) SetGen(g, GEN_MODENVTOFILTERFC, v);
+      case kSrcEg2:
+        if (destination == kDstPitch) SetGen(g, GEN_MODENVTOPITCH, v);
+        else if (destination == kDstFilterCutoff) SetGen(g, GEN_MODENVTOFILTERFC, v);
         break;
-      case DLS::conn_src_keynumber:
+      case kSrcKeyNumber:
         // DLS scales over the 128 keys; SoundFonts count per key, the other
         // way round for the envelope times.
         switch (destination) {
-          case DLS::conn_dst_eg1_holdtime: SetGen(g, GEN_KEYTOVOLENVHOLD, -v / 128); break;
-          case DLS::conn_dst_eg1_decaytime: SetGen(g, GEN_KEYTOVOLENVDECAY, -v / 128); break;
-          case DLS::conn_dst_eg2_holdtime: SetGen(g, GEN_KEYTOMODENVHOLD, -v / 128); break;
-          case DLS::conn_dst_eg2_decaytime: SetGen(g, GEN_KEYTOMODENVDECAY, -v / 128); break;
-          case DLS::conn_dst_pitch: SetGen(g, GEN_SCALETUNE, std::clamp(v / 128, 0.0f, 1200.0f)); break;
+          case kDstEg1Hold: SetGen(g, GEN_KEYTOVOLENVHOLD, -v / 128); break;
+          case kDstEg1Decay: SetGen(g, GEN_KEYTOVOLENVDECAY, -v / 128); break;
+          case kDstEg2Hold: SetGen(g, GEN_KEYTOMODENVHOLD, -v / 128); break;
+          case kDstEg2Decay: SetGen(g, GEN_KEYTOMODENVDECAY, -v / 128); break;
+          case kDstPitch: SetGen(g, GEN_SCALETUNE, std::clamp(v / 128, 0.0f, 1200.0f)); break;
           default: break;
         }
         break;
@@ -313,112 +394,165 @@ void AddArticulation(DLS::Articulation* Art, DlsRegion& Region) {
   Region.FineTune += static_cast<int>(std::lround(pitchCents));
 }
 
-bool ReadWave(DLS::Sample* S, DlsWave& W, std::size_t Index) {
-  if (S->FormatTag != WAVE_FORMAT_PCM || (S->BitDepth != 8 && S->BitDepth != 16) || S->Channels < 1) {
-    Log(LogWarning, "DLS wave " + std::to_string(Index) + ": format " + std::to_string(S->FormatTag) + " with " +
-                        std::to_string(S->BitDepth) + " bits is not supported; its regions stay silent");
+// A wave of the pool: its first channel as 16-bit samples. False (and a
+// warning) for a format the engine cannot play; its regions stay silent.
+bool ReadWave(const Chunk& WaveList, DlsWave& W, std::size_t Index) {
+  Chunk fmt = WaveList.Find("fmt "), data = WaveList.Find("data");
+  const unsigned tag = fmt.U16(0), channels = fmt.U16(2), bits = fmt.U16(14);
+  const std::uint32_t rate = fmt.U32(4);
+  if (!fmt || tag != WAVE_FORMAT_PCM || (bits != 8 && bits != 16) || channels < 1) {
+    Log(LogWarning, "DLS wave " + std::to_string(Index) + ": format " + std::to_string(tag) + " with " +
+                        std::to_string(bits) + " bits is not supported; its regions stay silent");
     return false;
   }
-  if (S->SamplesPerSecond < 1 || S->SamplesPerSecond > 1000000) {
-    Log(LogWarning, "DLS wave " + std::to_string(Index) + ": sample rate " + std::to_string(S->SamplesPerSecond) +
-                        " is not usable");
+  if (rate < 1 || rate > 1000000) {
+    Log(LogWarning, "DLS wave " + std::to_string(Index) + ": sample rate " + std::to_string(rate) + " is not usable");
     return false;
   }
-  const auto* bytes = static_cast<const unsigned char*>(S->LoadSampleData());
-  std::uint64_t frames = S->SamplesTotal;
-  if (!bytes || frames == 0 || frames > 0x7FFFFFFF) {
-    S->ReleaseSampleData();
-    return false;
-  }
-  std::size_t step = S->FrameSize;
+  const std::size_t step = channels * (bits / 8);
+  const std::uint64_t frames = data ? data.Size / step : 0;
+  if (frames == 0 || frames > 0x7FFFFFFF) return false;
   W.Pcm.resize(static_cast<std::size_t>(frames));
-  for (std::size_t i = 0; i < frames; ++i) {
-    const unsigned char* p = bytes + i * step;
-    W.Pcm[i] = S->BitDepth == 16 ? static_cast<std::int16_t>(Le16(p)) : static_cast<std::int16_t>((p[0] - 128) * 256);
+  const unsigned char* p = data.Data();
+  if (bits == 16 && channels == 1) {
+    for (std::size_t i = 0; i < frames; ++i) W.Pcm[i] = static_cast<std::int16_t>(Le16(p + 2 * i));
+  } else {
+    for (std::size_t i = 0; i < frames; ++i, p += step)
+      W.Pcm[i] = bits == 16 ? static_cast<std::int16_t>(Le16(p)) : static_cast<std::int16_t>((p[0] - 128) * 256);
   }
-  W.Rate = S->SamplesPerSecond;
-  S->ReleaseSampleData();
+  W.Rate = rate;
   return true;
+}
+
+// The instrument's name from its "INFO" list, up to a terminator.
+std::string InstrumentName(const Chunk& Ins) {
+  Chunk info = Ins.FindList("INFO");
+  Chunk name = info ? info.Find("INAM") : Chunk{};
+  if (!name) return {};
+  const char* text = reinterpret_cast<const char*>(name.Data());
+  return std::string(text, strnlen(text, name.Size));
+}
+
+// A region: its header, sample data (its own "wsmp", else its wave's),
+// wave, loop and articulation (its own, else the instrument's).
+bool ReadRegion(const Chunk& Rgn, const Chunk& InsArt, const std::vector<std::uint32_t>& Cues,
+                const std::unordered_map<std::uint32_t, int>& WaveAt, const std::vector<Chunk>& WaveSamplers,
+                const DlsData& Data, const std::string& InsName, DlsRegion& Reg) {
+  Chunk rgnh = Rgn.Find("rgnh");
+  Reg.KeyLow = std::min<int>(rgnh.U16(0), 127);
+  Reg.KeyHigh = std::min<int>(rgnh.U16(2), 127);
+  Reg.VelLow = std::min<int>(rgnh.U16(4), 127);
+  Reg.VelHigh = std::min<int>(rgnh.U16(6), 127);
+  if (Reg.VelLow == 0 && Reg.VelHigh == 0) Reg.VelHigh = 127;  // DLS level 1 leaves it unset
+  if (Reg.KeyLow > Reg.KeyHigh || Reg.VelLow > Reg.VelHigh) return false;
+  Reg.KeyGroup = rgnh.U16(10);
+  // A region without a wave link plays the pool's first wave.
+  Chunk wlnk = Rgn.Find("wlnk");
+  std::uint32_t cue = wlnk ? wlnk.U32(8) : 0;
+  auto wave = cue < Cues.size() ? WaveAt.find(Cues[cue]) : WaveAt.end();
+  if (wave == WaveAt.end() || Data.Waves[static_cast<std::size_t>(wave->second)].Pcm.empty()) return false;
+  Reg.Wave = wave->second;
+  const DlsWave& w = Data.Waves[static_cast<std::size_t>(Reg.Wave)];
+  Chunk wsmp = Rgn.Find("wsmp");
+  if (!wsmp) wsmp = WaveSamplers[static_cast<std::size_t>(Reg.Wave)];
+  if (wsmp) {
+    Reg.UnityNote = std::min<int>(wsmp.U16(4), 127);
+    Reg.FineTune = wsmp.I16(6);
+    Reg.AttenuationCb = static_cast<float>(-static_cast<double>(wsmp.I32(8)) / 65536.0);
+    const std::uint32_t header = wsmp.U32(0), loops = wsmp.U32(16);
+    if (loops > 0) {
+      const std::uint32_t type = wsmp.U32(header + 4), start = wsmp.U32(header + 8), length = wsmp.U32(header + 12);
+      std::uint64_t end = static_cast<std::uint64_t>(start) + length;
+      if (length >= 1 && end <= w.Pcm.size()) {
+        Reg.Looped = true;
+        Reg.LoopUntilRelease = type == 1;
+        Reg.LoopStart = start;
+        Reg.LoopLength = length;
+      } else {
+        Log(LogWarning, "DLS instrument '" + InsName + "': loop outside its wave ignored");
+      }
+    }
+  }
+  Chunk art = FirstArticulation(Rgn);
+  AddArticulation(art ? art : InsArt, Reg);
+  Reg.AttenuationCb = std::clamp(Reg.AttenuationCb, 0.0f, 1440.0f);
+  return true;
+}
+
+void ParseDls(const Chunk& Form, DlsData& Out) {
+  // The pool table's offsets count from the wave pool's data, after its type.
+  Chunk ptbl = Form.Find("ptbl"), wvpl = Form.FindList("wvpl"), lins = Form.FindList("lins");
+  std::vector<std::uint32_t> cues(ptbl.U32(4));
+  for (std::size_t i = 0; i < cues.size(); ++i) cues[i] = ptbl.U32(ptbl.U32(0) + 4 * i);
+  std::unordered_map<std::uint32_t, int> waveAt;
+  std::vector<Chunk> samplers;  // each wave's own "wsmp", or none
+  const unsigned char* pool = wvpl.Data() + 4;
+  wvpl.ForEachChild([&](Chunk wave) {
+    if (!wave.IsList("wave")) return;
+    DlsWave w;
+    if (!ReadWave(wave, w, Out.Waves.size())) w = DlsWave{};
+    waveAt.emplace(static_cast<std::uint32_t>(wave.Head - pool), static_cast<int>(Out.Waves.size()));
+    Out.Waves.push_back(std::move(w));
+    samplers.push_back(wave.Find("wsmp"));
+  });
+  lins.ForEachChild([&](Chunk ins) {
+    if (!ins.IsList("ins ")) return;
+    DlsInstrument out;
+    Chunk insh = ins.Find("insh");
+    const std::uint32_t bank = insh.U32(4);
+    out.Patch = (bank & F_INSTRUMENT_DRUMS) | (((bank >> 8) & 0x7F) << 16) | ((bank & 0x7F) << 8) | (insh.U32(8) & 0x7F);
+    out.Name = InstrumentName(ins);
+    const Chunk insArt = FirstArticulation(ins);
+    if (Chunk lrgn = ins.FindList("lrgn")) {
+      lrgn.ForEachChild([&](Chunk rgn) {
+        DlsRegion reg;
+        if ((rgn.IsList("rgn ") || rgn.IsList("rgn2")) &&
+            ReadRegion(rgn, insArt, cues, waveAt, samplers, Out, out.Name, reg))
+          out.Regions.push_back(std::move(reg));
+      });
+    }
+    Out.Instruments.push_back(std::move(out));
+  });
+}
+
+bool ReadWholeFile(const std::string& Path, std::vector<unsigned char>& Bytes, bool& Opens) {
+  FILE* f = nullptr;
+  std::uint64_t size = 0;
+  Opens = OpenRegular(Path, f, size);
+  if (!Opens) return false;
+  bool ok = size <= SIZE_MAX;
+  if (ok) {
+    Bytes.resize(static_cast<std::size_t>(size));
+    ok = std::fread(Bytes.data(), 1, Bytes.size(), f) == Bytes.size();
+  }
+  std::fclose(f);
+  return ok;
 }
 
 }  // namespace
 
 HRESULT LoadDlsFile(const std::string& Path, std::shared_ptr<const DlsData>& Out) {
-  std::string error;
-  RiffKind kind = CheckRiffFile(Path, error);
-  if (kind == RiffKind::Invalid) {
-    FILE* f = nullptr;
-    std::uint64_t size = 0;
-    bool opens = OpenRegular(Path, f, size);
-    if (f) std::fclose(f);
-    Log(LogError, Path + ": " + error);
-    return opens ? DMUS_E_INVALIDFILE : DMUS_E_LOADER_FAILEDOPEN;
-  }
-  if (kind != RiffKind::Dls) return DMUS_E_NOTADLSCOL;
   try {
-    RIFF::File riff(Path);
-    DLS::File dls(&riff);
+    std::vector<unsigned char> bytes;
+    bool opens = false;
+    if (!ReadWholeFile(Path, bytes, opens)) {
+      Log(LogError, Path + (opens ? ": cannot be read" : ": cannot open " + Path));
+      return opens ? DMUS_E_INVALIDFILE : DMUS_E_LOADER_FAILEDOPEN;
+    }
+    std::string error;
+    RiffKind kind = RiffChecker(bytes.data(), bytes.size()).Check(error);
+    if (kind == RiffKind::Invalid) {
+      Log(LogError, Path + ": " + error);
+      return DMUS_E_INVALIDFILE;
+    }
+    if (kind != RiffKind::Dls) return DMUS_E_NOTADLSCOL;
     auto data = std::make_shared<DlsData>();
-    std::map<DLS::Sample*, int> waveIndex;
-    for (DLS::Sample* s = dls.GetFirstSample(); s; s = dls.GetNextSample()) {
-      DlsWave w;
-      if (!ReadWave(s, w, data->Waves.size())) w = DlsWave{};
-      waveIndex[s] = static_cast<int>(data->Waves.size());
-      data->Waves.push_back(std::move(w));
-    }
-    for (DLS::Instrument* ins = dls.GetFirstInstrument(); ins; ins = dls.GetNextInstrument()) {
-      DlsInstrument out;
-      out.Patch = (ins->IsDrum ? F_INSTRUMENT_DRUMS : 0u) | (static_cast<DWORD>(ins->MIDIBankCoarse & 0x7F) << 16) |
-                  (static_cast<DWORD>(ins->MIDIBankFine & 0x7F) << 8) | (ins->MIDIProgram & 0x7F);
-      if (ins->pInfo) out.Name = ins->pInfo->Name;
-      DLS::Articulation* insArt = ins->GetFirstArticulation();
-      for (DLS::Region* r = ins->GetFirstRegion(); r; r = ins->GetNextRegion()) {
-        DlsRegion reg;
-        reg.KeyLow = std::min<int>(r->KeyRange.low, 127);
-        reg.KeyHigh = std::min<int>(r->KeyRange.high, 127);
-        reg.VelLow = std::min<int>(r->VelocityRange.low, 127);
-        reg.VelHigh = std::min<int>(r->VelocityRange.high, 127);
-        if (reg.VelLow == 0 && reg.VelHigh == 0) reg.VelHigh = 127;  // DLS level 1 leaves it unset
-        if (reg.KeyLow > reg.KeyHigh || reg.VelLow > reg.VelHigh) continue;
-        reg.KeyGroup = r->KeyGroup;
-        DLS::Sample* s = r->GetSample();
-        auto it = s ? waveIndex.find(s) : waveIndex.end();
-        if (it == waveIndex.end() || data->Waves[static_cast<std::size_t>(it->second)].Pcm.empty()) continue;
-        reg.Wave = it->second;
-        const DlsWave& wave = data->Waves[static_cast<std::size_t>(reg.Wave)];
-        reg.UnityNote = std::min<int>(r->UnityNote, 127);
-        reg.FineTune = r->FineTune;
-        reg.AttenuationCb = static_cast<float>(-static_cast<double>(r->Gain) / 65536.0);
-        if (r->SampleLoops > 0 && r->pSampleLoops) {
-          const DLS::sample_loop_t& l = r->pSampleLoops[0];
-          std::uint64_t end = static_cast<std::uint64_t>(l.LoopStart) + l.LoopLength;
-          if (l.LoopLength >= 1 && end <= wave.Pcm.size()) {
-            reg.Looped = true;
-            reg.LoopUntilRelease = l.LoopType == 1;
-            reg.LoopStart = l.LoopStart;
-            reg.LoopLength = l.LoopLength;
-          } else {
-            Log(LogWarning, "DLS instrument '" + out.Name + "': loop outside its wave ignored");
-          }
-        }
-        DLS::Articulation* art = r->GetFirstArticulation();
-        AddArticulation(art ? art : insArt, reg);
-        reg.AttenuationCb = std::clamp(reg.AttenuationCb, 0.0f, 1440.0f);
-        out.Regions.push_back(std::move(reg));
-      }
-      data->Instruments.push_back(std::move(out));
-    }
+    ParseDls(Chunk{bytes.data(), Le32(bytes.data() + 4)}, *data);
     Out = std::move(data);
     return S_OK;
-  } catch (const RIFF::Exception& e) {
-    Log(LogError, Path + ": " + e.Message);
-    return DMUS_E_INVALIDFILE;
   } catch (const std::bad_alloc&) {
     Log(LogError, Path + ": out of memory");
     return E_OUTOFMEMORY;
-  } catch (...) {
-    Log(LogError, Path + ": unreadable DLS file");
-    return DMUS_E_INVALIDFILE;
   }
 }
 

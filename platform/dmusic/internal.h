@@ -109,12 +109,18 @@ struct InstrumentSource {
   std::size_t Index = 0;
 };
 
-// [loading thread] Reads a DLS file with libgig after checking its RIFF
-// structure. DMUS_E_LOADER_FAILEDOPEN, DMUS_E_INVALIDFILE or E_OUTOFMEMORY;
-// every problem is logged with the chunk it is in.
+// [loading thread] Reads a DLS file: all of it into memory, its RIFF
+// structure checked, then parsed there. DMUS_E_LOADER_FAILEDOPEN,
+// DMUS_E_INVALIDFILE or E_OUTOFMEMORY; every problem is logged with the
+// chunk it is in. A region without its own sample data ("wsmp") takes its
+// wave's.
 HRESULT LoadDlsFile(const std::string& Path, std::shared_ptr<const DlsData>& Out);
 // [loading thread] Reads a SoundFont's preset list with FluidSynth's loader.
 HRESULT LoadSf2File(const std::string& Path, std::shared_ptr<const Sf2Data>& Out);
+
+// [any] Whether the file starts as a SoundFont (RIFF form "sfbk"); nothing
+// else is checked.
+bool IsSoundFontFile(const std::string& Path);
 
 enum class RiffKind { Invalid, Dls, SoundFont };
 // [any] Checks that every chunk of a RIFF file lies inside its parent and the

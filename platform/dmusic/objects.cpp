@@ -242,11 +242,10 @@ class CollectionImpl final : public IDirectMusicCollection {
 };
 
 HRESULT OpenCollection(const std::string& Path, IDirectMusicCollection*& Out) {
-  std::string error;
-  RiffKind kind = CheckRiffFile(Path, error);
   std::vector<CollectionImpl::Item> items;
   HRESULT hr;
-  if (kind == RiffKind::SoundFont) {
+  // Each reader checks the file's structure itself.
+  if (IsSoundFontFile(Path)) {
     std::shared_ptr<const Sf2Data> data;
     hr = LoadSf2File(Path, data);
     if (FAILED(hr)) return hr;
