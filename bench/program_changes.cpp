@@ -6,7 +6,8 @@
 //
 // Reported: the process's peak resident memory after the instance was made
 // and after 1, 10, 100 and 1,000 program changes, and the time spent inside
-// ReceiveMidi for all of them together and for the slowest one.
+// ReceiveMidi for all of them together, for the first 128 (each program's
+// first) and for the slowest one.
 //
 //   bench_program_changes [--soundfont FILE] [benchmark options]
 #include <benchmark/benchmark.h>
@@ -54,7 +55,7 @@ void BM_ProgramChanges(benchmark::State& State) {
     plug->RenderAudio(block.data(), block.data(), 64);
     State.counters["peak_MB_made"] = PeakMb();
 
-    double total = 0, slowest = 0;
+    double total = 0, slowest = 0, firstPass = 0;
     std::thread midi([&] {
       for (int i = 1; i <= 1000; ++i) {
         const std::uint8_t change[4] = {0xC0, static_cast<std::uint8_t>((i * 37) % 128), 0, 1};
@@ -62,6 +63,7 @@ void BM_ProgramChanges(benchmark::State& State) {
         plug->ReceiveMidi(change);
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         total += s;
+        if (i <= 128) firstPass += s;  // each program's first change
         slowest = std::max(slowest, s);
         plug->RenderAudio(block.data(), block.data(), 64);
         if (i == 1 || i == 10 || i == 100 || i == 1000) State.counters["peak_MB_" + std::to_string(i)] = PeakMb();
@@ -73,6 +75,7 @@ void BM_ProgramChanges(benchmark::State& State) {
     State.SetIterationTime(total);
     State.counters["ms_in_ReceiveMidi"] = total * 1000;
     State.counters["ms_slowest_change"] = slowest * 1000;
+    State.counters["ms_first_128"] = firstPass * 1000;
   }
 }
 

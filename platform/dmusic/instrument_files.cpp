@@ -2,9 +2,13 @@
 // file, DLS files read whole into memory and parsed there into our
 // instrument data (with the articulation turned into SoundFont generators),
 // and the preset list of a SoundFont through FluidSynth's own loader.
+#include <fcntl.h>
+#include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -184,6 +188,13 @@ class RiffChecker {
   std::set<std::string> FTopLevel;  // the form's own chunks: "colh", "LIST lins", ...
   std::uint64_t FRegions = 0, FMaxLink = 0, FCues = 0;
 };
+
+// The size field of the file's RIFF header (0 when it cannot be read).
+std::uint32_t Le32Of(FILE* File) {
+  unsigned char h[8];
+  if (fseeko(File, 0, SEEK_SET) != 0 || std::fread(h, 1, 8, File) != 8) return 0;
+  return Le32(h + 4);
+}
 
 bool OpenRegular(const std::string& Path, FILE*& File, std::uint64_t& Size) {
   struct stat st;
@@ -557,51 +568,379 @@ HRESULT LoadDlsFile(const std::string& Path, std::shared_ptr<const DlsData>& Out
 }
 
 // ---------------------------------------------------------------------------
-// SoundFonts: FluidSynth's loader reads the presets (dynamic sample loading
-// leaves the samples on disk). Bank 128 and above hold drum kits; below it
-// the bank is the MSB.
+// SoundFonts: the preset data read here, each index between its tables
+// checked; the samples are read when first downloaded (Sf2Data::SampleData).
+
+namespace {
+
+constexpr int kGenInstrument = 41, kGenKeyRange = 43, kGenVelRange = 44, kGenSampleId = 53;
+constexpr float kEmuAttenuation = 0.4f;
+
+// The generators a zone may set: the numbers the format defines, without the
+// ranges and links (kept apart) and the unused ones.
+bool ZoneGenerator(unsigned Gen) {
+  switch (Gen) {
+    case 14: case 18: case 19: case 20: case 41: case 42: case 43: case 44: case 49: case 53: case 55: case 59:
+      return false;
+    default:
+      return Gen <= 58;
+  }
+}
+
+// A table of the "pdta" list: Count records of Size bytes.
+struct Records {
+  const unsigned char* Data = nullptr;
+  std::size_t Count = 0;
+  const unsigned char* At(std::size_t I, std::size_t Size) const { return Data + I * Size; }
+};
+
+// A modulator source (sfModSrcOper) as FluidSynth's source and flags; false
+// for a type or general controller the format does not define.
+bool ModSource(unsigned Oper, int& Index, int& Flags) {
+  Index = static_cast<int>(Oper & 127);
+  Flags = (Oper & 0x80 ? FLUID_MOD_CC : FLUID_MOD_GC) | (Oper & 0x100 ? FLUID_MOD_NEGATIVE : FLUID_MOD_POSITIVE) |
+          (Oper & 0x200 ? FLUID_MOD_BIPOLAR : FLUID_MOD_UNIPOLAR);
+  switch (Oper >> 10) {
+    case 0: Flags |= FLUID_MOD_LINEAR; break;
+    case 1: Flags |= FLUID_MOD_CONCAVE; break;
+    case 2: Flags |= FLUID_MOD_CONVEX; break;
+    case 3: Flags |= FLUID_MOD_SWITCH; break;
+    default: return false;
+  }
+  if (Oper & 0x80) return true;
+  switch (Index) {
+    case FLUID_MOD_NONE: case FLUID_MOD_VELOCITY: case FLUID_MOD_KEY: case FLUID_MOD_KEYPRESSURE:
+    case FLUID_MOD_CHANNELPRESSURE: case FLUID_MOD_PITCHWHEEL: case FLUID_MOD_PITCHWHEELSENS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class Sf2Reader {
+ public:
+  Sf2Reader(Sf2Data& Out, std::string& Error) : FOut(Out), FError(Error) {}
+
+  // Pdta: the "pdta" list in memory; FOut's sample chunk is already known.
+  bool Read(const Chunk& Pdta) {
+    const Chunk& pdta = Pdta;
+    const char* names[9] = {"phdr", "pbag", "pmod", "pgen", "inst", "ibag", "imod", "igen", "shdr"};
+    const std::size_t sizes[9] = {38, 4, 10, 4, 22, 4, 10, 4, 46};
+    Records t[9];
+    for (int i = 0; i < 9; ++i) {
+      Chunk c = pdta.Find(names[i]);
+      // Each table ends in a terminal record.
+      if (!c || c.Size % sizes[i] != 0 || c.Size / sizes[i] < 1)
+        return Bad(std::string("table '") + names[i] + "' is missing or not a whole number of records");
+      t[i] = Records{c.Data(), c.Size / sizes[i]};
+    }
+    FPhdr = t[0], FPbag = t[1], FPmod = t[2], FPgen = t[3], FInst = t[4], FIbag = t[5], FImod = t[6], FIgen = t[7];
+    return ReadSamples(t[8]) && ReadInstruments() && ReadPresets();
+  }
+
+ private:
+  bool Bad(const std::string& Why) {
+    FError = Why;
+    return false;
+  }
+
+  bool ReadSamples(const Records& Shdr) {
+    const std::uint64_t frames = FOut.SampleBytes / 2;
+    for (std::size_t i = 0; i + 1 < Shdr.Count; ++i) {
+      const unsigned char* r = Shdr.At(i, 46);
+      Sf2Sample s;
+      s.Start = Le32(r + 20);
+      s.End = Le32(r + 24);
+      s.LoopStart = Le32(r + 28);
+      s.LoopEnd = Le32(r + 32);
+      s.Rate = Le32(r + 36);
+      s.Root = r[40] <= 127 ? r[40] : 60;  // 255: unpitched
+      s.Correction = static_cast<std::int8_t>(r[41]);
+      const unsigned type = Le16(r + 44);
+      s.Compressed = (type & 0x10) != 0;
+      const std::uint64_t limit = s.Compressed ? FOut.SampleBytes : frames;
+      if ((type & 0x8000) || s.End > limit || s.Start >= s.End || s.Rate < 1 || s.Rate > 1000000) {
+        s.Start = s.End = 0;  // a ROM sample or one outside the chunk plays nothing
+      } else if (!s.Compressed) {
+        // A loop outside the sample covers the whole of it.
+        if (s.LoopStart < s.Start || s.LoopEnd > s.End || s.LoopEnd <= s.LoopStart) {
+          s.LoopStart = s.Start;
+          s.LoopEnd = s.End;
+        }
+      }
+      FOut.Samples.push_back(s);
+    }
+    return true;
+  }
+
+  // The zones of bags First..End (exclusive) of Bags into Owner; a first
+  // zone without a link is the global one, a later one without a link is
+  // left out.
+  template <class T>
+  bool ReadZones(const Records& Bags, const Records& Gens, const Records& Mods, std::size_t First, std::size_t End,
+                 int LinkGen, std::size_t Links, const char* What, T& Owner) {
+    if (First > End || End + 1 > Bags.Count) return Bad(std::string(What) + " zones run past the bag table");
+    for (std::size_t b = First; b < End; ++b) {
+      const std::size_t g0 = Le16(Bags.At(b, 4)), g1 = Le16(Bags.At(b + 1, 4));
+      const std::size_t m0 = Le16(Bags.At(b, 4) + 2), m1 = Le16(Bags.At(b + 1, 4) + 2);
+      if (g0 > g1 || g1 > Gens.Count || m0 > m1 || m1 > Mods.Count)
+        return Bad(std::string(What) + " zone " + std::to_string(b) + " names generators or modulators outside its tables");
+      Sf2Zone z;
+      for (std::size_t g = g0; g < g1 && z.Link < 0; ++g) {
+        const unsigned char* r = Gens.At(g, 4);
+        const unsigned oper = Le16(r);
+        if (oper == kGenKeyRange || oper == kGenVelRange) {
+          int lo = std::min<int>(r[2], 127), hi = std::min<int>(r[3], 127);
+          (oper == kGenKeyRange ? z.KeyLow : z.VelLow) = lo;
+          (oper == kGenKeyRange ? z.KeyHigh : z.VelHigh) = hi;
+        } else if (static_cast<int>(oper) == LinkGen) {
+          const std::size_t link = Le16(r + 2);
+          if (link >= Links) return Bad(std::string(What) + " zone " + std::to_string(b) + " links " + std::to_string(link) + " of " + std::to_string(Links));
+          z.Link = static_cast<int>(link);  // the generators after it do not count
+        } else if (ZoneGenerator(oper)) {
+          float value = static_cast<float>(static_cast<std::int16_t>(Le16(r + 2)));
+          // FluidSynth's own SoundFont loader scales the attenuation as the
+          // hardware the format was made for did; the same font sounds the same.
+          if (oper == GEN_ATTENUATION) value *= kEmuAttenuation;
+          SetGen(z.Gens, static_cast<int>(oper), value);
+        }
+      }
+      for (std::size_t m = m0; m < m1; ++m) AddModulator(Mods.At(m, 10), z);
+      if (z.Link >= 0) {
+        Owner.Zones.push_back(std::move(z));
+      } else if (b == First) {
+        Owner.HasGlobal = true;
+        Owner.Global = std::move(z);
+      }
+    }
+    return true;
+  }
+
+  // A zone's modulator; one the engine cannot apply (a link to another
+  // modulator, a source the format does not define) is left out, one with a
+  // transform it lacks is kept without effect, and of two with the same
+  // sources and destination the first counts.
+  void AddModulator(const unsigned char* R, Sf2Zone& Zone) {
+    const unsigned src = Le16(R), dest = Le16(R + 2), amountSrc = Le16(R + 6), transform = Le16(R + 8);
+    int s1, f1, s2, f2;
+    if ((dest & 0x8000) || dest > 60 || !ModSource(src, s1, f1) || !ModSource(amountSrc, s2, f2)) return;
+    fluid_mod_t* mod = new_fluid_mod();
+    if (!mod) throw std::bad_alloc();
+    FOut.Mods.push_back(mod);
+    fluid_mod_set_source1(mod, s1, f1);
+    fluid_mod_set_source2(mod, s2, f2);
+    fluid_mod_set_dest(mod, static_cast<int>(dest));
+    fluid_mod_set_amount(mod, transform == 0 ? static_cast<std::int16_t>(Le16(R + 4)) : 0.0);
+    for (const fluid_mod_t* other : Zone.Mods)
+      if (fluid_mod_test_identity(other, mod)) return;
+    Zone.Mods.push_back(mod);
+  }
+
+  bool ReadInstruments() {
+    for (std::size_t i = 0; i + 1 < FInst.Count; ++i) {
+      Sf2Instrument ins;
+      if (!ReadZones(FIbag, FIgen, FImod, Le16(FInst.At(i, 22) + 20), Le16(FInst.At(i + 1, 22) + 20), kGenSampleId,
+                     FOut.Samples.size(), "instrument", ins))
+        return false;
+      FOut.Instruments.push_back(std::move(ins));
+    }
+    return true;
+  }
+
+  bool ReadPresets() {
+    for (std::size_t p = 0; p + 1 < FPhdr.Count; ++p) {
+      const unsigned char* r = FPhdr.At(p, 38);
+      Sf2Preset preset;
+      preset.Program = Le16(r + 20);
+      preset.Bank = Le16(r + 22);
+      preset.Name.assign(reinterpret_cast<const char*>(r), strnlen(reinterpret_cast<const char*>(r), 20));
+      if (!ReadZones(FPbag, FPgen, FPmod, Le16(r + 24), Le16(FPhdr.At(p + 1, 38) + 24), kGenInstrument,
+                     FOut.Instruments.size(), "preset", preset))
+        return false;
+      if (preset.Bank > 255 || preset.Program > 127) continue;
+      preset.Patch = preset.Bank >= 128
+                         ? F_INSTRUMENT_DRUMS | (static_cast<DWORD>(preset.Bank - 128) << 16) | static_cast<DWORD>(preset.Program)
+                         : (static_cast<DWORD>(preset.Bank) << 16) | static_cast<DWORD>(preset.Program);
+      FOut.Presets.push_back(std::move(preset));
+    }
+    // By bank and program; of two alike the first in the file.
+    std::stable_sort(FOut.Presets.begin(), FOut.Presets.end(), [](const Sf2Preset& a, const Sf2Preset& b) {
+      return a.Bank != b.Bank ? a.Bank < b.Bank : a.Program < b.Program;
+    });
+    auto same = [](const Sf2Preset& a, const Sf2Preset& b) { return a.Bank == b.Bank && a.Program == b.Program; };
+    FOut.Presets.erase(std::unique(FOut.Presets.begin(), FOut.Presets.end(), same), FOut.Presets.end());
+    return true;
+  }
+
+  Sf2Data& FOut;
+  std::string& FError;
+  Records FPhdr, FPbag, FPmod, FPgen, FInst, FIbag, FImod, FIgen;
+};
+
+}  // namespace
+
+namespace {
+
+// A SoundFont 3 sample: one Ogg Vorbis stream, decoded to 16-bit frames of
+// its first channel.
+struct MemoryFile {
+  const unsigned char* Data;
+  sf_count_t Size;
+  sf_count_t Pos = 0;
+};
+
+bool DecodeCompressed(const std::vector<unsigned char>& Stream, std::vector<std::int16_t>& Pcm) {
+  MemoryFile file{Stream.data(), static_cast<sf_count_t>(Stream.size())};
+  SF_VIRTUAL_IO io{};
+  io.get_filelen = [](void* u) { return static_cast<MemoryFile*>(u)->Size; };
+  io.seek = [](sf_count_t Offset, int Whence, void* u) {
+    auto* m = static_cast<MemoryFile*>(u);
+    sf_count_t to = Whence == SEEK_SET ? Offset : Whence == SEEK_CUR ? m->Pos + Offset : m->Size + Offset;
+    m->Pos = std::clamp<sf_count_t>(to, 0, m->Size);
+    return m->Pos;
+  };
+  io.read = [](void* Out, sf_count_t Count, void* u) {
+    auto* m = static_cast<MemoryFile*>(u);
+    sf_count_t n = std::min(Count, m->Size - m->Pos);
+    std::memcpy(Out, m->Data + m->Pos, static_cast<std::size_t>(n));
+    m->Pos += n;
+    return n;
+  };
+  io.write = [](const void*, sf_count_t, void*) { return sf_count_t{0}; };
+  io.tell = [](void* u) { return static_cast<MemoryFile*>(u)->Pos; };
+  SF_INFO info{};
+  SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, &file);
+  if (!sf) return false;
+  bool ok = info.channels >= 1 && info.frames > 0 && info.frames <= 0x7FFFFFFF;
+  if (ok) {
+    std::vector<std::int16_t> all(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+    sf_count_t got = sf_readf_short(sf, all.data(), info.frames);
+    Pcm.resize(static_cast<std::size_t>(std::max<sf_count_t>(got, 0)));
+    for (std::size_t i = 0; i < Pcm.size(); ++i) Pcm[i] = all[i * static_cast<std::size_t>(info.channels)];
+    ok = !Pcm.empty();
+  }
+  sf_close(sf);
+  return ok;
+}
+
+}  // namespace
+
+Sf2Data::~Sf2Data() {
+  for (fluid_mod_t* m : Mods) delete_fluid_mod(m);
+  if (FFile >= 0) ::close(FFile);
+}
+
+std::shared_ptr<const std::vector<std::int16_t>> Sf2Data::SampleData(std::size_t Index) const {
+  if (Index >= Samples.size() || RefuseOnRenderThread()) return nullptr;
+  std::lock_guard<std::mutex> guard(FLock);
+  if (FPcm.empty()) {
+    FPcm.resize(Samples.size());
+    FFailed.assign(Samples.size(), false);
+  }
+  if (FPcm[Index] || FFailed[Index]) return FPcm[Index];
+  const Sf2Sample& s = Samples[Index];
+  auto pcm = std::make_shared<std::vector<std::int16_t>>();
+  bool ok = false;
+  if (s.End > s.Start) {
+    // The file stays open for the next samples while the collection lives.
+    if (FFile < 0) FFile = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    auto readAt = [&](void* To, std::size_t Bytes, std::uint64_t At) {
+      return FFile >= 0 && ::pread(FFile, To, Bytes, static_cast<off_t>(At)) == static_cast<ssize_t>(Bytes);
+    };
+    if (s.Compressed) {
+      std::vector<unsigned char> stream(s.End - s.Start);
+      ok = readAt(stream.data(), stream.size(), SampleChunk + s.Start) && DecodeCompressed(stream, *pcm);
+    } else {
+      // Little-endian 16-bit frames, straight into place.
+      pcm->resize(s.End - s.Start);
+      ok = readAt(pcm->data(), pcm->size() * 2, SampleChunk + 2 * static_cast<std::uint64_t>(s.Start));
+      if constexpr (std::endian::native == std::endian::big)
+        for (std::int16_t& v : *pcm) v = static_cast<std::int16_t>(Le16(reinterpret_cast<const unsigned char*>(&v)));
+    }
+  }
+  if (!ok) {
+    FFailed[Index] = true;
+    Log(LogWarning, Path + ": sample " + std::to_string(Index) + " cannot be read; its zones stay silent");
+    return nullptr;
+  }
+  CountSoundFontSampleRead();
+  FPcm[Index] = pcm;
+  return pcm;
+}
+
+namespace {
+
+// The chunk Id (or, with Type, the list of that type) among the chunks from
+// Start to End of the file; its header's offset and its size. The file's
+// structure has been checked.
+bool FindInFile(FILE* File, std::uint64_t Start, std::uint64_t End, const char* Id, const char* Type,
+                std::uint64_t& At, std::uint32_t& Size) {
+  for (std::uint64_t pos = Start; End - pos >= 12;) {
+    unsigned char h[12];
+    if (fseeko(File, static_cast<off_t>(pos), SEEK_SET) != 0 || std::fread(h, 1, 12, File) != 12) return false;
+    const std::uint32_t size = Le32(h + 4);
+    if (std::memcmp(h, Id, 4) == 0 && (!Type || std::memcmp(h + 8, Type, 4) == 0)) {
+      At = pos;
+      Size = size;
+      return true;
+    }
+    pos += 8 + static_cast<std::uint64_t>(size) + (size & 1);
+  }
+  return false;
+}
+
+}  // namespace
 
 HRESULT LoadSf2File(const std::string& Path, std::shared_ptr<const Sf2Data>& Out) {
-  std::string error;
-  RiffKind kind = CheckRiffFile(Path, error);
-  if (kind == RiffKind::Invalid) {
-    FILE* f = nullptr;
+  FILE* f = nullptr;
+  try {
     std::uint64_t size = 0;
-    bool opens = OpenRegular(Path, f, size);
-    if (f) std::fclose(f);
-    Log(LogError, Path + ": " + error);
-    return opens ? DMUS_E_INVALIDFILE : DMUS_E_LOADER_FAILEDOPEN;
-  }
-  if (kind != RiffKind::SoundFont) return DMUS_E_INVALIDFILE;
-  fluid_settings_t* settings = nullptr;
-  fluid_synth_t* synth = NewLoadingSynth(settings, true);
-  if (!synth) return E_OUTOFMEMORY;
-  HRESULT hr = S_OK;
-  int id = fluid_synth_sfload(synth, Path.c_str(), 0);
-  fluid_sfont_t* font = id == FLUID_FAILED ? nullptr : fluid_synth_get_sfont_by_id(synth, id);
-  if (!font) {
-    Log(LogError, Path + ": FluidSynth could not load the SoundFont");
-    hr = DMUS_E_INVALIDFILE;
-  } else {
+    if (!OpenRegular(Path, f, size)) {
+      Log(LogError, "cannot open " + Path);
+      return DMUS_E_LOADER_FAILEDOPEN;
+    }
+    std::string error;
+    RiffKind kind = RiffChecker(f, size).Check(error);
+    // Only the preset data is read here, and where the samples are.
     auto data = std::make_shared<Sf2Data>();
     data->Path = Path;
-    fluid_sfont_iteration_start(font);
-    while (fluid_preset_t* p = fluid_sfont_iteration_next(font)) {
-      int bank = fluid_preset_get_banknum(p), prog = fluid_preset_get_num(p);
-      if (bank < 0 || bank > 255 || prog < 0 || prog > 127) continue;
-      Sf2Preset preset;
-      preset.Bank = bank;
-      preset.Program = prog;
-      preset.Patch = bank >= 128 ? (F_INSTRUMENT_DRUMS | (static_cast<DWORD>(bank - 128) << 16) | prog)
-                                 : ((static_cast<DWORD>(bank) << 16) | prog);
-      if (const char* name = fluid_preset_get_name(p)) preset.Name = name;
-      data->Presets.push_back(std::move(preset));
+    std::uint64_t sdta = 0, smpl = 0, pdta = 0;
+    std::uint32_t sdtaSize = 0, smplSize = 0, pdtaSize = 0;
+    std::vector<unsigned char> bytes;
+    if (kind == RiffKind::SoundFont) {
+      const std::uint64_t end = 8 + static_cast<std::uint64_t>(Le32Of(f));
+      if (!FindInFile(f, 12, end, "LIST", "sdta", sdta, sdtaSize) || !FindInFile(f, 12, end, "LIST", "pdta", pdta, pdtaSize)) {
+        error = "the SoundFont has no 'sdta' or no 'pdta' list";
+        kind = RiffKind::Invalid;
+      } else {
+        if (FindInFile(f, sdta + 12, sdta + 8 + sdtaSize, "smpl", nullptr, smpl, smplSize)) {
+          data->SampleChunk = smpl + 8;
+          data->SampleBytes = smplSize;
+        }
+        bytes.resize(8 + static_cast<std::size_t>(pdtaSize));
+        if (fseeko(f, static_cast<off_t>(pdta), SEEK_SET) != 0 || std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+          error = "cannot read its 'pdta' list";
+          kind = RiffKind::Invalid;
+        }
+      }
+    }
+    std::fclose(f);
+    f = nullptr;
+    if (kind != RiffKind::SoundFont) {
+      Log(LogError, Path + ": " + (kind == RiffKind::Invalid ? error : std::string("not a SoundFont")));
+      return DMUS_E_INVALIDFILE;
+    }
+    if (!Sf2Reader(*data, error).Read(Chunk{bytes.data(), pdtaSize})) {
+      Log(LogError, Path + ": " + error);
+      return DMUS_E_INVALIDFILE;
     }
     Out = std::move(data);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    if (f) std::fclose(f);
+    Log(LogError, Path + ": out of memory");
+    return E_OUTOFMEMORY;
   }
-  delete_fluid_synth(synth);
-  delete_fluid_settings(settings);
-  return hr;
 }
 
 }  // namespace zt::platform::dmusic

@@ -91,15 +91,70 @@ struct DlsData {
   std::vector<DlsInstrument> Instruments;
 };
 
+// A zone of a SoundFont preset or instrument: its key and velocity range,
+// the generators it sets, its modulators and what it links to (the
+// instrument of a preset zone, the sample of an instrument zone; -1 in a
+// global zone).
+struct Sf2Zone {
+  int KeyLow = 0, KeyHigh = 127;
+  int VelLow = 0, VelHigh = 127;
+  int Link = -1;
+  std::vector<GenValue> Gens;
+  std::vector<const fluid_mod_t*> Mods;  // owned by the Sf2Data
+};
+
+struct Sf2Instrument {
+  bool HasGlobal = false;
+  Sf2Zone Global;
+  std::vector<Sf2Zone> Zones;
+};
+
 struct Sf2Preset {
   DWORD Patch = 0;
   std::string Name;
   int Bank = 0, Program = 0;  // as in the file
+  bool HasGlobal = false;
+  Sf2Zone Global;
+  std::vector<Sf2Zone> Zones;
 };
 
-struct Sf2Data {
+// A sample header: frames Start..End of the sample chunk (bytes of its
+// compressed stream in a SoundFont 3), its loop, rate and pitch.
+struct Sf2Sample {
+  std::uint32_t Start = 0, End = 0, LoopStart = 0, LoopEnd = 0;
+  std::uint32_t Rate = 0;
+  int Root = 60;
+  int Correction = 0;  // cents
+  bool Compressed = false;
+};
+
+// One SoundFont as its collection holds it: the presets, instruments and
+// sample headers, read at load; the samples themselves are read from the
+// file when an instrument that plays them is first downloaded (to any port)
+// and then shared by every port. Only the loaded samples live in memory.
+class Sf2Data {
+ public:
+  Sf2Data() = default;
+  ~Sf2Data();
+  Sf2Data(const Sf2Data&) = delete;
+  Sf2Data& operator=(const Sf2Data&) = delete;
+
   std::string Path;
+  std::uint64_t SampleChunk = 0, SampleBytes = 0;  // where the sample chunk's data is in the file
   std::vector<Sf2Preset> Presets;
+  std::vector<Sf2Instrument> Instruments;
+  std::vector<Sf2Sample> Samples;
+  std::vector<fluid_mod_t*> Mods;
+
+  // [any] The 16-bit frames of sample Index, read (and decoded) now if no
+  // port had them yet; null when the file no longer gives them.
+  std::shared_ptr<const std::vector<std::int16_t>> SampleData(std::size_t Index) const;
+
+ private:
+  mutable std::mutex FLock;
+  mutable std::vector<std::shared_ptr<const std::vector<std::int16_t>>> FPcm;
+  mutable std::vector<bool> FFailed;
+  mutable int FFile = -1;
 };
 
 // What a collection instrument hands to a port: one of the two kinds.
@@ -115,7 +170,12 @@ struct InstrumentSource {
 // chunk it is in. A region without its own sample data ("wsmp") takes its
 // wave's.
 HRESULT LoadDlsFile(const std::string& Path, std::shared_ptr<const DlsData>& Out);
-// [loading thread] Reads a SoundFont's preset list with FluidSynth's loader.
+// [loading thread] Reads a SoundFont's presets, instruments and sample
+// headers (not the samples), after checking its RIFF structure and every
+// index between its tables. DMUS_E_LOADER_FAILEDOPEN, DMUS_E_INVALIDFILE or
+// E_OUTOFMEMORY, logged with the table at fault. Presets in bank 128 and
+// above are drum kits (MSB = bank - 128); the presets are listed by bank and
+// program, the first of the same bank and program only.
 HRESULT LoadSf2File(const std::string& Path, std::shared_ptr<const Sf2Data>& Out);
 
 // [any] Whether the file starts as a SoundFont (RIFF form "sfbk"); nothing
@@ -146,20 +206,16 @@ std::u16string CodePageToUtf16(const std::string& Text);
 
 // [any] Installs our log function for FluidSynth (once per process).
 void InstallFluidLog();
-// [any] A synthesizer that only loads SoundFonts (never renders), all
-// channels without a program, melodic; with DynamicSamples a font's samples
-// stay on disk until a preset is selected.
-fluid_synth_t* NewLoadingSynth(fluid_settings_t*& Settings, bool DynamicSamples);
-
-// [any] Counts one SoundFont loaded by a port (SoundFontLoads).
-void CountSoundFontLoad();
-
-// [audio] Set while the current thread renders: file opens from
-// FluidSynth's loader are refused on it and counted.
+// [audio] Set while the current thread renders: file access from our
+// readers is refused on it and counted.
 struct RenderThreadScope {
   RenderThreadScope();
   ~RenderThreadScope();
 };
+// [any] True (and one refusal counted) on a render thread.
+bool RefuseOnRenderThread();
+// [any] Counts one SoundFont sample read from its file (SoundFontSampleReads).
+void CountSoundFontSampleRead();
 
 // ---------------------------------------------------------------------------
 // A single-consumer ring. Producers are serialised by the owner's mutex; the
@@ -216,15 +272,13 @@ class RenderRing {
 // start and hands the old one back, so any number of them between two render
 // calls costs no queue space.
 //
-// DLS instruments are voiced through one SoundFont of ours (FluidSynth's
-// custom loader API). A SoundFont collection is loaded once per port, whole,
-// by FluidSynth's own loader into a second, never-rendered synthesizer at
-// the first download from it, then handed to the render thread, which adds
-// it to the render synthesizer; later downloads from it only select its
-// presets. Each font gets a bank offset of its own, so that no bank of one
-// font is found in another; while a font is added no channel has a program,
-// because FluidSynth then looks every channel's program up again and falls
-// back to another preset where it finds none.
+// Every downloaded instrument, DLS or SoundFont, is a preset of one SoundFont
+// of ours (FluidSynth's custom loader API) that starts its voices itself:
+// a DLS region's voice with the generators its articulation gives, a
+// SoundFont zone's with the instrument's generators set, the preset's added
+// and both levels' modulators, as the format has it. The samples stay in the
+// collection's data, which every port shares; a port only makes its own
+// FluidSynth sample records over them.
 //
 // Events are applied at their sample positions, as many as FluidSynth's own
 // event queue (64 voice changes per voice of polyphony, between two of its
@@ -274,11 +328,7 @@ class SynthEngine {
   explicit SynthEngine(const EngineParams& Params);
   bool Init();
 
-  struct DlsPreset;
-  struct Command {  // a SoundFont for the render synthesizer
-    int Gen = -1;
-    fluid_sfont_t* Font = nullptr;
-  };
+  struct Voicing;
   struct Event {
     REFERENCE_TIME Time = 0;
     DWORD Group = 0;
@@ -292,9 +342,7 @@ class SynthEngine {
   struct Entry {  // a download
     std::uint64_t Seq = 0;
     DWORD Patch = 0;
-    fluid_preset_t* Preset = nullptr;  // DLS
-    int Gen = -1;                      // SoundFont
-    int Bank = 0, Program = 0;
+    fluid_preset_t* Preset = nullptr;
   };
   struct Table {  // the downloads, as one render call sees them
     std::vector<Entry> Entries;
@@ -307,20 +355,20 @@ class SynthEngine {
   };
 
   // Producer side (FLock).
-  DlsPreset* PresetFor(const InstrumentSource& Source);
-  HRESULT GenFor(const InstrumentSource& Source, int& Gen);
+  Voicing* VoicingFor(const InstrumentSource& Source);
+  fluid_sample_t* SampleFor(const std::shared_ptr<const Sf2Data>& Data, std::size_t Index);
   void PublishTable();
   static void FreeTables(Table* First);
 
   // Render side.
-  void ApplyCommands();
+  void ApplyChanges();
   void DrainEvents(LONGLONG Position, IDirectMusicSynthSink* Sink);
   std::size_t CostOf(const Pending& E) const;
   DWORD FramesToNextBlock() const;
   void ApplyEvent(const Pending& E);
   void ApplyToChannel(int Ch, BYTE Status, BYTE D1, BYTE D2);
   void Resolve(int Ch);
-  const Entry* Best(DWORD Patch, bool DlsOnly) const;
+  const Entry* Best(DWORD Patch) const;
   void RenderSpan(short* Out, DWORD Frames);
 
   // FluidSynth callbacks of the port font (render thread).
@@ -331,6 +379,8 @@ class SynthEngine {
   static int PresetGetBank(fluid_preset_t* Preset);
   static int PresetGetNum(fluid_preset_t* Preset);
   static int PresetNoteOn(fluid_preset_t* Preset, fluid_synth_t* Synth, int Chan, int Key, int Vel);
+  static void DlsNoteOn(const Voicing& V, fluid_synth_t* Synth, int Chan, int Key, int Vel);
+  static void Sf2NoteOn(const Voicing& V, fluid_synth_t* Synth, int Chan, int Key, int Vel);
 
   EngineParams FParams;
   fluid_settings_t* FSettings = nullptr;
@@ -341,21 +391,22 @@ class SynthEngine {
   std::mutex FLock;  // downloads and unloads
   std::uint64_t FNextSeq = 0;
   std::vector<Entry> FDownloads;
-  std::map<std::pair<const DlsData*, std::size_t>, std::unique_ptr<DlsPreset>> FPresets;
-  std::vector<std::string> FFontPaths;  // the SoundFont of each gen
-  fluid_settings_t* FStageSettings = nullptr;
-  fluid_synth_t* FStage = nullptr;
+  std::map<std::pair<const void*, std::size_t>, std::unique_ptr<Voicing>> FVoicings;
+  // This port's records of SoundFont samples, with their data.
+  struct SampleRecord {
+    std::shared_ptr<const std::vector<std::int16_t>> Pcm;
+    fluid_sample_t* Sample = nullptr;
+  };
+  std::map<std::pair<const Sf2Data*, std::size_t>, SampleRecord> FSf2Samples;
   std::atomic<Table*> FOffered{nullptr};   // the newest table, not taken up yet
   std::atomic<Table*> FRetired{nullptr};   // tables the render call gave back
   std::atomic<unsigned> FSoundsOff{0};     // requests so far
 
-  std::mutex FEventLock;  // producers of events and fonts
-  RenderRing<Command> FCommands{256};
+  std::mutex FEventLock;  // producers of events
   RenderRing<Event> FEvents{32768};
 
   // Render thread only.
   Table* FTable = nullptr;
-  std::vector<int> FGenIds;  // render-side font id of each gen, -1 until added
   std::vector<Channel> FChannels;
   std::vector<Pending> FPending;
   std::vector<float> FLeft, FRight;

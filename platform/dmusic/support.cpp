@@ -149,77 +149,31 @@ std::string Utf16ToUtf8(const char16_t* Text, std::size_t MaxUnits) {
 std::u16string CodePageToUtf16(const std::string& Text) { return zt::platform::Cp1252ToUtf16(Text); }
 
 // ---------------------------------------------------------------------------
-// FluidSynth's file access for SoundFonts: ordinary stdio, refused on a
-// render thread so that a sample FluidSynth would load lazily can never
-// stall the audio.
+// File access on a render thread: refused and counted, so that a sample that
+// is not in memory yet can never stall the audio.
 
 namespace {
 
 thread_local int tRenderDepth = 0;
 std::atomic<std::uint64_t> gRefusedOpens{0};
-
-void* GuardedOpen(const char* Path) {
-  if (tRenderDepth > 0) {
-    gRefusedOpens.fetch_add(1, std::memory_order_relaxed);
-    LogText(LogWarning, "SoundFont file access refused on the render thread");
-    return nullptr;
-  }
-  return std::fopen(Path, "rb");
-}
-
-int GuardedRead(void* Buffer, fluid_long_long_t Count, void* Handle) {
-  if (Count < 0) return FLUID_FAILED;
-  std::size_t n = static_cast<std::size_t>(Count);
-  return std::fread(Buffer, 1, n, static_cast<FILE*>(Handle)) == n ? FLUID_OK : FLUID_FAILED;
-}
-
-int GuardedSeek(void* Handle, fluid_long_long_t Offset, int Origin) {
-  return fseeko(static_cast<FILE*>(Handle), static_cast<off_t>(Offset), Origin) == 0 ? FLUID_OK : FLUID_FAILED;
-}
-
-fluid_long_long_t GuardedTell(void* Handle) { return static_cast<fluid_long_long_t>(ftello(static_cast<FILE*>(Handle))); }
-
-int GuardedClose(void* Handle) { return std::fclose(static_cast<FILE*>(Handle)) == 0 ? FLUID_OK : FLUID_FAILED; }
+std::atomic<std::uint64_t> gSampleReads{0};
 
 }  // namespace
 
 RenderThreadScope::RenderThreadScope() { ++tRenderDepth; }
 RenderThreadScope::~RenderThreadScope() { --tRenderDepth; }
 
+bool RefuseOnRenderThread() {
+  if (tRenderDepth == 0) return false;
+  gRefusedOpens.fetch_add(1, std::memory_order_relaxed);
+  LogText(LogWarning, "SoundFont file access refused on the render thread");
+  return true;
+}
+
 std::uint64_t RefusedRenderThreadOpens() { return gRefusedOpens.load(std::memory_order_relaxed); }
 
-namespace {
-std::atomic<std::uint64_t> gSoundFontLoads{0};
-}  // namespace
-
-void CountSoundFontLoad() { gSoundFontLoads.fetch_add(1, std::memory_order_relaxed); }
-std::uint64_t SoundFontLoads() { return gSoundFontLoads.load(std::memory_order_relaxed); }
-
-fluid_synth_t* NewLoadingSynth(fluid_settings_t*& Settings, bool DynamicSamples) {
-  InstallFluidLog();
-  Settings = new_fluid_settings();
-  if (!Settings) return nullptr;
-  fluid_settings_setint(Settings, "synth.dynamic-sample-loading", DynamicSamples ? 1 : 0);
-  fluid_settings_setint(Settings, "synth.polyphony", 16);
-  fluid_settings_setint(Settings, "synth.reverb.active", 0);
-  fluid_settings_setint(Settings, "synth.chorus.active", 0);
-  fluid_settings_setint(Settings, "synth.cpu-cores", 1);
-  fluid_synth_t* synth = new_fluid_synth(Settings);
-  if (!synth) {
-    delete_fluid_settings(Settings);
-    Settings = nullptr;
-    return nullptr;
-  }
-  if (fluid_sfloader_t* loader = new_fluid_defsfloader(Settings)) {
-    fluid_sfloader_set_callbacks(loader, GuardedOpen, GuardedRead, GuardedSeek, GuardedTell, GuardedClose);
-    fluid_synth_add_sfloader(synth, loader);  // tried before the built-in ones
-  }
-  for (int ch = 0, n = fluid_synth_count_midi_channels(synth); ch < n; ++ch) {
-    fluid_synth_set_channel_type(synth, ch, CHANNEL_TYPE_MELODIC);
-    fluid_synth_unset_program(synth, ch);
-  }
-  return synth;
-}
+void CountSoundFontSampleRead() { gSampleReads.fetch_add(1, std::memory_order_relaxed); }
+std::uint64_t SoundFontSampleReads() { return gSampleReads.load(std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------------------
 // The default General MIDI collection.

@@ -199,7 +199,7 @@ TEST(DirectMusicRenderDefault, GeneralMidiSoundFontPlaysWithoutFileAccessWhileRe
   EXPECT_EQ(zt::platform::dmusic::RefusedRenderThreadOpens(), refused);
 }
 
-TEST(DirectMusicRenderSoundFont, DownloadsShareOneLoadOfTheFontAndEachPlaysItsPreset) {
+TEST(DirectMusicRenderSoundFont, DownloadsShareTheCollectionsSamplesAndEachPlaysItsPreset) {
   // Four melodic presets whose waves differ in pitch, and a drum kit.
   TempDir dir;
   std::vector<InstrumentSpec> ins;
@@ -211,14 +211,22 @@ TEST(DirectMusicRenderSoundFont, DownloadsShareOneLoadOfTheFontAndEachPlaysItsPr
   auto font = s.Load(dir / "font.sf2");
   ASSERT_TRUE(font);
 
-  const std::uint64_t loads = zt::platform::dmusic::SoundFontLoads();
+  // Each sample is read once, at the first download that plays it, and
+  // then shared by every later download, on this port or another.
+  const std::uint64_t reads = zt::platform::dmusic::SoundFontSampleReads();
+  EXPECT_EQ(zt::platform::dmusic::SoundFontSampleReads(), reads);
   std::vector<ComPtr<IDirectMusicDownloadedInstrument>> held;
   for (int round = 0; round < 3; ++round) {
     held.clear();  // letting go of a download unloads it
     for (int p = 0; p < 4; ++p) held.push_back(s.Download(font.Get(), Patch(0, 0, p)));
     held.push_back(s.Download(font.Get(), Patch(0, 0, 0, true)));
+    EXPECT_EQ(zt::platform::dmusic::SoundFontSampleReads() - reads, 5u) << "round " << round;
   }
-  EXPECT_EQ(zt::platform::dmusic::SoundFontLoads() - loads, 1u);
+  Studio other;
+  other.Open();
+  auto elsewhere = other.Download(font.Get(), Patch(0, 0, 2));
+  EXPECT_TRUE(elsewhere);
+  EXPECT_EQ(zt::platform::dmusic::SoundFontSampleReads() - reads, 5u);
 
   // Each program plays its own preset: the pitch of its wave.
   for (int p = 0; p < 4; ++p) {
