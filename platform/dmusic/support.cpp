@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <array>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -131,7 +134,30 @@ inline short AddSample(short Into, float x) {
 }  // namespace
 
 void MixFloatToS16(const float* Left, const float* Right, short* Out, std::size_t Frames) {
-  for (std::size_t i = 0; i < Frames; ++i) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Four frames at a time. The conversion rounds as the control register
+  // says, so it is set to nearest (ties to even) for the loop and put back;
+  // x * 32768 is exact in single precision, so this gives what the double
+  // path below gives.
+  const unsigned csr = _mm_getcsr();
+  _mm_setcsr(csr & ~0x6000u);
+  const __m128 scale = _mm_set1_ps(32768.0f), high = _mm_set1_ps(131072.0f), low = _mm_set1_ps(-131072.0f);
+  auto scaled = [&](__m128 x) {
+    x = _mm_and_ps(x, _mm_cmpord_ps(x, x));  // NaN counts as 0
+    return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(x, scale), low), high));
+  };
+  for (; i + 4 <= Frames; i += 4) {
+    __m128i l = scaled(_mm_loadu_ps(Left + i)), r = scaled(_mm_loadu_ps(Right + i));
+    auto* at = reinterpret_cast<__m128i*>(Out + 2 * i);
+    __m128i into = _mm_loadu_si128(at);
+    __m128i lo = _mm_add_epi32(_mm_unpacklo_epi32(l, r), _mm_srai_epi32(_mm_unpacklo_epi16(into, into), 16));
+    __m128i hi = _mm_add_epi32(_mm_unpackhi_epi32(l, r), _mm_srai_epi32(_mm_unpackhi_epi16(into, into), 16));
+    _mm_storeu_si128(at, _mm_packs_epi32(lo, hi));  // clipped to 16 bits
+  }
+  _mm_setcsr(csr);
+#endif
+  for (; i < Frames; ++i) {
     Out[2 * i] = AddSample(Out[2 * i], Left[i]);
     Out[2 * i + 1] = AddSample(Out[2 * i + 1], Right[i]);
   }
