@@ -319,12 +319,7 @@ double LoadThroughDirectMusic(const fs::path& Dls) {
   params.dwVoices = 1000;
   params.dwSampleRate = 44100;
   if (FAILED(music->CreatePort(GUID_NULL, &params, port.ReleaseAndGetAddressOf(), nullptr))) return -1;
-  DMUS_OBJECTDESC desc{};
-  desc.dwSize = sizeof desc;
-  desc.guidClass = CLSID_DirectMusicCollection;
-  desc.dwValidData = DMUS_OBJ_CLASS | DMUS_OBJ_FILENAME | DMUS_OBJ_FULLPATH;
-  std::u16string name = Dls.u16string();
-  std::copy(name.begin(), name.end(), desc.wszFileName);
+  DMUS_OBJECTDESC desc = zt::test::dmusic::CollectionFile(Dls);
   std::vector<ComPtr<IDirectMusicDownloadedInstrument>> downloads;
   bool ok = true;
   double seconds = Time([&] {

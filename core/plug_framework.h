@@ -30,8 +30,9 @@ class TLumoZorbiPlug;
 // The host's path manager (host message 71); kept, not used.
 class TPathManagerWrapper {
  public:
-  // [gui] Keeps the host's object; [any] gives it back.
+  // [gui] Keeps the host's object.
   explicit TPathManagerWrapper(void* PathManager) : FPathManager(PathManager) {}
+  // [any] The host's object.
   void* PathManager() const { return FPathManager; }
 
  private:
@@ -66,7 +67,7 @@ class TRegisteredSideIOList {
 // The process-wide companion of the instances, created at module load.
 class TPlugHelper {
  public:
-  // [loading thread] Made and freed by the module; the destructor removes
+  // [gui] Made and freed by the module (on the loading thread); the destructor removes
   // every animation callback of its own.
   TPlugHelper() = default;
   ~TPlugHelper();
@@ -204,7 +205,7 @@ class TLumoZorbiPlug : public TZorbiPlug {
   std::atomic<std::int32_t> FLongestBlock{0};
 };
 
-// [loading thread] The framework module: creates PlugHelper and hooks the
+// [gui] The framework module (run on the loading thread): creates PlugHelper and hooks the
 // application's idle event; finalization unhooks the application and frees
 // PlugHelper.
 bool ZorbiPlug_Init();

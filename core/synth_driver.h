@@ -62,11 +62,11 @@ class TSynthDriver {
   virtual HRESULT LoadDlsCollection(TSynthRenderer* Renderer, const std::string& FileName) = 0;
   // [gui] The instruments of the loaded collection (empty without one).
   virtual void ListDlsPatches(TSynthRenderer* Renderer, TDMPatchList& List) = 0;
-  // [gui] [midi] Unloads Instrument (when set) and downloads the instrument
+  // [any] (GUI and MIDI input) Unloads Instrument (when set) and downloads the instrument
   // of Patch into it; none when the collection lacks that patch.
   virtual void DownloadChannelInstrument(TSynthRenderer* Renderer, std::int32_t Patch,
                                          ComPtr<IDirectMusicDownloadedInstrument>& Instrument) = 0;
-  // [gui] [midi] Packs a short MIDI message (status + data1 x 256 + data2 x
+  // [any] (GUI and MIDI input) Packs a short MIDI message (status + data1 x 256 + data2 x
   // 65536) into the event buffer at the synthesizer's current reference time,
   // channel group 0. False when it was dropped (memory ran out).
   virtual bool PackEvent(TSynthRenderer* Renderer, std::uint32_t Message) = 0;
@@ -83,10 +83,10 @@ class TSynthDriver {
 
 // [any] The installed driver (the DirectMusic driver until another is set).
 TSynthDriver& SynthDriver();
-// [loading thread] Installs Driver (owned by the caller; null: DirectMusic again).
+// [gui] Installs Driver (on the loading thread) (owned by the caller; null: DirectMusic again).
 void SetSynthDriver(TSynthDriver* Driver);
 
-// [loading thread] The synthesizer module: sets the default rate (44100),
+// [gui] The synthesizer module (run on the loading thread): sets the default rate (44100),
 // initializes COM on the loading thread, creates DirectMusic and lists the
 // usable ports; finalization releases DirectMusic and COM.
 bool DMSynth_Init();

@@ -18,8 +18,8 @@
 // between are refused). Every item refused is counted as dropped. VitalKeys
 // keys fit in one segment, so the reserve never overflows.
 //
-// Threads: Push on any thread but the consumer's; Front and Pop on the
-// consumer's only; Drops on any.
+// Threads: Push on any thread but the consumer's (the render thread); Front
+// and Pop on the consumer's only; Drops on any.
 #pragma once
 
 #include <atomic>
@@ -59,7 +59,7 @@ class TEventQueue {
   TEventQueue(const TEventQueue&) = delete;
   TEventQueue& operator=(const TEventQueue&) = delete;
 
-  // [any but the consumer] Appends Item. VitalKey is -1 for an ordinary item,
+  // [any] Appends Item (not on the consumer's thread: it may allocate). VitalKey is -1 for an ordinary item,
   // or 0..VitalKeys-1 for one that must get through when memory runs out.
   // False (and one more drop counted) when the item was refused.
   bool Push(const T& Item, int VitalKey = -1) {
@@ -88,7 +88,7 @@ class TEventQueue {
     return true;
   }
 
-  // [consumer] The oldest committed item, or null when there is none.
+  // [audio] The oldest committed item, or null when there is none.
   const T* Front() {
     if (!FHead) return nullptr;
     for (;;) {
@@ -107,9 +107,9 @@ class TEventQueue {
       }
     }
   }
-  // [consumer] Removes the item Front gave.
+  // [audio] Removes the item Front gave.
   void Pop() { ++FRead; }
-  // [consumer] Takes the oldest committed item; false when there is none.
+  // [audio] Takes the oldest committed item; false when there is none.
   bool Pop(T& Item) {
     const T* front = Front();
     if (!front) return false;

@@ -99,7 +99,7 @@ class TTestPlug final : public TLumoZorbiPlug {
   // [gui] Loads FBankFile (empty: the default collection), shows its name,
   // lists its instruments and selects every channel's instrument.
   void LoadBank();
-  // [gui] [midi] Downloads the instrument of the channel's WantPatch, shows
+  // [any] (GUI and MIDI input) Downloads the instrument of the channel's WantPatch, shows
   // its name and, with SendEvents, queues its bank-select and program events.
   void SelectChannelPatch(int Channel, bool SendEvents);
   // [gui] SelectChannelPatch(i, true) for every channel in order.
@@ -108,7 +108,8 @@ class TTestPlug final : public TLumoZorbiPlug {
   void DecayMeters();
 
   // [gui] The instance's settings, as the editor's handlers read and set
-  // them (the gain, MIDI port and queued-events flag may be read on [any]).
+  // them (the gain, MIDI port and queued-events flag may be read on any
+  // thread).
   std::int32_t Param(int Index) const { return FParams[static_cast<std::size_t>(Index)]; }
   float Gain() const { return FGain.load(std::memory_order_relaxed); }
   const GUID& PortGuid() const { return FPortGuid; }
@@ -121,11 +122,11 @@ class TTestPlug final : public TLumoZorbiPlug {
   void SetBankFile(const UnicodeString& FileName) { FBankFile = FileName; }
   TChanInfo& Channel(int Index) { return FChannels[static_cast<std::size_t>(Index)]; }
   const TDMPatchList& Patches() const { return FPatches; }
-  // [gui] Whether a synthesizer is open; [any] whether events wait for the
-  // next render.
+  // [gui] Whether a synthesizer is open.
   bool HasSynth() const { return FSynth.Current() != nullptr; }
   // [gui] The open synthesizer record (null: none), for inspection.
   TSynthRenderer* SynthRecord() const { return FSynth.Current(); }
+  // [any] Whether events wait for the next render.
   bool EventsQueued() const { return FEventsQueued.load(); }
   // [any] MIDI events dropped since creation because memory ran out.
   std::uint64_t DroppedEvents() const { return FDroppedEvents.load(std::memory_order_relaxed); }
@@ -179,7 +180,7 @@ class TTestPlug final : public TLumoZorbiPlug {
   std::atomic<bool> FDropWarned{false};
 };
 
-// [loading thread] The instrument's module steps: the framework, then the
+// [gui] The instrument's module steps (run on the loading thread): the framework, then the
 // synthesizer; the finalization frees the shared resource module.
 bool TestPlug_Init();
 void TestPlug_Fini();

@@ -11,11 +11,7 @@ program. Uses the helpers of make_example.py:
 
     python3 examples/make_long_song.py [OUT.mid]
 """
-import struct
-import sys
-from pathlib import Path
-
-from make_example import PPQ, Track, beats, note, setup
+from make_example import Track, beats, note, setup, song, write
 
 BARS = 40
 PROGRESSION = [  # a chord per bar: root and triad
@@ -37,8 +33,7 @@ def make():
 
     tracks = [tempo]
     for ch, programs, volume in VOICES:
-        t = Track()
-        setup(t, ch, programs[0], volume, 16 + ch * 12)
+        t = part(ch, programs[0], volume, 16 + ch * 12)
         for bar in range(BARS):
             section = bar // 16
             if bar % 16 == 0 and section:
@@ -60,20 +55,10 @@ def make():
                     t.add(beats(start + step * 0.5), [0xB0 | ch, 11, 70 + step * 7])
         tracks.append(t)
 
-    bass = Track()
-    setup(bass, 10, 33, 105, 64)
-    bass2 = Track()
-    setup(bass2, 11, 38, 90, 40)
-    pad = Track()
-    setup(pad, 12, 89, 70, 90)
-    lead = Track()
-    setup(lead, 13, 80, 85, 64)
-    extra = Track()
-    setup(extra, 14, 52, 70, 100)
-    strings = Track()
-    setup(strings, 15, 48, 75, 30)
-    drums = Track()
-    setup(drums, 9, 0, 110, 64)
+    # The other channels: (channel, program, volume, pan).
+    bass, bass2, pad, lead, extra, strings, drums = (
+        part(*p) for p in [(10, 33, 105, 64), (11, 38, 90, 40), (12, 89, 70, 90), (13, 80, 85, 64),
+                           (14, 52, 70, 100), (15, 48, 75, 30), (9, 0, 110, 64)])
     melody = [0, 4, 7, 12, 11, 7, 4, 2]
     for bar in range(BARS):
         root, chord = PROGRESSION[bar % len(PROGRESSION)]
@@ -106,17 +91,14 @@ def make():
         if bar % 8 == 0:
             note(drums, 9, start, 1.5, 49, 100)
     lead.add(beats(BARS * 4), [0xED, 0, 64])
-    tracks += [bass, bass2, pad, lead, extra, strings, drums]
-
-    header = b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), PPQ)
-    return header + b"".join(t.chunk() for t in tracks)
+    return song(tracks + [bass, bass2, pad, lead, extra, strings, drums])
 
 
-def main():
-    out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).with_name("long_song.mid")
-    out.write_bytes(make())
-    print(f"wrote {out}")
+def part(ch, program, volume, pan):
+    track = Track()
+    setup(track, ch, program, volume, pan)
+    return track
 
 
 if __name__ == "__main__":
-    main()
+    write("long_song.mid", make)

@@ -99,15 +99,17 @@ class TRecordingHost final : public TZorbiPlugHost {
     return FLocked;
   }
 
-  // ---- The host's own hold on its processing lock, as a host that keeps it
-  // while it calls the plug-in: the plug-in's lock calls on the holding
-  // thread then nest inside it, those on other threads wait for it.
+  // ---- The host's own hold on its processing lock.
+  // [any] Takes it as a host that keeps it while it calls the plug-in: the
+  // plug-in's lock calls on this thread then nest inside it, those on other
+  // threads wait for it.
   void HoldProcessing() {
     FProcessing.lock();
     std::lock_guard lock(FMutex);
     FHostHolds = true;
     FHostOwner = std::this_thread::get_id();
   }
+  // [any] Lets it go, on the thread that took it.
   void ReleaseProcessing() {
     {
       std::lock_guard lock(FMutex);

@@ -64,12 +64,13 @@ class RiffChecker {
     }
     if (kind == RiffKind::Dls) {
       // The collection header, the instrument list, the pool table and the
-      // wave pool belong to the form itself; libgig looks for them there only.
+      // wave pool belong to the form itself; the parser looks for them there
+      // only.
       for (const char* need : {"colh", "LIST lins", "ptbl", "LIST wvpl"})
         if (!FTopLevel.count(need))
           return Fail(Error, std::string("DLS file has no '") + need + "' chunk at its top level");
       // A region links its wave through the pool table (a region without a
-      // link uses entry 0); libgig indexes the table without a check.
+      // link uses entry 0).
       if (FRegions > 0 && (FCues == 0 || FMaxLink >= FCues))
         return Fail(Error, "a region links wave " + std::to_string(FMaxLink) + " of a pool table of " +
                                std::to_string(FCues));

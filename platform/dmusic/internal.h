@@ -164,13 +164,13 @@ struct InstrumentSource {
   std::size_t Index = 0;
 };
 
-// [loading thread] Reads a DLS file: all of it into memory, its RIFF
+// [any] Reads a DLS file: all of it into memory, its RIFF
 // structure checked, then parsed there. DMUS_E_LOADER_FAILEDOPEN,
 // DMUS_E_INVALIDFILE or E_OUTOFMEMORY; every problem is logged with the
 // chunk it is in. A region without its own sample data ("wsmp") takes its
 // wave's.
 HRESULT LoadDlsFile(const std::string& Path, std::shared_ptr<const DlsData>& Out);
-// [loading thread] Reads a SoundFont's presets, instruments and sample
+// [any] Reads a SoundFont's presets, instruments and sample
 // headers (not the samples), after checking its RIFF structure and every
 // index between its tables. DMUS_E_LOADER_FAILEDOPEN, DMUS_E_INVALIDFILE or
 // E_OUTOFMEMORY, logged with the table at fault. Presets in bank 128 and
@@ -227,11 +227,11 @@ class RenderRing {
  public:
   // [any] CapacityPow2 must be a power of two.
   explicit RenderRing(std::size_t CapacityPow2) : FSlots(CapacityPow2), FMask(CapacityPow2 - 1) {}
-  // [producer] Free slots; only grows while the producer holds its lock.
+  // [any] (a producer) Free slots; only grows while the producer holds its lock.
   std::size_t Free() const {
     return FSlots.size() - (FTail.load(std::memory_order_relaxed) - FHead.load(std::memory_order_acquire));
   }
-  // [producer] False when full.
+  // [any] (a producer) False when full.
   bool Push(const T& Item) {
     std::size_t t = FTail.load(std::memory_order_relaxed);
     if (t - FHead.load(std::memory_order_acquire) == FSlots.size()) return false;

@@ -1,10 +1,12 @@
 // Banks written for tests and benchmarks: waves, regions and instruments
 // described by value, written as a DLS file with libgig or as a SoundFont of
-// the same content, and the bank most render tests use.
+// the same content, the loader's descriptor of such a file, and the bank most
+// render tests use.
 #pragma once
 
 #include <DLS.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -221,6 +223,17 @@ inline void WriteSf2(const std::filesystem::path& Path, const std::vector<WaveSp
   close(pdta);
   close(riff);
   std::ofstream(Path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+// The loader's descriptor of the collection in File.
+inline DMUS_OBJECTDESC CollectionFile(const std::filesystem::path& File) {
+  DMUS_OBJECTDESC desc{};
+  desc.dwSize = sizeof desc;
+  desc.guidClass = CLSID_DirectMusicCollection;
+  desc.dwValidData = DMUS_OBJ_CLASS | DMUS_OBJ_FILENAME | DMUS_OBJ_FULLPATH;
+  std::u16string name = File.u16string();
+  std::copy_n(name.begin(), std::min<std::size_t>(name.size(), DMUS_MAX_FILENAME - 1), desc.wszFileName);
+  return desc;
 }
 
 // The bank most render tests use: a sine wave (period 100 samples) and a

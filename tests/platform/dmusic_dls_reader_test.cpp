@@ -36,6 +36,17 @@ void Put32(std::string& B, std::size_t At, std::uint32_t V) {
 
 void Add32(std::string& B, std::size_t At, std::uint32_t V) { Put32(B, At, Get32(B, At) + V); }
 
+// Inserts Chunk at the start of the data of the list whose type is at
+// ListAt (after the type) and grows that list, the Parent list (type at
+// ParentAt) and the file's RIFF header by its size.
+void InsertIntoList(std::string& B, std::size_t ListAt, std::size_t ParentAt, const std::string& Chunk) {
+  B.insert(ListAt + 4, Chunk);
+  const auto grow = static_cast<std::uint32_t>(Chunk.size());
+  Add32(B, 4, grow);
+  Add32(B, ParentAt - 4, grow);
+  Add32(B, ListAt - 4, grow);
+}
+
 // The offset of the type of the first list of type Type ("LIST" size Type).
 std::size_t ListType(const std::string& B, const char* Type) {
   for (std::size_t at = B.find(std::string(Type, 4)); at != std::string::npos; at = B.find(std::string(Type, 4), at + 1))
@@ -86,11 +97,7 @@ TEST(DlsReader, ConnectionsWithUnknownNumbersAreIgnored) {
       {0, 0, 0x7777, 0, -800 * 65536},       // destination unknown
       {0, 0, 0x0206, 0, -1200 * 65536},      // attack time -1200 time cents
   });
-  b.insert(ins + 4, lar2);
-  const auto grow = static_cast<std::uint32_t>(lar2.size());
-  Add32(b, 4, grow);
-  Add32(b, lins - 4, grow);
-  Add32(b, ins - 4, grow);
+  InsertIntoList(b, ins, lins, lar2);
   WriteAll(dir / "articulated.dls", b);
 
   std::string error;
@@ -127,11 +134,7 @@ TEST(DlsReader, ARegionWithoutSampleDataTakesItsWaves) {
   const std::size_t wave = ListType(b, "wave");
   const std::size_t wvpl = ListType(b, "wvpl");
   ASSERT_NE(wave, std::string::npos);
-  b.insert(wave + 4, wsmp);
-  const auto grow = static_cast<std::uint32_t>(wsmp.size());
-  Add32(b, 4, grow);
-  Add32(b, wvpl - 4, grow);
-  Add32(b, wave - 4, grow);
+  InsertIntoList(b, wave, wvpl, wsmp);
   WriteAll(dir / "wave_sampler.dls", b);
 
   std::shared_ptr<const dm::DlsData> data;

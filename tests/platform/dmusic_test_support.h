@@ -163,12 +163,7 @@ struct Studio {
   }
 
   ComPtr<IDirectMusicCollection> Load(const std::filesystem::path& File, HRESULT Expect = S_OK) {
-    DMUS_OBJECTDESC desc{};
-    desc.dwSize = sizeof desc;
-    desc.guidClass = CLSID_DirectMusicCollection;
-    desc.dwValidData = DMUS_OBJ_CLASS | DMUS_OBJ_FILENAME | DMUS_OBJ_FULLPATH;
-    std::u16string name = File.u16string();
-    std::copy(name.begin(), name.end(), desc.wszFileName);
+    DMUS_OBJECTDESC desc = CollectionFile(File);
     ComPtr<IDirectMusicCollection> c;
     EXPECT_EQ(Loader->GetObject(&desc, IID_IDirectMusicCollection, c.ReleaseAndGetVoidAddress()), Expect) << File;
     return c;
