@@ -324,6 +324,30 @@ TEST_F(SynthPlugTest, ABurstOfTwentyThousandEventsInOneBlockEndsEveryNote) {
   EXPECT_EQ(DroppedSynthEvents(plug->SynthRecord()), 0u);
 }
 
+TEST_F(SynthPlugTest, ABurstLargerThanThePortTakesAtOnceWaitsAndStaysInOrder) {
+  // 50,000 controllers, more than the port queues at once, then a note: the
+  // rest waits for the next blocks, in order, so the note comes last and
+  // ends.
+  TRecordingHost host;
+  TTestPlug* plug = BankPlug(host);
+  Render(plug, 512);
+  std::thread([&] {
+    for (int i = 0; i < 50000; ++i) {
+      const TMidi m = Msg(0xB0, 1, static_cast<std::uint8_t>(i % 128));
+      plug->ReceiveMidi(m.Bytes);
+    }
+    Send(plug, {Msg(0x90, 60, 100), Msg(0x80, 60)});
+  }).join();
+  EXPECT_EQ(FirstSound(Render(plug, 512)), -1);  // still taking the controllers
+  std::vector<float> out = Render(plug, 44100);
+  long first = FirstSound(out), last = -1;
+  for (std::size_t f = 0; 2 * f + 1 < out.size(); ++f)
+    if (out[2 * f] != 0.0f || out[2 * f + 1] != 0.0f) last = static_cast<long>(f);
+  EXPECT_GE(first, 0);
+  EXPECT_LT(last, 22050);
+  EXPECT_EQ(DroppedSynthEvents(plug->SynthRecord()), 0u);
+}
+
 // ---------------------------------------------------------------------------
 // The sink
 
