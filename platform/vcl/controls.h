@@ -853,3 +853,6 @@ void SetControlDestroyedHook(TControlDestroyedHook Hook);
 bool RegisterControlClass(WNDPROC Proc);
 void UnregisterControlClass();
 }  // namespace zt::vcl
+
+// The type of TControl::Touch, for every user of the controls.
+#include "vcl/touch_manager.h"

@@ -13,7 +13,6 @@
 #include "win/gdi.h"
 #include "win/input.h"
 #include "win/kernel.h"
-#include "win/paint.h"
 #include "win/sysparams.h"
 #include "win/windowing.h"
 
@@ -447,6 +446,8 @@ int TCustomForm::ShowModal() {
   // The owner of the modal window, as the application's popup mode says.
   if (Application && Application->ModalPopupMode() != pmNone && TopLevel()) {
     HWND owner = Application->ModalPopupMode() == pmExplicit ? Application->MainFormHandle() : nullptr;
+    TCustomForm* active = Screen ? Screen->ActiveCustomForm() : nullptr;
+    if (!owner && active && active != this && active->HandleAllocated()) owner = active->Handle();
     if (!owner) owner = GetActiveWindow();
     if (HandleAllocated() && owner == Handle()) owner = nullptr;
     if (HWND h = Handle(); h && owner) SetWindowLongPtrW(h, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
@@ -761,9 +762,10 @@ void TScreen::RemoveMonitorsChangedHandler(TNotifyEvent Handler) {
 }
 
 int TScreen::PixelsPerInch() const {
-  HDC dc = GetDC(nullptr);
+  // The headless display has no screen DC; a DC made for it tells the same.
+  HDC dc = CreateCompatibleDC(nullptr);
   const int ppi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
-  if (dc) ReleaseDC(nullptr, dc);
+  if (dc) DeleteDC(dc);
   return ppi > 0 ? ppi : 96;
 }
 
