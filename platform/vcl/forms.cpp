@@ -358,12 +358,21 @@ void TCustomForm::SnapToContainer(WINDOWPOS& Pos) {
 
 void TCustomForm::SetVisible(bool Value) {
   if (Value == Visible()) return;
-  if (Value) {
-    FFormState.Include(fsShowing);
+  // A hidden form keeps no focus.
+  if (!Value && ContainsFocus()) ::SetFocus(nullptr);
+  TControl::SetVisible(Value);
+  Perform(CM_SHOWINGCHANGED, 0, 0);
+}
+
+void TCustomForm::ShowingChanged() {
+  FFormState.Include(fsShowing);
+  if (Visible()) {
     DoShow();
     MoveToDefaultMonitor();
-    TWinControl::SetVisible(true);
-    HandleNeeded();
+    if (HandleAllocated())
+      ShowWindow(Handle(), Parent() ? SW_SHOWNA : SW_SHOW);
+    else
+      HandleNeeded();  // made visible
     ApplyWindowState();
     FFormState.Exclude(fsShowing);
     // The shown form becomes the active one.
@@ -377,22 +386,23 @@ void TCustomForm::SetVisible(bool Value) {
       FActive = true;
       Perform(CM_ACTIVATE, 0, 0);
     }
-  } else {
-    DoHide();
-    TWinControl::SetVisible(false);
-    if (Screen && Screen->FActiveForm == this) {
-      FActive = false;
-      Perform(CM_DEACTIVATE, 0, 0);
-      // The topmost other visible form takes over.
-      Screen->FActiveForm = nullptr;
-      for (auto it = Screen->FForms.rbegin(); it != Screen->FForms.rend(); ++it)
-        if (*it != this && (*it)->Visible()) {
-          Screen->FActiveForm = *it;
-          (*it)->FActive = true;
-          (*it)->Perform(CM_ACTIVATE, 0, 0);
-          break;
-        }
-    }
+    return;
+  }
+  DoHide();
+  if (HandleAllocated()) ShowWindow(Handle(), SW_HIDE);
+  FFormState.Exclude(fsShowing);
+  if (Screen && Screen->FActiveForm == this) {
+    FActive = false;
+    Perform(CM_DEACTIVATE, 0, 0);
+    // The topmost other visible form takes over.
+    Screen->FActiveForm = nullptr;
+    for (auto it = Screen->FForms.rbegin(); it != Screen->FForms.rend(); ++it)
+      if (*it != this && (*it)->Visible()) {
+        Screen->FActiveForm = *it;
+        (*it)->FActive = true;
+        (*it)->Perform(CM_ACTIVATE, 0, 0);
+        break;
+      }
   }
 }
 
@@ -514,6 +524,9 @@ void TCustomForm::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CM_RELEASE:
       Free();
+      return;
+    case CM_SHOWINGCHANGED:
+      ShowingChanged();
       return;
     case CM_FOCUSCHANGED: {
       auto* c = reinterpret_cast<TWinControl*>(Message.LParam);

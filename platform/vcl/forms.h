@@ -226,7 +226,11 @@ class TCustomForm : public TWinControl {
   // [gui] Showing: Show makes the form visible and brings it to the front;
   // Close asks OnCloseQuery and OnClose and then hides (caHide), frees
   // later (caFree, through Release) or does nothing (caNone); a modal form
-  // gets ModalResult mrCancel instead.
+  // gets ModalResult mrCancel instead. A change of Visible sends the form
+  // CM_SHOWINGCHANGED, whose handling (fsShowing in FormState meanwhile)
+  // runs DoShow (OnShow) with the form visible, puts it on its default
+  // monitor, shows its window in its WindowState and activates it; or runs
+  // DoHide (OnHide), hides the window and hands the activation on.
   void SetVisible(bool Value) override;
   void Show();
   void Hide() { SetVisible(false); }
@@ -295,6 +299,7 @@ class TCustomForm : public TWinControl {
  private:
   friend class TGlassFrame;
   void CloseModal();
+  void ShowingChanged();
   bool TopLevel() const { return !Parent() && !ParentWindow(); }
   void ApplyWindowState();
   void ApplyLayeredAttributes();

@@ -252,6 +252,73 @@ TEST_F(FormProperties, DefinitionsSetEveryFormPropertyAndTheyReachTheWindow) {
   form->Free();
 }
 
+// A form that draws its own frame: its window's client area is what it
+// answers to WM_NCCALCSIZE; it also logs around the showing-changed message.
+class TPfFramedForm : public TForm {
+ public:
+  VCL_CREATE(TPfFramedForm)
+  explicit TPfFramedForm(TComponent* AOwner) : TForm(AOwner) {}
+  RECT Border{4, 24, 4, 4};
+  void Dispatch(TMessage& Message) override {
+    if (Message.Msg == WM_NCCALCSIZE) {
+      RECT* r = Message.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
+                               : reinterpret_cast<RECT*>(Message.LParam);
+      r->left += Border.left;
+      r->top += Border.top;
+      r->right -= Border.right;
+      r->bottom -= Border.bottom;
+      Message.Result = 0;
+      return;
+    }
+    if (Message.Msg == CM_SHOWINGCHANGED) {
+      g_log.push_back(std::string("showing ") + (Visible() ? "on" : "off"));
+      TForm::Dispatch(Message);
+      g_log.push_back(std::string("window ") + (IsWindowVisible(Handle()) ? "shown" : "hidden"));
+      return;
+    }
+    TForm::Dispatch(Message);
+  }
+
+ protected:
+  void DoShow() override {
+    g_log.push_back(std::string("OnShow, visible ") + (Visible() ? "yes" : "no") +
+                    (FormState().Contains(fsShowing) ? ", showing" : ""));
+    TForm::DoShow();
+  }
+  void DoHide() override {
+    g_log.push_back(std::string("OnHide, visible ") + (Visible() ? "yes" : "no"));
+    TForm::DoHide();
+  }
+};
+
+TEST_F(FormProperties, AFormsOwnNonClientAreaGivesItsClientAreaAndFrameChangesAskAgain) {
+  auto* form = TPfFramedForm::Create(nullptr);
+  form->SetBorderStyle(bsNone);
+  form->SetBounds(100, 50, 300, 200);
+  HWND h = form->Handle();
+  EXPECT_EQ(form->ClientWidth(), 292);
+  EXPECT_EQ(form->ClientHeight(), 172);
+  EXPECT_EQ(form->ClientOrigin().x, 104);
+  EXPECT_EQ(form->ClientOrigin().y, 74);
+  // A new border takes effect when the frame is said to have changed.
+  form->Border = RECT{0, 0, 0, 0};
+  SetWindowPos(h, nullptr, 0, 0, 0, 0,
+               SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_NOSENDCHANGING);
+  EXPECT_EQ(form->ClientWidth(), 300);
+  EXPECT_EQ(form->ClientOrigin().y, 50);
+  form->Free();
+}
+
+TEST_F(FormProperties, ShowingAndHidingGoThroughTheShowingChangedMessage) {
+  auto* form = TPfFramedForm::Create(nullptr);
+  form->Show();
+  form->Hide();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"showing on", "OnShow, visible yes, showing", "window shown",
+                                             "showing off", "OnHide, visible no", "window hidden"}));
+  EXPECT_FALSE(form->FormState().Contains(fsShowing));
+  form->Free();
+}
+
 TEST_F(FormProperties, WindowStateGoesToTheWindowAndComesBack) {
   TForm* form = TForm::Create(nullptr);
   form->SetBorderStyle(bsNone);
