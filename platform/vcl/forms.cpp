@@ -376,16 +376,7 @@ void TCustomForm::ShowingChanged() {
     ApplyWindowState();
     FFormState.Exclude(fsShowing);
     // The shown form becomes the active one.
-    if (Screen && Screen->FActiveForm != this) {
-      TCustomForm* old = Screen->FActiveForm;
-      if (old) {
-        old->FActive = false;
-        old->Perform(CM_DEACTIVATE, 0, 0);
-      }
-      Screen->FActiveForm = this;
-      FActive = true;
-      Perform(CM_ACTIVATE, 0, 0);
-    }
+    BecomeActiveForm();
     return;
   }
   DoHide();
@@ -404,6 +395,21 @@ void TCustomForm::ShowingChanged() {
         break;
       }
   }
+}
+
+void TCustomForm::BecomeActiveForm() {
+  if (!Screen || Screen->FActiveForm == this) {
+    FActive = true;
+    return;
+  }
+  TCustomForm* old = Screen->FActiveForm;
+  if (old) {
+    old->FActive = false;
+    old->Perform(CM_DEACTIVATE, 0, 0);
+  }
+  Screen->FActiveForm = this;
+  FActive = true;
+  Perform(CM_ACTIVATE, 0, 0);
 }
 
 void TCustomForm::Show() {
@@ -528,6 +534,17 @@ void TCustomForm::Dispatch(TMessage& Message) {
     case CM_SHOWINGCHANGED:
       ShowingChanged();
       return;
+    case WM_ACTIVATE:
+      // The platform activated the window (a click, a call, another window
+      // going): the form becomes the active one. Losing the activation to a
+      // window outside the forms only clears Active. Showing does its own.
+      if (!FFormState.Contains(fsShowing)) {
+        if (LOWORD(Message.WParam) != WA_INACTIVE)
+          BecomeActiveForm();
+        else
+          FActive = false;
+      }
+      break;
     case CM_FOCUSCHANGED: {
       auto* c = reinterpret_cast<TWinControl*>(Message.LParam);
       if (c && c != FActiveControl && ParentFormOf(c) == this) {

@@ -251,6 +251,10 @@ class TCustomForm : public TWinControl {
   // focus inside this form.
   TWinControl* ActiveControl() const { return FActiveControl; }
   void SetActiveControl(TWinControl* Control);
+  // [gui] True while the form is the active one: shown last, or activated by
+  // the platform (WM_ACTIVATE makes it the screen's active form, with
+  // CM_DEACTIVATE to the one before and CM_ACTIVATE to it); losing the
+  // activation to a window that is no form clears it.
   bool Active() const { return FActive; }
 
   bool IsFormControl() const override { return true; }
@@ -295,11 +299,15 @@ class TCustomForm : public TWinControl {
   virtual void DoClose(TCloseAction& Action);
   virtual void Activate();
   virtual void Deactivate();
+  // [gui] Sets the form's own Active flag only (no messages, the screen's
+  // active form unchanged): for a child form that acts as active.
+  void SetActive(bool Value) { FActive = Value; }
 
  private:
   friend class TGlassFrame;
   void CloseModal();
   void ShowingChanged();
+  void BecomeActiveForm();
   bool TopLevel() const { return !Parent() && !ParentWindow(); }
   void ApplyWindowState();
   void ApplyLayeredAttributes();

@@ -319,6 +319,56 @@ TEST_F(FormProperties, ShowingAndHidingGoThroughTheShowingChangedMessage) {
   form->Free();
 }
 
+TEST_F(FormProperties, ThePlatformsActivationMakesTheActiveForm) {
+  struct Events {
+    std::vector<std::string> Seen;
+    void Activated(TObject* Sender) { Seen.push_back(U(Sender) + " activated"); }
+    void Deactivated(TObject* Sender) { Seen.push_back(U(Sender) + " deactivated"); }
+    static std::string U(TObject* Sender) {
+      const UnicodeString& n = static_cast<TComponent*>(Sender)->Name();
+      return std::string(n.begin(), n.end());
+    }
+  } events;
+  TForm* forms[2] = {TForm::Create(nullptr), TForm::Create(nullptr)};
+  const char16_t* names[2] = {u"A", u"B"};
+  for (int i = 0; i < 2; ++i) {
+    forms[i]->SetName(names[i]);
+    forms[i]->SetBorderStyle(bsNone);
+    forms[i]->SetBounds(200 * i, 0, 150, 100);
+    forms[i]->OnActivate = TNotifyEvent::Bind<&Events::Activated>(&events);
+    forms[i]->OnDeactivate = TNotifyEvent::Bind<&Events::Deactivated>(&events);
+    forms[i]->Show();
+  }
+  TForm* a = forms[0];
+  TForm* b = forms[1];
+  events.Seen.clear();
+  SetActiveWindow(a->Handle());
+  EXPECT_EQ(Screen->ActiveForm(), a);
+  EXPECT_TRUE(a->Active());
+  EXPECT_FALSE(b->Active());
+  zt::testing::Click(250, 50);
+  zt::testing::PumpMessages();
+  EXPECT_EQ(Screen->ActiveForm(), b);
+  EXPECT_EQ(events.Seen, (std::vector<std::string>{"B deactivated", "A activated", "A deactivated", "B activated"}))
+      << "each deactivation comes before the next activation";
+
+  // A window that is no form takes the activation: B is no longer active,
+  // but stays the screen's form.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &DefWindowProcW;
+  wc.lpszClassName = u"PfPlain";
+  RegisterClassW(&wc);
+  HWND plain = CreateWindowExW(0, u"PfPlain", u"", WS_POPUP | WS_VISIBLE, 500, 0, 50, 50, nullptr, nullptr, nullptr,
+                               nullptr);
+  EXPECT_EQ(GetActiveWindow(), plain);
+  EXPECT_FALSE(b->Active());
+  EXPECT_EQ(Screen->ActiveForm(), b);
+  DestroyWindow(plain);
+  UnregisterClassW(u"PfPlain", nullptr);
+  b->Free();
+  a->Free();
+}
+
 TEST_F(FormProperties, WindowStateGoesToTheWindowAndComesBack) {
   TForm* form = TForm::Create(nullptr);
   form->SetBorderStyle(bsNone);
