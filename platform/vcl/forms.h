@@ -59,9 +59,9 @@ enum TFormStateItem : std::uint8_t { fsCreating, fsVisible, fsShowing, fsModal, 
 using TFormState = TEnumSet<TFormStateItem>;
 enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
 enum TDefaultMonitor : std::uint8_t { dmDesktop, dmPrimary, dmMainForm, dmActiveForm };
-// How modal forms are owned: pmNone by no window of the application's forms;
-// pmAuto by the window that was active when ShowModal began; pmExplicit by
-// the main form's window.
+// How the windows of modal forms are owned: pmNone as they were made; pmAuto
+// by the active form's window (else the active window) when ShowModal
+// begins; pmExplicit by the main form's window (else as pmAuto).
 enum TPopupMode : std::uint8_t { pmNone, pmAuto, pmExplicit };
 
 // Results of a modal form (ModalResult) and of the dialogs.
@@ -598,7 +598,7 @@ class TScreen : public TComponent {
   // called any more.
   void AddMonitorsChangedHandler(TNotifyEvent Handler);
   void RemoveMonitorsChangedHandler(TNotifyEvent Handler);
-  // [gui] The screen's density (the system's, LOGPIXELSY of a screen DC).
+  // [gui] The screen's density: the system's (LOGPIXELSY).
   int PixelsPerInch() const;
 
   // [gui] The forms that exist, the active one and its active control.

@@ -39,8 +39,11 @@ TEST_F(WindowingTest, ScriptedDragSendsTheLoopsMessagesAndKeepsWhatTheWindowLeav
                      WM_EXITSIZEMOVE}),
             (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_GETMINMAXINFO, WM_SIZING, WM_WINDOWPOSCHANGING,
                                WM_EXITSIZEMOVE}));
-  for (const Entry& e : Log())
-    if (e.Msg == WM_SIZING) EXPECT_EQ(e.W, WMSZ_BOTTOMRIGHT);
+  for (const Entry& e : Log()) {
+    if (e.Msg == WM_SIZING) {
+      EXPECT_EQ(e.W, WMSZ_BOTTOMRIGHT);
+    }
+  }
   RECT r{};
   GetWindowRect(h, &r);
   EXPECT_EQ(r.right - r.left, 230) << "233 snapped by the window";
