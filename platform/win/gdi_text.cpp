@@ -120,8 +120,8 @@ std::vector<FaceChoice> Candidates(const LOGFONTW& Log) {
   const bool bold = Log.lfWeight >= FW_SEMIBOLD, italic = Log.lfItalic != 0;
   std::u16string name(Log.lfFaceName, std::find(Log.lfFaceName, Log.lfFaceName + LF_FACESIZE, u'\0'));
   std::vector<FaceChoice> out;
-  for (std::u16string_view n : {std::u16string_view(name), std::u16string_view(u"MS Sans Serif"),
-                                std::u16string_view(u"Arial")}) {
+  for (std::u16string_view n :
+       {std::u16string_view(name), std::u16string_view(u"MS Sans Serif"), std::u16string_view(u"Arial")}) {
     auto files = FilesOf(faces, n, bold, italic);
     out.insert(out.end(), files.begin(), files.end());
   }
@@ -188,8 +188,8 @@ std::shared_ptr<SizedFace> OpenSized(const FaceChoice& Choice, const LOGFONTW& L
   double emX = em;
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   if (Log.lfWidth > 0 && os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0)
-    emX = std::clamp(em * Log.lfWidth / (os2->xAvgCharWidth * em / face->units_per_EM), 1.0,
-                     static_cast<double>(kMaxEm));
+    emX =
+        std::clamp(em * Log.lfWidth / (os2->xAvgCharWidth * em / face->units_per_EM), 1.0, static_cast<double>(kMaxEm));
   const long em26 = std::lround(em * 64), emX26 = std::lround(emX * 64);
   const std::string key = Choice.Path + '|' + std::to_string(emX26) + '|' + std::to_string(em26) + '|' +
                           (Choice.Embolden ? 'b' : '-') + (Choice.Slant ? 'i' : '-');
@@ -214,8 +214,9 @@ std::shared_ptr<SizedFace> OpenSized(const FaceChoice& Choice, const LOGFONTW& L
   s->ExternalLeading = Round(m.LineGap * scale);
   s->MaxCharWidth = Round((face->bbox.xMax - face->bbox.xMin) * scaleX);
   s->FixedPitch = FT_IS_FIXED_WIDTH(face);
-  s->AveCharWidth = os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0 ? Round(os2->xAvgCharWidth * scaleX)
-                                                                               : s->GlyphOf(FT_Get_Char_Index(face, 'x')).Advance;
+  s->AveCharWidth = os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0
+                        ? Round(os2->xAvgCharWidth * scaleX)
+                        : s->GlyphOf(FT_Get_Char_Index(face, 'x')).Advance;
   s->UnderlineSize = std::max(1, Round(face->underline_thickness * scale));
   s->UnderlineTop = std::max(1, Round(-face->underline_position * scale - s->UnderlineSize / 2.0));
   if (s->Descent > s->UnderlineSize) s->UnderlineTop = std::min(s->UnderlineTop, s->Descent - s->UnderlineSize);
@@ -442,8 +443,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl) {
   return TRUE;
 }
 
-BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
-                 const INT* lpDx) {
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c, const INT* lpDx) {
   if (c > 0 && !lpString) return FALSE;
   std::lock_guard Lock(GdiLock());
   DcObject* D = FindDc(hdc);
@@ -515,8 +515,10 @@ int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int w = runs[i].Width;
     int x = r.left;
-    if (format & DT_CENTER) x = r.left + (r.right - r.left - w) / 2;
-    else if (format & DT_RIGHT) x = r.right - w;
+    if (format & DT_CENTER)
+      x = r.left + (r.right - r.left - w) / 2;
+    else if (format & DT_RIGHT)
+      x = r.right - w;
     const POINT at = ToDevice(D->State, x, top + lineHeight * static_cast<int>(i));
     DrawRun(*D, *F, clip, at.x, at.y, runs[i], lines[i].Underline);
   }

@@ -795,8 +795,9 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent) {
 }
 
 HWND GetDesktopWindow() {
-  // The desktop is no window of ours; a fixed handle stands for it.
-  return reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x10010));
+  // The desktop is no window of ours; a fixed handle stands for it, one the
+  // window table never hands out (its handles start above it).
+  return reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x10000));
 }
 
 HWND GetWindow(HWND hWnd, UINT uCmd) {

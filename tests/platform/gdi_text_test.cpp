@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "gdi_test_support.h"
@@ -50,8 +51,9 @@ class TextDC : public DibDC {
     RECT r{FW, FH, 0, 0};
     for (int y = 0; y < FH; ++y)
       for (int x = 0; x < FW; ++x)
-        if (At(x, y) != White) r = RECT{std::min<LONG>(r.left, x), std::min<LONG>(r.top, y),
-                                       std::max<LONG>(r.right, x + 1), std::max<LONG>(r.bottom, y + 1)};
+        if (At(x, y) != White)
+          r = RECT{std::min<LONG>(r.left, x), std::min<LONG>(r.top, y), std::max<LONG>(r.right, x + 1),
+                   std::max<LONG>(r.bottom, y + 1)};
     return r.right == 0 ? RECT{0, 0, 0, 0} : r;
   }
   SIZE Extent(const std::u16string& S) const {
@@ -271,6 +273,8 @@ struct DrawCase {
   bool Middle = false;  // vertically centred (else at the top)
 };
 
+void PrintTo(const DrawCase& C, std::ostream* Os) { *Os << C.Name; }
+
 class DrawTextCase : public GdiText, public ::testing::WithParamInterface<DrawCase> {};
 
 TEST_P(DrawTextCase, DrawsTheShownTextWhereAligned) {
@@ -292,16 +296,17 @@ TEST_P(DrawTextCase, DrawsTheShownTextWhereAligned) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, DrawTextCase,
-    ::testing::Values(
-        DrawCase{"left", u"Flute", DT_LEFT | DT_SINGLELINE | DT_NOPREFIX, u""},
-        DrawCase{"centred", u"Flute", DT_CENTER | DT_SINGLELINE | DT_NOPREFIX, u"", DrawCase::Center},
-        DrawCase{"right", u"Flute", DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX, u"", DrawCase::Right},
-        DrawCase{"middle", u"Flute", DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, u"", DrawCase::Left, true},
-        DrawCase{"no prefix keeps the ampersand", u"R&B", DT_SINGLELINE | DT_NOPREFIX, u""},
-        DrawCase{"double ampersand", u"R&&B", DT_SINGLELINE, u"R&B"},
-        DrawCase{"ellipsis", u"Acoustic Grand Piano", DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS, u"Acoustic Gra..."},
-        DrawCase{"fits without ellipsis", u"Oboe", DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS, u""},
-        DrawCase{"clipped without ellipsis", u"Acoustic Grand Piano", DT_SINGLELINE | DT_NOPREFIX, u""}),
+    ::testing::Values(DrawCase{"left", u"Flute", DT_LEFT | DT_SINGLELINE | DT_NOPREFIX, u""},
+                      DrawCase{"centred", u"Flute", DT_CENTER | DT_SINGLELINE | DT_NOPREFIX, u"", DrawCase::Center},
+                      DrawCase{"right", u"Flute", DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX, u"", DrawCase::Right},
+                      DrawCase{"middle", u"Flute", DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX, u"",
+                               DrawCase::Left, true},
+                      DrawCase{"no prefix keeps the ampersand", u"R&B", DT_SINGLELINE | DT_NOPREFIX, u""},
+                      DrawCase{"double ampersand", u"R&&B", DT_SINGLELINE, u"R&B"},
+                      DrawCase{"ellipsis", u"Acoustic Grand Piano", DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS,
+                               u"Acoustic Gra..."},
+                      DrawCase{"fits without ellipsis", u"Oboe", DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS, u""},
+                      DrawCase{"clipped without ellipsis", u"Acoustic Grand Piano", DT_SINGLELINE | DT_NOPREFIX, u""}),
     [](const auto& Info) {
       std::string n = Info.param.Name;
       for (char& ch : n)
