@@ -29,11 +29,12 @@ TVirtualStringTree::~TVirtualStringTree() {
 }
 
 void TVirtualStringTree::BeforeDestruction() {
-  TWinControl::BeforeDestruction();
-  // Events must not reach an owner that is going away with the tree.
+  // No event reaches an owner that is going away with the tree while its
+  // window goes.
   OnGetText = nullptr;
   OnPaintText = nullptr;
   OnScroll = nullptr;
+  TWinControl::BeforeDestruction();
 }
 
 // ---------------------------------------------------------------------------

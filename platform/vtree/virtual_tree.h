@@ -28,6 +28,9 @@
 //   updates its scroll range; EndUpdate does both once.
 // - Text is drawn with GDI's text calls in the tree's font (through the
 //   paint canvas that OnPaintText may change), over FreeType.
+// - Scaling (ScaleBy) scales the tree's bounds and font only: node height,
+//   indentation, margins, the header's height and font and the column
+//   widths stay as they are, for the tree's user to set.
 //
 // What this subset leaves out: multiple selection, check boxes, images,
 // node-specific heights, editing, drag and drop, sorting, system scroll bars

@@ -190,7 +190,7 @@ std::shared_ptr<SizedFace> OpenSized(const FaceChoice& Choice, const LOGFONTW& L
   if (Log.lfWidth > 0 && os2 && os2->version != 0xFFFF && os2->xAvgCharWidth > 0)
     emX =
         std::clamp(em * Log.lfWidth / (os2->xAvgCharWidth * em / face->units_per_EM), 1.0, static_cast<double>(kMaxEm));
-  const long em26 = std::lround(em * 64), emX26 = std::lround(emX * 64);
+  const long em26 = static_cast<long>(std::nearbyint(em * 64)), emX26 = static_cast<long>(std::nearbyint(emX * 64));
   const std::string key = Choice.Path + '|' + std::to_string(emX26) + '|' + std::to_string(em26) + '|' +
                           (Choice.Embolden ? 'b' : '-') + (Choice.Slant ? 'i' : '-');
   auto& cache = SizeCache();
