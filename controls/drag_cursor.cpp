@@ -1,24 +1,12 @@
-#include "controls/gui_settings.h"
+#include "controls/drag_cursor.h"
 
 #include <climits>
 #include <exception>
 
-#include "graphics/anim_timer.h"
-#include "graphics/disp_metrics.h"
 #include "runtime/vista_util.h"
 #include "win/gdi.h"
 #include "win/input.h"
 #include "win/windowing.h"
-
-// The popup menus' blend level follows the animation level and the menu
-// transparency; the menu module is called when it is linked in.
-void UpdateMenuBlendLevel() __attribute__((weak));
-
-std::int32_t AnimationLevel = 2;
-std::int32_t SmoothingFactor = 128;
-bool MenuTransparency = true;
-bool HighVisibilitySwitch = false;
-void (*ApplyDefaultMenuMargins)(int Margin) = nullptr;
 
 namespace {
 
@@ -61,32 +49,6 @@ LONG Wrap(LONG C, LONG Low, LONG High) {
 }
 
 }  // namespace
-
-// ---- Settings ----
-
-void SetSmoothingFactor(std::int32_t Value) {
-  SmoothingFactor = Value;
-  SetAnimFrameInterval(AnimFrameInterval);
-}
-
-void SetFancyAnimations(std::int32_t Value) {
-  if (Value == AnimationLevel) return;
-  AnimationLevel = Value;
-  if (UpdateMenuBlendLevel) UpdateMenuBlendLevel();
-  if (ApplyDefaultMenuMargins) ApplyDefaultMenuMargins(MenuMarginsForLevel(Value));
-}
-
-void SetMenuTransparency(bool Value) {
-  MenuTransparency = Value;
-  if (UpdateMenuBlendLevel) UpdateMenuBlendLevel();
-}
-
-void ReadHighVisibility() {
-  std::int32_t v = 0;
-  if (ReadGeneralSetting(u"High Visibility", v)) HighVisibilitySwitch = v != 0;
-}
-
-// ---- Drag-cursor capture ----
 
 void LogicalToPhysicalScreenPoint(TControl* Control, POINT& Point) {
   if (!LogicalToPhysicalPoint || !Control) return;
@@ -170,9 +132,8 @@ bool IsDragCursorActive() { return g_drag.Start.x != kNoCapture; }
 
 RECT DragCursorSafeArea() { return g_drag.Safe; }
 
-bool GuiSettings_Init() {
+bool DragCursor_Init() {
   if (g_initCount++ == 0) {
-    ReadHighVisibility();
     g_drag.Start.x = kNoCapture;
     RECT clip{};
     if (GetClipCursor(&clip)) {
@@ -183,6 +144,6 @@ bool GuiSettings_Init() {
   return true;
 }
 
-void GuiSettings_Fini() {
+void DragCursor_Fini() {
   if (g_initCount > 0 && --g_initCount == 0) EndDragCursor();
 }
