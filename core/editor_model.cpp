@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "core/plug_app.h"
 #include "core/synth_driver.h"
 #include "core/test_plug.h"
+#include "vcl/forms.h"
 
 namespace {
 
@@ -31,7 +31,11 @@ TModelControl::TModelControl(TComponent* AOwner, const UnicodeString& AName, con
   SetName(AName);
 }
 
-TModelControl::~TModelControl() { PlugApp().ForgetControl(this); }
+// Freed with Free, the component library forgets the control as the hint
+// control itself; a plain delete is covered here.
+TModelControl::~TModelControl() {
+  if (Application) Application->ControlDestroyed(this);
+}
 
 void TModelSelector::ChangeValue(std::int32_t NewValue, bool Notify) {
   NewValue = std::clamp(NewValue, FMin, std::max(FMin, FMax));

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/plug_app.h"
 #include "core/plug_strings.h"
+#include "vcl/forms.h"
 #include "vcl/sysutils.h"
 
 TPlugHelper* PlugHelper = nullptr;
@@ -57,11 +57,11 @@ UnicodeString LongHint(const UnicodeString& Hint) {
 
 TPlugHelper::~TPlugHelper() { PlugGui().RemoveAnimCallbacksOf(this); }
 
-HWND TPlugHelper::GetMainFormHandle() { return HostMainWindow; }
+void TPlugHelper::GetMainFormHandle(HWND& Handle) { Handle = HostMainWindow; }
 
 void TPlugHelper::RouteHint(TObject* Sender) {
   if (OpenEditors.empty()) return;
-  TControl* control = PlugApp().HintControl();
+  TControl* control = Application->HintControl();
   TLumoZorbiPlug* target = nullptr;
   if (control) {
     for (auto it = OpenEditors.rbegin(); it != OpenEditors.rend(); ++it) {
@@ -72,7 +72,7 @@ void TPlugHelper::RouteHint(TObject* Sender) {
     }
   }
   if (!target) target = OpenEditors.front();
-  target->ShowHintText(LongHint(PlugApp().Hint()));
+  target->ShowHintText(LongHint(Application->Hint()));
 }
 
 void TPlugHelper::AppIdle(TObject* Sender, bool& Done) {
@@ -85,8 +85,8 @@ void TPlugHelper::TrackHintControl() {
   if (gui.MouseCaptured()) return;
   TControl* control = gui.ControlAtCursor();
   if (!control) return;
-  PlugApp().SetHintControl(control);
-  PlugApp().SetHint(gui.HintOf(control));
+  Application->SetHintControl(control);
+  Application->SetHint(gui.HintOf(control));
 }
 
 // ---------------------------------------------------------------------------
@@ -97,13 +97,12 @@ TLumoZorbiPlug::TLumoZorbiPlug(INT_PTR Tag, TZorbiPlugHost* Host) {
   FHost = Host;
   SendHostMessage(hm::Hello, 0, 0);
   PlugHelper->Instances.push_back(this);
-  TPlugApp& app = PlugApp();
-  app.MainFormOnTaskBar = true;
+  Application->SetMainFormOnTaskBar(true);
   PlugHelper->HostMainWindow = reinterpret_cast<HWND>(SendHostMessage(hm::MainWindow, 0, 0));
-  app.OnGetMainFormHandle = TGetHandleEvent::Bind<&TPlugHelper::GetMainFormHandle>(PlugHelper);
-  app.OnHint = TNotifyEvent::Bind<&TPlugHelper::RouteHint>(PlugHelper);
-  app.Handle = Host->WindowHandle;
-  app.IdleHintUpdate = false;  // TrackHintControl drives the hints instead
+  Application->OnGetMainFormHandle = TGetHandleEvent::Bind<&TPlugHelper::GetMainFormHandle>(PlugHelper);
+  Application->OnHint = TNotifyEvent::Bind<&TPlugHelper::RouteHint>(PlugHelper);
+  Application->SetHandle(Host->WindowHandle);
+  Application->SetIdleHintUpdate(false);  // TrackHintControl drives the hints instead
   FAudioRenderer = TAudioRenderer::Create(nullptr);
   FAudioRenderer->SetSampleRate(44100);
   ProgressHook() = ProgressOf(this);
@@ -253,18 +252,21 @@ void TLumoZorbiPlug::RenderControlToBitmap(HWND Wnd, TPlugBitmap& Bitmap) {
 // Module
 
 bool ZorbiPlug_Init() {
+  // The component library's start-up made the application object.
+  if (!Application) return false;
   FormatSettings.DecimalSeparator = u'.';
   PlugHelper = new TPlugHelper();
-  PlugApp().OnIdle = TIdleEvent::Bind<&TPlugHelper::AppIdle>(PlugHelper);
+  Application->OnIdle = TIdleEvent::Bind<&TPlugHelper::AppIdle>(PlugHelper);
   return true;
 }
 
 void ZorbiPlug_Fini() {
-  TPlugApp& app = PlugApp();
-  app.OnIdle = nullptr;
-  app.OnGetMainFormHandle = nullptr;
-  app.OnHint = nullptr;
-  app.Handle = nullptr;
+  if (Application) {
+    Application->OnIdle = nullptr;
+    Application->OnGetMainFormHandle = nullptr;
+    Application->OnHint = nullptr;
+    Application->SetHandle(nullptr);
+  }
   delete PlugHelper;
   PlugHelper = nullptr;
 }

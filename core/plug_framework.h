@@ -73,7 +73,7 @@ class TPlugHelper {
   std::vector<TLumoZorbiPlug*> OpenEditors;
 
   // [gui] The application's main-window query: the host's main window.
-  HWND GetMainFormHandle();
+  void GetMainFormHandle(HWND& Handle);
   // [gui] The application's hint event: the long part of the hint goes to
   // the instance whose editor holds the hint control (searched from the last
   // opened editor), else to the first opened editor.

@@ -288,8 +288,11 @@ class TApplication : public TComponent {
   bool IdleHintUpdate() const { return FIdleHintUpdate; }
   void SetIdleHintUpdate(bool Value) { FIdleHintUpdate = Value; }
 
-  // [gui] The message loop pieces.
+  // [gui] The message loop pieces. DoApplicationIdle is the idle step of
+  // HandleMessage without its wait: OnIdle with Done preset true; it returns
+  // Done (true: the loop would now wait for a message).
   TIdleEvent OnIdle;
+  bool DoApplicationIdle();
   TMessageEvent OnMessage;
   // [gui] Takes and handles one message; false when the queue had none.
   bool ProcessMessage(MSG& Msg);
