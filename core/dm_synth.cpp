@@ -16,8 +16,6 @@
 #include "runtime/win_tools.h"
 #include "vcl/sysutils.h"
 
-// From the synthesizer engine's library, which the DirectMusic classes use.
-
 namespace {
 
 constexpr int kMbIconHand = 0x10;

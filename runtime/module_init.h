@@ -26,5 +26,6 @@ bool InitializeModules(std::span<const TModuleStep> Steps);
 // [loading thread] Runs the finalizations of every step that was initialized, in reverse.
 void FinalizeModules();
 
-// Subsystem 1's steps, in dependency order.
+// The runtime's steps, in dependency order: the first that the plug-in's
+// load (and every test program) runs.
 std::span<const TModuleStep> RuntimeModules();
