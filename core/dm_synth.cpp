@@ -14,11 +14,11 @@
 #include "core/synth_sink.h"
 #include "dmusic/dmusic.h"
 #include "runtime/win_tools.h"
+#include "vcl/forms.h"
 #include "vcl/sysutils.h"
 
 namespace {
 
-constexpr int kMbIconHand = 0x10;
 constexpr DWORD kEventBufferBytes = 16384;
 constexpr std::size_t kMaxFileNameChars = DMUS_MAX_FILENAME - 1;  // and the terminator
 
@@ -356,7 +356,7 @@ class TDirectMusicDriver final : public TSynthDriver {
     hr = R.KsControl->KsProperty(&prop, sizeof prop, &sink, sizeof sink, &returned);
     if (FAILED(hr)) {
       UnicodeString text = hr == E_POINTER ? UnicodeString(u"E_POINTER") : UTF8ToString(SynthErrorText(hr));
-      HintMessageBox(text, kMbIconHand);
+      HintMessageBox(text, MB_ICONHAND);
       return hr;
     }
 

@@ -143,6 +143,16 @@ class TDIBSharedImage {
 // surfaces; freed when the module finalizes).
 TDIBSharedImage* EmptyDIBImage();
 
+// Blend modes of a surface (TDIB::BlendMode, chosen by SetBlendMode).
+constexpr int DIBBlend_Normal = 0;    // SetPixel writes, BlendPixel mixes
+constexpr int DIBBlend_Add = 1;       // added, saturated at 255
+constexpr int DIBBlend_Subtract = 2;  // subtracted, saturated at 0
+constexpr int DIBBlend_Channel = 3;   // only byte Channel of each pixel
+
+// Flags of OffsetOrigin and the clip operations (other bits are ignored).
+constexpr int DIBClip_Surface = 0;   // the surface's own origin or clip alone
+constexpr int DIBClip_Renderer = 1;  // the vector renderer follows as well
+
 class TDIB : public TPersistent {
  public:
   // ---- State (painters of other modules read these directly)
@@ -157,8 +167,8 @@ class TDIB : public TPersistent {
   const TDIBPixelFormat* ImagePixelFormat = nullptr;
   TDIBPixelFormat PixelFormat;  // format of the next image SetSize makes
   int PPI = 96;
-  std::uint8_t BlendMode = 0;
-  std::uint32_t Channel = 0;  // byte 0..3 of blend mode 3
+  std::uint8_t BlendMode = DIBBlend_Normal;
+  std::uint32_t Channel = 0;  // byte 0..3 of DIBBlend_Channel
   bool PremultiplyOnLoad = false;
   std::uint8_t PatternX = 0, PatternY = 0;
   RECT ClipRect{0, 0, 0, 0};
@@ -335,7 +345,7 @@ class TDIB : public TPersistent {
   // with the fill paint.
   void DrawRingVector(double CX, double CY, double Radius, double RingWidth);
 
-  // ---- Origin and clip (Flags bit 0: also tell the renderer)
+  // ---- Origin and clip (Flags: DIBClip_Surface or DIBClip_Renderer)
   // [gui]
   void OffsetOrigin(int DX, int DY, int Flags);
   void SetClipRect(const RECT& Rect, int Flags);
@@ -372,8 +382,8 @@ class TDIB : public TPersistent {
   void RendererRotateAt(double X, double Y, double Angle, double DX, double DY);
 
   // ---- Blend mode and pixels
-  // [gui] 0 normal, 1 add, 2 subtract, 3 one channel (Channel); other values
-  // are stored as 0.
+  // [gui] One of the DIBBlend_ modes (DIBBlend_Channel writes byte Channel);
+  // other values are stored as DIBBlend_Normal.
   void SetBlendMode(int Mode);
   // [gui] SetPixel when (X, Y) lies inside the clip.
   void SetPixelClipped(int X, int Y, TPixelARGB Color);
@@ -492,7 +502,7 @@ class TDIB : public TPersistent {
   // Inner - 1.
   void FillCircleAA(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity);
   // [gui] FillCircleAA once per colour channel (blue, green, red at CX - 1/3,
-  // CX, CX + 1/3) in one-channel mode; leaves blend mode 0.
+  // CX, CX + 1/3) in DIBBlend_Channel; leaves DIBBlend_Normal.
   void FillCircleLCD(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity);
   // [gui] A disc (Inner 0) or ring whose coverage is shaped by the angle
   // (Periods triangle periods per turn, from StartAngle) and by Bias; Flags

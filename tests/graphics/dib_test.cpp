@@ -121,7 +121,7 @@ TEST(DIBCreation, EmptySurfacesAndSizeSetters) {
 TEST(DIBOriginAndClip, OffsetOriginMovesBitsAndClip) {
   DIBPtr d(TDIB::CreateSize(100, 100, 32, true));
   std::uint8_t* base = d->Bits;
-  d->OffsetOrigin(10, 5, 3);
+  d->OffsetOrigin(10, 5, DIBClip_Renderer);
   EXPECT_EQ(d->Bits, base + 5 * d->Stride + 10 * 4);
   EXPECT_TRUE(SameRect(d->ClipRect, RECT{-10, -5, 90, 95})) << Str(d->ClipRect);
   EXPECT_EQ(d->PixelAddr(-10, -5), base);
@@ -138,14 +138,14 @@ TEST(DIBOriginAndClip, ClipStack) {
   DIBPtr d(TDIB::CreateSize(100, 100, 32, true));
   RECT saved;
   d->GetClipRect(saved);
-  EXPECT_TRUE(d->IntersectClipRect(RECT{20, 30, 200, 60}, 3));
+  EXPECT_TRUE(d->IntersectClipRect(RECT{20, 30, 200, 60}, DIBClip_Renderer));
   EXPECT_TRUE(SameRect(d->ClipRect, RECT{20, 30, 100, 60}));
-  EXPECT_FALSE(d->IntersectClipRect(RECT{0, 0, 10, 10}, 3)) << "disjoint";
+  EXPECT_FALSE(d->IntersectClipRect(RECT{0, 0, 10, 10}, DIBClip_Renderer)) << "disjoint";
   EXPECT_TRUE(SameRect(d->ClipRect, RECT{0, 0, 0, 0}));
   EXPECT_TRUE(d->IsClipEmpty());
-  d->RestoreClipRect(saved, 3);
+  d->RestoreClipRect(saved, DIBClip_Renderer);
   EXPECT_TRUE(SameRect(d->ClipRect, RECT{0, 0, 100, 100}));
-  EXPECT_TRUE(d->SetClipToIntersection(RECT{0, 0, 50, 50}, RECT{40, 40, 90, 90}, 3));
+  EXPECT_TRUE(d->SetClipToIntersection(RECT{0, 0, 50, 50}, RECT{40, 40, 90, 90}, DIBClip_Renderer));
   EXPECT_TRUE(SameRect(d->ClipRect, RECT{40, 40, 50, 50}));
 
   // Edges touch without overlapping: right and bottom are exclusive.
@@ -161,7 +161,7 @@ TEST(DIBOriginAndClip, ClipStack) {
 
 TEST(DIBOriginAndClip, ClipBlitRects) {
   DIBPtr dest(TDIB::CreateSize(50, 50, 32, true));
-  dest->SetClipRect(RECT{10, 10, 40, 30}, 0);
+  dest->SetClipRect(RECT{10, 10, 40, 30}, DIBClip_Surface);
   struct Case {
     int X, Y;
     RECT Src;
@@ -249,8 +249,8 @@ TEST(DIBCopies, BetweenSurfacesWithClipsAndOrigins) {
     for (int x = 0; x < 6; ++x) src->SetPixel(x, y, At(x, y));
   DIBPtr dst(TDIB::CreateSize(10, 10, 32, true));
   Fill(dst.get(), 0);
-  dst->OffsetOrigin(2, 1, 3);
-  dst->IntersectClipRect(RECT{0, 0, 4, 3}, 3);
+  dst->OffsetOrigin(2, 1, DIBClip_Renderer);
+  dst->IntersectClipRect(RECT{0, 0, 4, 3}, DIBClip_Renderer);
   // Source partly outside its own buffer and the destination's clip.
   src->CopyRectTo(dst.get(), -1, 0, RECT{-2, 1, 5, 6});
   // Source column -2 would land at -1: it lies outside the source, so copying
@@ -276,7 +276,7 @@ TEST(DIBCopies, ToAndFromDeviceContexts) {
     DIBPtr src(TDIB::CreateSize(6, 5, 32, memoryOnly));
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 6; ++x) src->SetPixel(x, y, At(x, y));
-    src->OffsetOrigin(1, 1, 3);
+    src->OffsetOrigin(1, 1, DIBClip_Renderer);
     DIBPtr dst(TDIB::CreateSize(8, 8, 32, false));
     Fill(dst.get(), 0);
     // Origin-relative source (0, 0) is buffer (1, 1).
@@ -453,15 +453,15 @@ class RendererAttachment : public ::testing::Test {
 TEST_F(RendererAttachment, CreatedOnFirstUseAndKeptInStep) {
   DIBTruePPI = 192;
   DIBPtr d(TDIB::CreateSize(20, 10, 32, true));
-  d->OffsetOrigin(3, 2, 3);
+  d->OffsetOrigin(3, 2, DIBClip_Renderer);
   EXPECT_TRUE(gLog.empty()) << "no renderer before first use";
   ASSERT_NE(d->GetRenderer(), nullptr);
   EXPECT_EQ(gLog, (std::vector<std::string>{"SetDetailScale 1.5", "AttachBuffer bits 20 10 80",
                                             "SetClipBox 0 0 20 10", "ResetTransform", "Translate 3 2"}));
   gLog.clear();
-  d->IntersectClipRect(RECT{0, 0, 5, 5}, 3);
+  d->IntersectClipRect(RECT{0, 0, 5, 5}, DIBClip_Renderer);
   d->SetClipRect(RECT{1, 1, 2, 2}, 2);  // without bit 0 the renderer is not told
-  d->OffsetOrigin(1, 1, 3);
+  d->OffsetOrigin(1, 1, DIBClip_Renderer);
   d->RendererScaleAt(4, 5, 2, 3, 1, 0);
   EXPECT_EQ(gLog, (std::vector<std::string>{"SetClipBox 3 2 8 7", "ResetTransform", "Translate 4 3",
                                             "Translate -8 -8", "Scale 2 3", "Translate 9 8"}));
@@ -488,15 +488,15 @@ TEST_F(RendererAttachment, DetailScaleOnlyAboveNinetySixAndNoFactory) {
   DIBPtr d(TDIB::CreateSize(2, 2, 32, true));
   EXPECT_EQ(d->GetRenderer(), nullptr);
   d->RendererRotateAt(0, 0, 1, 0, 0);  // no renderer: nothing to do, nothing breaks
-  d->OffsetOrigin(1, 1, 3);
-  EXPECT_TRUE(d->IntersectClipRect(RECT{0, 0, 1, 1}, 3));
+  d->OffsetOrigin(1, 1, DIBClip_Renderer);
+  EXPECT_TRUE(d->IntersectClipRect(RECT{0, 0, 1, 1}, DIBClip_Renderer));
 }
 
 TEST(RendererLibrary, FillsPixelsOfTheSurface) {
   if (!AggCreateInstance) GTEST_SKIP() << "the library has no renderer factory";
   DIBPtr d(TDIB::CreateSize(16, 16, 32, true));
   Fill(d.get(), 0);
-  d->OffsetOrigin(4, 4, 3);
+  d->OffsetOrigin(4, 4, DIBClip_Renderer);
   IVectorRenderer* r = d->GetRenderer();
   ASSERT_NE(r, nullptr);
   r->SetFillColor(0xFF0000FF);  // opaque red, 0xAABBGGRR
