@@ -380,10 +380,7 @@ double TQuickFont::GetItalicShift() {
   return m.SlantBase * std::tan(static_cast<double>(FParams.Italic)) * -0.15915494309189535;
 }
 
-TPixelARGB TQuickFont::GetColorARGB() const {
-  const TWinColor c = FColor;
-  return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+TPixelARGB TQuickFont::GetColorARGB() const { return WinColorToPixel(FColor); }
 
 // ---- Text into a surface
 

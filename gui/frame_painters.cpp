@@ -13,10 +13,6 @@ using TQBS = TQuickBorderStyle;
 
 int Rnd(double V) { return static_cast<int>(std::nearbyint(V)); }
 
-// A GUI colour (or renderer colour) as an opaque DIB pixel.
-TPixelARGB ToPixel(TWinColor C) {
-  return 0xFF000000u | ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
-}
 TVectorABGR Opaque(TWinColor C) { return (C & 0xFFFFFF) | 0xFF000000u; }
 TVectorABGR WithAlpha(TVectorABGR C, int A) {
   return (C & 0xFFFFFF) | (static_cast<std::uint32_t>(std::clamp(A, 0, 255)) << 24);
@@ -115,11 +111,11 @@ struct TDCBody final : TBodyOps {
 struct TDIBBody final : TBodyOps {
   TDIB* DIB;
   explicit TDIBBody(TDIB* D) : DIB(D) {}
-  void Fill(const RECT& R, TWinColor C) override { DIB->FillRectAlpha(R, ToPixel(C), 256); }
+  void Fill(const RECT& R, TWinColor C) override { DIB->FillRectAlpha(R, WinColorToPixel(C), 256); }
   void Bevel(const RECT& R, TWinColor A, TWinColor B) override {
-    if (NonEmpty(R)) DIB->Frame3D(R, ToPixel(A), ToPixel(B), 256);
+    if (NonEmpty(R)) DIB->Frame3D(R, WinColorToPixel(A), WinColorToPixel(B), 256);
   }
-  void Pixel(int X, int Y, TWinColor C) override { DIB->SetPixelClipped(X, Y, ToPixel(C)); }
+  void Pixel(int X, int Y, TWinColor C) override { DIB->SetPixelClipped(X, Y, WinColorToPixel(C)); }
 };
 
 void RaisedBody(TBodyOps& Ops, RECT R, const TColorShades& S, bool Down) {
@@ -181,12 +177,12 @@ void GlassRows(TDIB* DIB, const RECT& R, const TColorShades& S, bool Down) {
     const int Near = (n > 2 && (i == 1 || i == n - 2)) ? 1 : 0;
     const int Top3 = i < 3 ? 1 : 0;
     const int Y = R.top + i;
-    const TPixelARGB Side = ToPixel(Lt(f, -6 * D + 12 * Edge + 16));
+    const TPixelARGB Side = WinColorToPixel(Lt(f, -6 * D + 12 * Edge + 16));
     DIB->FillRectAlpha(RECT{R.left, Y, R.left + 1, Y + 1}, Side, 256);
     if (R.right - R.left > 1) DIB->FillRectAlpha(RECT{R.right - 1, Y, R.right, Y + 1}, Side, 256);
     if (R.right - R.left > 2)
       DIB->FillRectAlpha(RECT{R.left + 1, Y, R.right - 1, Y + 1},
-                         ToPixel(Lt(f, -6 * D + 34 * Edge + 10 * Near + 2 * Top3 - 18)), 256);
+                         WinColorToPixel(Lt(f, -6 * D + 34 * Edge + 10 * Near + 2 * Top3 - 18)), 256);
   }
 }
 
@@ -243,10 +239,10 @@ struct TDCBorderOps {
 };
 struct TDIBBorderOps {
   TDIB* DIB;
-  void Bevel(const RECT& R, TWinColor A, TWinColor B) { DIB->Frame3D(R, ToPixel(A), ToPixel(B), 256); }
-  void Pixel(int X, int Y, TWinColor C) { DIB->SetPixelClipped(X, Y, ToPixel(C)); }
+  void Bevel(const RECT& R, TWinColor A, TWinColor B) { DIB->Frame3D(R, WinColorToPixel(A), WinColorToPixel(B), 256); }
+  void Pixel(int X, int Y, TWinColor C) { DIB->SetPixelClipped(X, Y, WinColorToPixel(C)); }
   void Frame(const RECT& R, TWinColor C) {
-    if (NonEmpty(R)) DIB->FrameRectAlpha(R, ToPixel(C), 256, 1);
+    if (NonEmpty(R)) DIB->FrameRectAlpha(R, WinColorToPixel(C), 256, 1);
   }
 };
 
@@ -786,7 +782,7 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
           const int S1 = DM.FIntScale;
           const RECT Field{Rnd(CR.Left) + S1, Rnd(CR.Top) + S1, Rnd(CR.Right) - S1 - DM.Scale(13),
                            Rnd(CR.Bottom) - S1};
-          const TPixelARGB Dark = ToPixel(Lt(P.Color, -16));
+          const TPixelARGB Dark = WinColorToPixel(Lt(P.Color, -16));
           if (NonEmpty(Field)) DIB->FillRoundRectGradient(Field, DM.Scale(2), Dark, Dark, 256, true, true, true, true);
         }
         break;
@@ -888,8 +884,8 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
         const double MidY = R0.Top + (R0.Bottom - R0.Top) * 0.5;
         const int Y = Rnd(R0.Top + (CR.Bottom - R0.Top) * 0.5);
         const int XL = Rnd(CR.Left + S1), XR = Rnd(CR.Right - 2 * S1);
-        DIB->FillRectAlpha(RECT{XL, Y, XR, Y + 1}, ToPixel(Lt(C, -8)), 256);
-        DIB->FillRectAlpha(RECT{XL, Y + 1, XR, Y + 2}, ToPixel(C), 256);
+        DIB->FillRectAlpha(RECT{XL, Y, XR, Y + 1}, WinColorToPixel(Lt(C, -8)), 256);
+        DIB->FillRectAlpha(RECT{XL, Y + 1, XR, Y + 2}, WinColorToPixel(C), 256);
         if (P.State > 0) {
           TFloatRect U = R0;
           U.Bottom = static_cast<float>(MidY);
@@ -1023,7 +1019,7 @@ void DrawClassicBtnFrame(TBtnFrameStyle Style, TDIB* DIB, RECT R, const TColorSh
       break;
     }
     case FS_Plain:
-      DIB->FillRectAlpha(R, ToPixel(S.Color), 256);
+      DIB->FillRectAlpha(R, WinColorToPixel(S.Color), 256);
       break;
     case FS_FlatBorder: {
       const int lw = std::max(1, MainDispMetrics ? MainDispMetrics->FLineWidth : 1);
@@ -1037,13 +1033,13 @@ void DrawClassicBtnFrame(TBtnFrameStyle Style, TDIB* DIB, RECT R, const TColorSh
         const RECT Band = R;
         R.left += lw;
         R.top += lw;
-        DIB->FillRectAlpha(R, ToPixel(S.Color), 256);
+        DIB->FillRectAlpha(R, WinColorToPixel(S.Color), 256);
         DIB->FillRectAlpha(RECT{Band.left, Band.top, Band.right, std::min(Band.top + lw, Band.bottom)},
-                           ToPixel(S.Dark), 256);
+                           WinColorToPixel(S.Dark), 256);
         DIB->FillRectAlpha(RECT{Band.left, Band.top, std::min(Band.left + lw, Band.right), Band.bottom},
-                           ToPixel(S.Dark), 256);
+                           WinColorToPixel(S.Dark), 256);
       } else {
-        DIB->FrameAndFill(R, ToPixel(ShadeColor(S, 1.4f)), ToPixel(S.Color), 256, lw);
+        DIB->FrameAndFill(R, WinColorToPixel(ShadeColor(S, 1.4f)), WinColorToPixel(S.Color), 256, lw);
       }
       break;
     }
@@ -1051,13 +1047,13 @@ void DrawClassicBtnFrame(TBtnFrameStyle Style, TDIB* DIB, RECT R, const TColorSh
       GlassRows(DIB, R, S, Dn);
       break;
     case FS_Glass2: {
-      DIB->Frame3D(R, ToPixel(ShadeColor(S, 0.7f)), 0xFF000000u, 256);
-      DIB->SetPixelClipped(R.left, R.top, ToPixel(ShadeColor(S, 2)));
+      DIB->Frame3D(R, WinColorToPixel(ShadeColor(S, 0.7f)), 0xFF000000u, 256);
+      DIB->SetPixelClipped(R.left, R.top, WinColorToPixel(ShadeColor(S, 2)));
       InsetRect(R);
       if (!NonEmpty(R)) break;
-      DIB->Frame3D(R, 0xFF000000u, ToPixel(ShadeColor(S, -0.7f)), 256);
+      DIB->Frame3D(R, 0xFF000000u, WinColorToPixel(ShadeColor(S, -0.7f)), 256);
       InsetRect(R);
-      DIB->SetPixelClipped(R.right, R.bottom, ToPixel(S.Color));
+      DIB->SetPixelClipped(R.right, R.bottom, WinColorToPixel(S.Color));
       if (NonEmpty(R)) DIB->FillRectAlpha(R, 0xFF000000u, 256);
       break;
     }

@@ -13,7 +13,7 @@
 #include "graphics/dib.h"
 #include "graphics/dib_draw.h"
 #include "graphics/pixel_kernels.h"
-#include "ostrakit/vector_recorder.h"
+#include "support/vector_recorder.h"
 #include "runtime/dsp_ipp.h"
 
 namespace {
