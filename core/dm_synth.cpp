@@ -204,8 +204,7 @@ class TDirectMusicDriver final : public TSynthDriver {
 
   HRESULT LoadDlsCollection(TSynthRenderer* Renderer, const std::string& FileName) override {
     if (!Renderer || !Renderer->Loader) return E_POINTER;
-    DMUS_OBJECTDESC desc;
-    std::memset(&desc, 0, sizeof desc);
+    DMUS_OBJECTDESC desc{};
     desc.dwSize = sizeof desc;
     desc.guidClass = CLSID_DirectMusicCollection;
     Renderer->Collection = nullptr;

@@ -221,42 +221,42 @@ inline constexpr IID IID_IReferenceClock{0x56A86897, 0x0AD4, 0x11CE, {0xB0, 0x3A
 // Structures
 
 struct DMUS_PORTCAPS {
-  DWORD dwSize;
-  DWORD dwFlags;
-  GUID guidPort;
-  DWORD dwClass;
-  DWORD dwType;
-  DWORD dwMemorySize;
-  DWORD dwMaxChannelGroups;
-  DWORD dwMaxVoices;
-  DWORD dwMaxAudioChannels;
-  DWORD dwEffectFlags;
-  WCHAR wszDescription[DMUS_MAX_DESCRIPTION];
+  DWORD dwSize{};
+  DWORD dwFlags{};
+  GUID guidPort{};
+  DWORD dwClass{};
+  DWORD dwType{};
+  DWORD dwMemorySize{};
+  DWORD dwMaxChannelGroups{};
+  DWORD dwMaxVoices{};
+  DWORD dwMaxAudioChannels{};
+  DWORD dwEffectFlags{};
+  WCHAR wszDescription[DMUS_MAX_DESCRIPTION]{};
 };
 using LPDMUS_PORTCAPS = DMUS_PORTCAPS*;
 
 // The first seven fields are DMUS_PORTPARAMS (32 bytes); DMUS_PORTPARAMS8
 // adds dwFeatures. CreatePort accepts either size.
 struct DMUS_PORTPARAMS8 {
-  DWORD dwSize;
-  DWORD dwValidParams;
-  DWORD dwVoices;
-  DWORD dwChannelGroups;
-  DWORD dwAudioChannels;
-  DWORD dwSampleRate;
-  DWORD dwEffectFlags;
-  BOOL fShare;
-  DWORD dwFeatures;
+  DWORD dwSize{};
+  DWORD dwValidParams{};
+  DWORD dwVoices{};
+  DWORD dwChannelGroups{};
+  DWORD dwAudioChannels{};
+  DWORD dwSampleRate{};
+  DWORD dwEffectFlags{};
+  BOOL fShare{};
+  DWORD dwFeatures{};
 };
 using DMUS_PORTPARAMS = DMUS_PORTPARAMS8;
 using LPDMUS_PORTPARAMS = DMUS_PORTPARAMS8*;
 constexpr DWORD DMUS_PORTPARAMS7_SIZE = 32;
 
 struct DMUS_BUFFERDESC {
-  DWORD dwSize;
-  DWORD dwFlags;
-  GUID guidBufferFormat;
-  DWORD cbBuffer;
+  DWORD dwSize{};
+  DWORD dwFlags{};
+  GUID guidBufferFormat{};
+  DWORD cbBuffer{};
 };
 using LPDMUS_BUFFERDESC = DMUS_BUFFERDESC*;
 
@@ -266,18 +266,18 @@ struct DMUS_VERSION {
 };
 
 struct DMUS_OBJECTDESC {
-  DWORD dwSize;
-  DWORD dwValidData;
-  GUID guidObject;
-  GUID guidClass;
-  FILETIME ftDate;
-  DMUS_VERSION vVersion;
-  WCHAR wszName[DMUS_MAX_NAME];
-  WCHAR wszCategory[DMUS_MAX_CATEGORY];
-  WCHAR wszFileName[DMUS_MAX_FILENAME];
-  LONGLONG llMemLength;
-  LPBYTE pbMemData;
-  IStream* pStream;
+  DWORD dwSize{};
+  DWORD dwValidData{};
+  GUID guidObject{};
+  GUID guidClass{};
+  FILETIME ftDate{};
+  DMUS_VERSION vVersion{};
+  WCHAR wszName[DMUS_MAX_NAME]{};
+  WCHAR wszCategory[DMUS_MAX_CATEGORY]{};
+  WCHAR wszFileName[DMUS_MAX_FILENAME]{};
+  LONGLONG llMemLength{};
+  LPBYTE pbMemData{};
+  IStream* pStream{};
 };
 using LPDMUS_OBJECTDESC = DMUS_OBJECTDESC*;
 
@@ -288,23 +288,23 @@ struct DMUS_NOTERANGE {
 using LPDMUS_NOTERANGE = DMUS_NOTERANGE*;
 
 struct DMUS_SYNTHSTATS {
-  DWORD dwSize;
-  DWORD dwValidStats;
-  DWORD dwVoices;
-  DWORD dwTotalCPU;
-  DWORD dwCPUPerVoice;
-  DWORD dwLostNotes;
-  DWORD dwFreeMemory;
-  LONG lPeakVolume;
+  DWORD dwSize{};
+  DWORD dwValidStats{};
+  DWORD dwVoices{};
+  DWORD dwTotalCPU{};
+  DWORD dwCPUPerVoice{};
+  DWORD dwLostNotes{};
+  DWORD dwFreeMemory{};
+  LONG lPeakVolume{};
 };
 using LPDMUS_SYNTHSTATS = DMUS_SYNTHSTATS*;
 
 struct DMUS_CLOCKINFO8 {
-  DWORD dwSize;
-  DWORD ctType;
-  GUID guidClock;
-  WCHAR wszDescription[DMUS_MAX_DESCRIPTION];
-  DWORD dwFlags;
+  DWORD dwSize{};
+  DWORD ctType{};
+  GUID guidClock{};
+  WCHAR wszDescription[DMUS_MAX_DESCRIPTION]{};
+  DWORD dwFlags{};
 };
 using DMUS_CLOCKINFO = DMUS_CLOCKINFO8;
 using LPDMUS_CLOCKINFO = DMUS_CLOCKINFO8*;

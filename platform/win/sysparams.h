@@ -36,8 +36,8 @@ constexpr UINT SPIF_SENDCHANGE = 0x0002;
 // The record of SPI_GETANIMATION and SPI_SETANIMATION; cbSize and uiParam
 // must both be sizeof(ANIMATIONINFO).
 struct ANIMATIONINFO {
-  UINT cbSize;
-  int iMinAnimate;  // non-zero: minimize and restore are animated
+  UINT cbSize{};
+  int iMinAnimate{};  // non-zero: minimize and restore are animated
 };
 static_assert(sizeof(ANIMATIONINFO) == 8);
 

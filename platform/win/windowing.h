@@ -165,12 +165,12 @@ struct MINMAXINFO {
 static_assert(sizeof(MINMAXINFO) == 40);
 
 struct WINDOWPLACEMENT {
-  UINT length;
-  UINT flags;
-  UINT showCmd;
-  POINT ptMinPosition;
-  POINT ptMaxPosition;
-  RECT rcNormalPosition;
+  UINT length{};
+  UINT flags{};
+  UINT showCmd{};
+  POINT ptMinPosition{};
+  POINT ptMaxPosition{};
+  RECT rcNormalPosition{};
 };
 static_assert(sizeof(WINDOWPLACEMENT) == 44);
 
@@ -367,18 +367,18 @@ constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
 constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
 constexpr DWORD MONITORINFOF_PRIMARY = 1;
 struct MONITORINFO {
-  DWORD cbSize;
-  RECT rcMonitor;
-  RECT rcWork;
-  DWORD dwFlags;
+  DWORD cbSize{};
+  RECT rcMonitor{};
+  RECT rcWork{};
+  DWORD dwFlags{};
 };
 static_assert(sizeof(MONITORINFO) == 40);
 struct MONITORINFOEXW {
-  DWORD cbSize;
-  RECT rcMonitor;
-  RECT rcWork;
-  DWORD dwFlags;
-  WCHAR szDevice[32];
+  DWORD cbSize{};
+  RECT rcMonitor{};
+  RECT rcWork{};
+  DWORD dwFlags{};
+  WCHAR szDevice[32]{};
 };
 static_assert(sizeof(MONITORINFOEXW) == 104);
 using MONITORENUMPROC = BOOL (*)(HMONITOR, HDC, RECT*, LPARAM);
