@@ -50,18 +50,18 @@ TEST_F(HighVisibility, DecimalValuesSetTheSwitchAndOthersKeepIt) {
     DWORD Type;
     bool Before, After;
   } cases[] = {
-      {u"1", REG_SZ, false, true},     {u"7", REG_SZ, false, true},    {u"-1", REG_SZ, false, true},
-      {u"0", REG_SZ, true, false},     {nullptr, REG_SZ, true, true},  {nullptr, REG_SZ, false, false},
-      {u"", REG_SZ, true, true},       {u"yes", REG_SZ, false, false}, {u"1 ", REG_SZ, false, false},
-      {u"0x1", REG_SZ, false, false},  {nullptr, REG_DWORD, false, false},
+      {u"1", REG_SZ, false, true},    {u"7", REG_SZ, false, true},        {u"-1", REG_SZ, false, true},
+      {u"0", REG_SZ, true, false},    {nullptr, REG_SZ, true, true},      {nullptr, REG_SZ, false, false},
+      {u"", REG_SZ, true, true},      {u"yes", REG_SZ, false, false},     {u"1 ", REG_SZ, false, false},
+      {u"0x1", REG_SZ, false, false}, {nullptr, REG_DWORD, false, false},
   };
   for (const Case& c : cases) {
     Store(c.Value, c.Type);
     HighVisibilitySwitch = c.Before;
     ReadHighVisibility();
-    EXPECT_EQ(HighVisibilitySwitch, c.After) << (c.Value ? std::string(c.Value, c.Value + std::u16string(c.Value).size())
-                                                         : std::string("(none)"))
-                                             << " type " << c.Type;
+    EXPECT_EQ(HighVisibilitySwitch, c.After)
+        << (c.Value ? std::string(c.Value, c.Value + std::u16string(c.Value).size()) : std::string("(none)"))
+        << " type " << c.Type;
   }
   // No key at all keeps it too.
   zt::platform::UseRegistryFile("");
