@@ -3,6 +3,7 @@
 #include <climits>
 #include <exception>
 
+#include "runtime/gui_thread.h"
 #include "runtime/vista_util.h"
 #include "win/gdi.h"
 #include "win/input.h"
@@ -51,6 +52,7 @@ LONG Wrap(LONG C, LONG Low, LONG High) {
 }  // namespace
 
 void LogicalToPhysicalScreenPoint(TControl* Control, POINT& Point) {
+  ZT_ASSERT_GUI();
   if (!LogicalToPhysicalPoint || !Control) return;
   TControl* top = Control;
   while (top->Parent()) top = top->Parent();
@@ -58,6 +60,7 @@ void LogicalToPhysicalScreenPoint(TControl* Control, POINT& Point) {
 }
 
 bool BeginDragCursor(TControl* Control, POINT P, TShiftState Shift) {
+  ZT_ASSERT_GUI();
   if (IsDragCursorActive()) return false;
   try {
     LogicalToPhysicalScreenPoint(Control, P);
@@ -94,6 +97,7 @@ bool BeginDragCursor(TControl* Control, POINT P, TShiftState Shift) {
 }
 
 void GetDragCursorDelta() {
+  ZT_ASSERT_GUI();
   g_drag.Delta = POINT{0, 0};
   // Without a capture there is no start to measure from and no area to wrap in.
   if (!IsDragCursorActive()) return;
@@ -112,9 +116,13 @@ void GetDragCursorDelta() {
   }
 }
 
-POINT DragCursorDelta() { return g_drag.Delta; }
+POINT DragCursorDelta() {
+  ZT_ASSERT_GUI();
+  return g_drag.Delta;
+}
 
 bool EndDragCursor() {
+  ZT_ASSERT_GUI();
   if (!IsDragCursorActive()) return false;
   try {
     if (!IsTouchDrag()) MoveCursor(g_drag.Start);
@@ -128,11 +136,18 @@ bool EndDragCursor() {
   return true;
 }
 
-bool IsDragCursorActive() { return g_drag.Start.x != kNoCapture; }
+bool IsDragCursorActive() {
+  ZT_ASSERT_GUI();
+  return g_drag.Start.x != kNoCapture;
+}
 
-RECT DragCursorSafeArea() { return g_drag.Safe; }
+RECT DragCursorSafeArea() {
+  ZT_ASSERT_GUI();
+  return g_drag.Safe;
+}
 
 bool DragCursor_Init() {
+  ZT_ASSERT_GUI();
   if (g_initCount++ == 0) {
     g_drag.Start.x = kNoCapture;
     RECT clip{};
@@ -145,5 +160,6 @@ bool DragCursor_Init() {
 }
 
 void DragCursor_Fini() {
+  ZT_ASSERT_GUI();
   if (g_initCount > 0 && --g_initCount == 0) EndDragCursor();
 }

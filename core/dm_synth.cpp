@@ -13,6 +13,7 @@
 #include "core/synth_driver.h"
 #include "core/synth_sink.h"
 #include "dmusic/dmusic.h"
+#include "runtime/gui_thread.h"
 #include "runtime/win_tools.h"
 #include "vcl/forms.h"
 #include "vcl/sysutils.h"
@@ -49,6 +50,7 @@ ULONG CDirectMusicSynthSink::Release() {
 }
 
 HRESULT CDirectMusicSynthSink::Init(IDirectMusicSynth* pSynth) {
+  ZT_ASSERT_GUI();
   if (TSynthRenderer* r = FRenderer.load()) r->Synth = ComPtr<IDirectMusicSynth>(pSynth);
   return S_OK;
 }
@@ -387,14 +389,19 @@ TSynthDriver& SynthDriver() {
   return *g_dmusic;
 }
 
-void SetSynthDriver(TSynthDriver* Driver) { g_driver = Driver; }
+void SetSynthDriver(TSynthDriver* Driver) {
+  ZT_ASSERT_GUI();
+  g_driver = Driver;
+}
 
 bool DMSynth_Init() {
+  ZT_ASSERT_GUI();
   if (!g_dmusic) g_dmusic = new TDirectMusicDriver();
   return g_dmusic->Start();
 }
 
 void DMSynth_Fini() {
+  ZT_ASSERT_GUI();
   if (!g_dmusic) return;
   g_dmusic->Stop();
   delete g_dmusic;

@@ -61,7 +61,7 @@ class TRegisteredSideIOList {
 // The process-wide companion of the instances, created at module load.
 class TPlugHelper {
  public:
-  // [loading thread] Made and freed by the module; the destructor removes
+  // [gui] Made and freed by the module; the destructor removes
   // every animation callback of its own.
   TPlugHelper() = default;
   ~TPlugHelper();
@@ -172,7 +172,7 @@ class TLumoZorbiPlug : public TZorbiPlug {
   TRegisteredSideIOList* FSideOutputs = nullptr;
 };
 
-// [loading thread] The framework module: creates PlugHelper and hooks the
+// [gui] The framework module: creates PlugHelper and hooks the
 // application's idle event; finalization unhooks the application and frees
 // PlugHelper.
 bool ZorbiPlug_Init();

@@ -391,7 +391,7 @@ class TDIB : public TPersistent {
   // in the blend mode.
   void FillRectAlpha(RECT Rect, TPixelARGB Color, int Alpha);
   // [gui] One dithered gradient row: Rect's top row from Rect.Left to
-  // Rect.Right (clipped by the caller), channel values Color[k] x Alpha/256.
+  // Rect.Right (clipped by the caller), channel values Color[K] x Alpha/256.
   void GradientRow(const RECT& Rect, const float Color[4], int Alpha, float Scale);
   // [gui] Sets the alpha byte of every clipped pixel of Rect (32 bits).
   void SetOpaque(RECT Rect);
@@ -585,7 +585,7 @@ class TDIB : public TPersistent {
 // it; the renderer's detail scale follows it. 96 until the metrics set it.
 extern int DIBTruePPI;
 
-// [loading thread] Module steps of DIBmp: binds the renderer factory again,
+// [gui] Module steps of DIBmp: binds the renderer factory again,
 // prepares the kernels; Fini frees the empty image.
 bool DIBmp_Init();
 void DIBmp_Fini();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/gui_thread.h"
+
 namespace {
 
 constexpr float kTiny = 1.0f / 65536;  // 2^-16
@@ -253,15 +255,23 @@ const int QuickBorderWidths[QuickBorderStyleCount] = {0, 0, 0, 1, 1, 1, 1, 1, 1,
 // ---------------------------------------------------------------------------
 // Corners and shapes
 
-void SetBtnCorners(std::uint8_t (&Corners)[4], TBtnCornerStyle Style) { std::fill(Corners, Corners + 4, Style); }
+void SetBtnCorners(std::uint8_t (&Corners)[4], TBtnCornerStyle Style) {
+  ZT_ASSERT_GUI();
+  std::fill(Corners, Corners + 4, Style);
+}
 
 void SetBtnCorner(std::uint8_t (&Corners)[4], int Index, TBtnCornerStyle Style) {
+  ZT_ASSERT_GUI();
   if (Index >= 0 && Index < 4) Corners[Index] = Style;
 }
 
-void ClearBtnCorners(std::uint8_t (&Corners)[4]) { SetBtnCorners(Corners, BC_Square); }
+void ClearBtnCorners(std::uint8_t (&Corners)[4]) {
+  ZT_ASSERT_GUI();
+  SetBtnCorners(Corners, BC_Square);
+}
 
 void CalcBtnFrameCorners(const TParams_BtnFrame& P, TBtnFrameShape& Shape) {
+  ZT_ASSERT_GUI();
   const TDispMetrics& DM = MetricsOf(P);
   const TFloatRect& R = P.Rect;
   Shape.Left = R.Left;
@@ -346,12 +356,14 @@ void CalcBtnFrameCorners(const TParams_BtnFrame& P, TBtnFrameShape& Shape) {
 }
 
 void AddBtnFramePath(const TParams_BtnFrame& Params, TDIB* DIB) {
+  ZT_ASSERT_GUI();
   TBtnFrameShape Shape;
   CalcBtnFrameCorners(Params, Shape);
   BuildRoundRectPath(DIB, Shape);
 }
 
 bool PtInBtnFrame(const TParams_BtnFrame& Params, TDIB* DIB, double X, double Y) {
+  ZT_ASSERT_GUI();
   IVectorRenderer* R = DIB->GetRenderer();
   if (!R) return false;
   AddBtnFramePath(Params, DIB);
@@ -359,6 +371,7 @@ bool PtInBtnFrame(const TParams_BtnFrame& Params, TDIB* DIB, double X, double Y)
 }
 
 void ShrinkBtnFrameToContent(TParams_BtnFrame& P) {
+  ZT_ASSERT_GUI();
   TFloatRect& R = P.Rect;
   const float a = (R.Right - R.Left) * 0.5f, b = (R.Bottom - R.Top) * 0.5f, m = std::min(a, b);
   const float e = m * 2 / 3;
@@ -394,6 +407,7 @@ void ShrinkBtnFrameToContent(TParams_BtnFrame& P) {
 }
 
 void GetBtnFrameEdgeSpan(const TParams_BtnFrame& P, int Side, float& From, float& To) {
+  ZT_ASSERT_GUI();
   TBtnFrameShape S;
   CalcBtnFrameCorners(P, S);
   auto Allowance = [&](int i, bool Right) {
@@ -467,6 +481,7 @@ void DrawPadHalf(const TParams_BtnFrame& P, TDIB* DIB, IVectorRenderer* VR, TFlo
 }  // namespace
 
 void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
+  ZT_ASSERT_GUI();
   const TDispMetrics& DM = MetricsOf(P);
   const double w = DM.FLineWidthSingle;
   double lw = DM.FLineWidth;
@@ -934,6 +949,7 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
 // Classic frames
 
 void DrawClassicBtnFrame(TBtnFrameStyle Style, TDIB* DIB, RECT R, const TColorShades& S, std::uint8_t Down) {
+  ZT_ASSERT_GUI();
   if (!DIB || Style < FS_Gol3D || Style > FS_GolFlatOld || !NonEmpty(R)) return;
   const bool Dn = Down == 1;
   switch (Style) {
@@ -1079,12 +1095,14 @@ void DrawClassicBtnFrame(TBtnFrameStyle Style, TDIB* DIB, RECT R, const TColorSh
 // Borders
 
 void DrawQuickBorderCanvas(TQuickBorderStyle Style, HDC Canvas, RECT Rect, const TColorShades& Shades) {
+  ZT_ASSERT_GUI();
   if (!Canvas) return;
   TDCBorderOps Ops{TDCPainter{Canvas, 0, 0}};
   DrawBorder(Style, Ops, Rect, Shades);
 }
 
 void DrawQuickBorderDIB(TQuickBorderStyle Style, TDIB* DIB, RECT Rect, const TColorShades& Shades) {
+  ZT_ASSERT_GUI();
   if (!DIB) return;
   TDIBBorderOps Ops{DIB};
   DrawBorder(Style, Ops, Rect, Shades);
@@ -1112,6 +1130,7 @@ int GetBorderLineCount(TQuickBorderStyleEx Set) {
 
 void DrawVectorArrow(TDIB* DIB, double CX, double CY, double Size, double Aspect, double Width, double Angle,
                      std::uint32_t Color, int Flags) {
+  ZT_ASSERT_GUI();
   IVectorRenderer* VR = DIB ? DIB->GetRenderer() : nullptr;
   if (!VR) return;
   double H, g;
@@ -1165,18 +1184,24 @@ void DrawVectorArrow(TDIB* DIB, double CX, double CY, double Size, double Aspect
 // Device-context helpers
 
 void SetCachedBrush(HBRUSH& Brush, TWinColor Color) {
+  ZT_ASSERT_GUI();
   if (Brush) DeleteObject(Brush);
   Brush = CreateSolidBrush(Color & 0xFFFFFF);
 }
 
-void FillRectOpaque(HDC DC, const RECT& Rect) { ExtTextOutW(DC, 0, 0, ETO_OPAQUE, &Rect, nullptr, 0, nullptr); }
+void FillRectOpaque(HDC DC, const RECT& Rect) {
+  ZT_ASSERT_GUI();
+  ExtTextOutW(DC, 0, 0, ETO_OPAQUE, &Rect, nullptr, 0, nullptr);
+}
 
 void FillRectColor(HDC DC, const RECT& Rect, TWinColor Color) {
+  ZT_ASSERT_GUI();
   SetBkColor(DC, Color & 0xFFFFFF);
   FillRectOpaque(DC, Rect);
 }
 
 void FrameFillRect(HDC DC, const RECT& Rect, TWinColor FrameColor, TWinColor FillColor) {
+  ZT_ASSERT_GUI();
   if (!NonEmpty(Rect)) return;
   HBRUSH Brush = CreateSolidBrush(FrameColor & 0xFFFFFF);
   FrameRect(DC, &Rect, Brush);
@@ -1187,6 +1212,7 @@ void FrameFillRect(HDC DC, const RECT& Rect, TWinColor FrameColor, TWinColor Fil
 }
 
 void BevelRect(HDC DC, const RECT& R, TWinColor TopLeft, TWinColor BottomRight) {
+  ZT_ASSERT_GUI();
   if (!NonEmpty(R)) return;
   FillRectColor(DC, RECT{R.left, R.top, R.right, R.top + 1}, TopLeft);
   FillRectColor(DC, RECT{R.left, R.top, R.left + 1, R.bottom}, TopLeft);
@@ -1194,5 +1220,10 @@ void BevelRect(HDC DC, const RECT& R, TWinColor TopLeft, TWinColor BottomRight) 
   FillRectColor(DC, RECT{R.right - 1, R.top, R.right, R.bottom}, BottomRight);
 }
 
-bool BtnFrames_Init() { return true; }
-void BtnFrames_Fini() {}
+bool BtnFrames_Init() {
+  ZT_ASSERT_GUI();
+  return true;
+}
+void BtnFrames_Fini() {
+  ZT_ASSERT_GUI();
+}

@@ -162,10 +162,10 @@ struct TGrowBuffer {
   void* Ptr = nullptr;
   std::intptr_t Size = 0;
 
-  // [owner's thread] Makes the block at least NewSize bytes; the contents are
+  // [any] Makes the block at least NewSize bytes; the contents are
   // not kept when it is reallocated. Returns the block.
   void* Grow(std::intptr_t NewSize);
-  // [owner's thread]
+  // [any] 
   void Free();
 };
 

@@ -383,7 +383,7 @@ class TScreen : public TComponent {
   // [gui] Names of the installed font families, sorted without regard to
   // case. The defaults are the faces the font layer maps to installed files.
   const std::vector<UnicodeString>& Fonts() const { return FFonts; }
-  // [gui, test] Replaces the list (it is sorted again).
+  // [gui] Replaces the list (it is sorted again); tests set their own.
   void SetFonts(std::vector<UnicodeString> Names);
   // [gui] Position of a font name in Fonts, compared without regard to
   // case (ASCII); -1 when absent.
