@@ -187,7 +187,7 @@ bool CursorClip(RECT& Out);
 // [any] With no lock held: activates a top-level window as a click or a call
 // does (How: WA_*).
 void ActivateWindowInternal(HWND Wnd, WORD How);
-// [no lock] The size limits the window asks for (WM_GETMINMAXINFO sent to it,
+// [any] With no lock held: The size limits the window asks for (WM_GETMINMAXINFO sent to it,
 // starting from the system's values).
 MINMAXINFO WindowMinMaxInfo(HWND Wnd);
 // [test] Focus, activation, capture, lock and cursor back to none.
@@ -218,7 +218,7 @@ bool QueueNeedsPaint(ThreadQueue& Queue);
 void ForgetWindowDCsLocked(HWND Wnd);
 // The input source (testing_input.cpp).
 QueueSource* InputQueueSource();
-// [no lock] Tells the monitor listeners (desktop.cpp) that the monitors may
+// [any] With no lock held: Tells the monitor listeners (desktop.cpp) that the monitors may
 // have changed.
 void NotifyMonitorsChanged();
 // [any] Records a RedrawWindow call for tests (sysparams.cpp).
