@@ -466,9 +466,15 @@ void TDIB::OffsetOrigin(int DX, int DY, int Flags) {
 }
 
 void TDIB::SetClipRect(const RECT& Rect, int Flags) {
-  ClipRect = Rect;
+  // Every pixel operation trusts the clip: it never reaches past the buffer.
+  // Each edge is held inside it, so a rectangle inside the buffer is kept as
+  // given (empty and unnormalised ones too).
+  const RECT b = BufferRect(this);
+  ClipRect = RECT{std::clamp(Rect.left, b.left, b.right), std::clamp(Rect.top, b.top, b.bottom),
+                  std::clamp(Rect.right, b.left, b.right), std::clamp(Rect.bottom, b.top, b.bottom)};
   if ((Flags & 1) && Renderer)
-    Renderer->SetClipBox(Rect.left + OriginX, Rect.top + OriginY, Rect.right + OriginX, Rect.bottom + OriginY);
+    Renderer->SetClipBox(ClipRect.left + OriginX, ClipRect.top + OriginY, ClipRect.right + OriginX,
+                         ClipRect.bottom + OriginY);
 }
 
 bool TDIB::IntersectClipRect(const RECT& Rect, int Flags) {

@@ -339,6 +339,9 @@ class TDIB : public TPersistent {
   void DrawRingVector(double CX, double CY, double Radius, double RingWidth);
 
   // ---- Origin and clip (Flags bit 0: also tell the renderer)
+  // The clip always lies inside the buffer: each edge of a rectangle given to
+  // the setters below is held to the buffer (the origin moves it with the
+  // pixels it covers).
   // [gui]
   void OffsetOrigin(int DX, int DY, int Flags);
   void SetClipRect(const RECT& Rect, int Flags);
@@ -535,8 +538,10 @@ class TDIB : public TPersistent {
   void BlendChannelPixel(int X, int Y, TPixelARGB C, int A);
 };
 
-// The true pixel density of the main display as the display metrics report
-// it; the renderer's detail scale follows it. 96 until the metrics set it.
+// The true pixel density of the main display (MainDispMetrics->FTruePPI):
+// SetDisplayPPIs sets it, DoneDispMetrics puts it back to 96. A renderer made
+// while it is above 144 gets SetDetailScale(192 / (DIBTruePPI x 2/3)) at its
+// creation; renderers made earlier keep theirs.
 extern int DIBTruePPI;
 
 // [loading thread] Module steps of DIBmp: binds the renderer factory again,

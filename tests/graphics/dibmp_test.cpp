@@ -201,6 +201,34 @@ TEST_F(ScratchPool, ReusesAReleasedSurfaceAtItsLargerSize) {
   EXPECT_EQ(ScratchDIBCount(), 0);
 }
 
+// Whatever the last user did to the origin, the blend mode or the clip, a loan
+// starts at origin (0, 0), in the normal blend mode, with the clip of the
+// requested size. The memory-only loan is exactly its size, so a write past
+// it shows under AddressSanitizer.
+TEST_F(ScratchPool, EveryLoanStartsCleanAndStaysInsideItsPixels) {
+  for (bool memoryOnly : {true, false}) {
+    SCOPED_TRACE(memoryOnly ? "memory-only" : "GDI-backed");
+    FreeScratchDIBs();
+    TDIB* a = GetScratchDIB(8, 6, memoryOnly);
+    a->OffsetOrigin(4, 4, 3);
+    a->SetBlendMode(1);
+    a->SetClipRect(RECT{-4, -4, 40, 40}, 3);
+    ReleaseScratchDIB(a);
+    TDIB* b = GetScratchDIB(8, 6, memoryOnly);
+    ASSERT_EQ(b, a);
+    EXPECT_EQ(b->OriginX, 0);
+    EXPECT_EQ(b->OriginY, 0);
+    EXPECT_EQ(b->BlendMode, 0);
+    EXPECT_TRUE(SameRect(b->ClipRect, RECT{0, 0, 8, 6}));
+    EXPECT_EQ(b->Bits, b->ScanLine(0));
+    EXPECT_EQ(b->PixelAddr(0, 0), static_cast<std::uint8_t*>(b->Image->BitsPtr));
+    Fill(b, 0xFF000001u);
+    b->FillRectAlpha(b->ClipRect, 0xFF102030u, 256);
+    EXPECT_EQ(Px(b, 7, 5), 0xFF102030u) << "normal mode writes the colour, add mode would add";
+    ReleaseScratchDIB(b);
+  }
+}
+
 TEST_F(ScratchPool, MemoryOnlySurfacesFreeTheirPixelsAndStayWithTheirKind) {
   TDIB* m = GetScratchDIB(30, 30, true);
   EXPECT_TRUE(m->Image->MemoryOnly);
