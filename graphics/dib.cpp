@@ -415,9 +415,15 @@ void TDIB::Assign(const TDIB* Source) {
   Changed();
 }
 
-void TDIB::Draw(HDC DC, const RECT& Rect) const {
+void TDIB::Draw(HDC DC, const RECT& Rect) {
   if (GetEmpty()) return;
   const int w = Rect.right - Rect.left, h = Rect.bottom - Rect.top;
+  // An indexed image draws through its own palette.
+  HPALETTE oldPalette = nullptr;
+  if (HPALETTE palette = GetPalette()) {
+    oldPalette = SelectPalette(DC, palette, FALSE);
+    RealizePalette(DC);
+  }
   const int oldMode = SetStretchBltMode(DC, COLORONCOLOR);
   GdiFlush();
   if (Image->MemoryOnly)
@@ -426,6 +432,7 @@ void TDIB::Draw(HDC DC, const RECT& Rect) const {
   else
     StretchBlt(DC, Rect.left, Rect.top, w, h, Image->DC, 0, 0, w, h, SRCCOPY);
   SetStretchBltMode(DC, oldMode);
+  if (oldPalette) SelectPalette(DC, oldPalette, TRUE);
 }
 
 void TDIB::AssignTo(TPersistent* Dest) const {

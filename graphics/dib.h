@@ -232,8 +232,9 @@ class TDIB : public TPersistent {
   // [gui] Shares Source's image (nil empties; itself changes nothing); PPI
   // copied; fires OnChange.
   void Assign(const TDIB* Source);
-  // [gui] Copies the image's top-left area of Rect's size to Rect of DC, 1:1.
-  void Draw(HDC DC, const RECT& Rect) const;
+  // [gui] Copies the image's top-left area of Rect's size to Rect of DC, 1:1;
+  // an indexed image's palette is selected and realised on DC for the copy.
+  void Draw(HDC DC, const RECT& Rect);
   // [gui] Gives this surface to Dest: another surface shares its image (see
   // Assign); any other destination raises EConvertError.
   void AssignTo(TPersistent* Dest) const;
@@ -444,6 +445,12 @@ class TDIB : public TPersistent {
   // [gui] The clipboard's CF_DIB, else its bitmap; the clipboard is opened
   // and closed around it.
   void AssignFromClipboard();
+  // [gui] Puts the picture on the clipboard as a platform bitmap (CF_BITMAP:
+  // a DIB section of the surface's size, depth and colours) in place of what
+  // it held; an empty surface only empties it. Throws Exception when the
+  // clipboard cannot be opened, EOutOfResources when the bitmap cannot be
+  // made.
+  void AssignToClipboard();
   // [gui] Size, depth, colours and pixels of a platform bitmap (a DIB
   // section or a device bitmap), drawn at (0, 0).
   void AssignFromBitmap(HBITMAP ABitmap, HPALETTE APalette);
