@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ostrakit/vector_renderer.h"
 #include "runtime/helpers.h"
@@ -423,6 +424,10 @@ class TDIB : public TPersistent {
   void LoadFromStream(struct IStream* Stream);
   // [gui] The 14-byte header, then WriteData; nothing when empty.
   void SaveToStream(struct IStream* Stream) const;
+  // [gui] The binary form property "DIB" (glyph strips and wallpapers in
+  // form definitions): a BMP file's bytes, read with LoadFromStream; nothing
+  // for no bytes. The surface never writes it.
+  void ReadDIBProperty(const std::vector<std::uint8_t>& Data);
   // [gui] By the extension: .BMP and .DIB, .PNG, .TGA; other extensions
   // raise EInvalidGraphic. File errors raise EInOutError.
   void LoadFromFile(const UnicodeString& FileName);

@@ -795,6 +795,14 @@ void TDIB::SaveToStream(IStream* Stream) const {
   WriteData(Stream);
 }
 
+void TDIB::ReadDIBProperty(const std::vector<std::uint8_t>& Data) {
+  if (Data.size() > 0x7FFFFFFF) RaiseInvalid();
+  IStream* s = SHCreateMemStream(Data.data(), static_cast<UINT>(Data.size()));
+  if (!s) throw EOutOfMemory(u"Out of memory");
+  TStreamRef ref{s};
+  LoadFromStream(s);
+}
+
 // ---------------------------------------------------------------------------
 // Files
 

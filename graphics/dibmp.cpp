@@ -34,7 +34,8 @@ void RegisterDIBmpClasses() {
                                                   {"dmTransparent", dmTransparent},
                                                   {"dmBlend", dmBlend},
                                                   {"dmAlphaBlend", dmAlphaBlend}});
-  RegisterClassInfo<TDIBmp, TPersistent>("TDIBmp")
+  RegisterClassInfo<TDIB, TPersistent>("TDIB").Property<&TDIB::ReadDIBProperty>("DIB");
+  RegisterClassInfo<TDIBmp, TDIB>("TDIBmp")
       .Property<&TDIBmp::SetJQCount>("JQCount")
       .Property<&TDIBmp::DrawMode>("DrawMode");
   RegisterClassInfo<TDIBmpList, TComponent>("TDIBmpList")

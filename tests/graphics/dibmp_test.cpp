@@ -1,15 +1,21 @@
 // Glyph strips, image lists and the scratch pool: item geometry, drawing with
-// premultiplied alpha against copying, the list's published item size, and
-// the pool's lending, reuse and release rules.
+// premultiplied alpha against copying, the list's published item size and
+// its picture in a form definition, and the pool's lending, reuse and
+// release rules.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "com/stream.h"
 #include "graphics/dib_files.h"
 #include "graphics/dibmp.h"
 #include "support/test_support.h"
+#include "vcl/form_loader.h"
+#include "vcl/forms.h"
 
 namespace {
 
@@ -141,6 +147,56 @@ TEST(DIBmpList, PublishesTheItemSize) {
   list->Glyph->SetJQCount(-20);
   EXPECT_EQ(list->DefaultWidth, 20);
   list->Free();
+}
+
+// A form definition carries a glyph strip as the binary property "DIB" (the
+// bytes of a BMP file); data that is no BMP fails the load with the
+// surface's own message and builds nothing.
+TEST(DIBmpList, AFormDefinitionCarriesItsPicture) {
+  StripPtr picture(TDIBmp::CreateSize(4, 2, 32, true));
+  for (int k = 0; k < 8; ++k) picture->SetPixel(k % 4, k / 4, 0xFF000000u | static_cast<TPixelARGB>(k * 0x111111));
+  IStream* stream = SHCreateMemStream(nullptr, 0);
+  picture->SaveToStream(stream);
+  std::vector<BYTE> bmp;
+  ASSERT_TRUE(SUCCEEDED(zt::platform::StreamBytes(stream, bmp)));
+  stream->Release();
+  std::string hex;
+  for (std::size_t i = 0; i < bmp.size(); ++i) {
+    static const char kDigits[] = "0123456789abcdef";
+    hex += kDigits[bmp[i] >> 4];
+    hex += kDigits[bmp[i] & 15];
+    if (i % 32 == 31) hex += "\n      ";
+  }
+  auto definition = [](const std::string& Data) {
+    return "object Glyphs: TDataModule\n"
+           "  object Strip: TDIBmpList\n"
+           "    Glyph.JQCount = 2\n"
+           "    Glyph.DrawMode = dmAlphaBlend\n"
+           "    Glyph.DIB = {\n      " +
+           Data +
+           "\n    }\n"
+           "  end\n"
+           "end\n";
+  };
+
+  TDataModule* module = TDataModule::Create(nullptr);
+  TFormLoadResult r = LoadFormDefinitionText(module, "Glyphs", definition(hex));
+  ASSERT_TRUE(r.Ok()) << r.Message();
+  auto* list = dynamic_cast<TDIBmpList*>(module->FindComponent(u"Strip"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Glyph->DrawMode, dmAlphaBlend);
+  EXPECT_EQ(list->DefaultWidth, 2);
+  EXPECT_EQ(list->DefaultHeight, 2);
+  ASSERT_EQ(list->Glyph->BitCount, 32);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(Px(list->Glyph, k % 4, k / 4), picture->GetPixel(k % 4, k / 4)) << k;
+  module->Free();
+
+  module = TDataModule::Create(nullptr);
+  r = LoadFormDefinitionText(module, "Bad", definition("424d0000"));
+  ASSERT_EQ(r.Errors.size(), 1u);
+  EXPECT_EQ(r.Errors[0].ToString(), "Bad:5:17: setting the property failed: DIB is invalid");
+  EXPECT_EQ(module->ComponentCount(), 0);
+  module->Free();
 }
 
 TEST(DIBmpModule, RegistersTheStripForDibFiles) {
