@@ -826,8 +826,22 @@ void TDIB::CopyRectTo(TDIB* Dest, int X, int Y, RECT SrcRect) const {
   if (BitCount == 32 && Dest->BitCount == 32) {
     ippiCopy_8u_C4R(src, ss, dst, ds, Roi(w, h));
   } else if (BitCount == 24 && Dest->BitCount == 32) {
-    ippiCopy_8u_C3AC4R(src, ss, dst, ds, Roi(w, h));
-    Dest->SetOpaque(RECT{X, Y, X + w, Y + h});
+    // The colour bytes, then the alpha bytes opaque (SetOpaque over the
+    // target), in strips of rows small enough that the second pass finds
+    // them in the first-level cache. Rows that follow each other without a
+    // gap take one pass for the strip.
+    const int strip = std::max(1, 16384 / (4 * w));
+    const bool contiguous = Dest->Stride == 4 * static_cast<std::int64_t>(w);
+    for (int r = 0; r < h; r += strip) {
+      const int n = std::min(strip, h - r);
+      std::uint8_t* rows = dst + static_cast<std::ptrdiff_t>(r) * Dest->Stride;
+      ippiCopy_8u_C3AC4R(src + static_cast<std::ptrdiff_t>(r) * Stride, ss, rows, ds, Roi(w, n));
+      if (contiguous)
+        ippsOrC_32u_I(0xFF000000u, reinterpret_cast<Ipp32u*>(rows), w * n);
+      else
+        for (int k = 0; k < n; ++k)
+          ippsOrC_32u_I(0xFF000000u, reinterpret_cast<Ipp32u*>(rows + static_cast<std::ptrdiff_t>(k) * Dest->Stride), w);
+    }
   } else if (BitCount == 32 && Dest->BitCount == 24) {
     ippiCopy_8u_AC4C3R(src, ss, dst, ds, Roi(w, h));
   } else if (BitCount == 24 && Dest->BitCount == 24) {

@@ -316,6 +316,26 @@ TEST(DIBCopies, BetweenSurfacesWithClipsAndOrigins) {
   EXPECT_EQ(copy->GetPixel(2, 2), At(2, 3) & 0xFFFFFF);
 }
 
+// 24 into 32 bits gives alpha 0xFF to every copied pixel and touches nothing
+// else, whether the target rows follow each other without a gap (the whole
+// width) or not, over more rows than one pass takes at a time.
+TEST(DIBCopies, TwentyFourIntoThirtyTwoIsOpaqueInEveryRow) {
+  constexpr int W = 100, H = 97;
+  DIBPtr src(TDIB::CreateSize(W, H, 24, true));
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) src->SetPixel(x, y, At(x, y) & 0xFFFFFF);
+  for (int extra : {0, 3}) {
+    SCOPED_TRACE(extra ? "rows with a gap" : "rows without a gap");
+    DIBPtr dst(TDIB::CreateSize(W + extra, H, 32, true));
+    Fill(dst.get(), 0x12345678);
+    src->CopyRectTo(dst.get(), 0, 0, src->GetBounds());
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) ASSERT_EQ(dst->GetPixel(x, y), At(x, y)) << x << "," << y;
+      for (int x = W; x < W + extra; ++x) ASSERT_EQ(dst->GetPixel(x, y), 0x12345678u) << x << "," << y;
+    }
+  }
+}
+
 TEST(DIBCopies, ToAndFromDeviceContexts) {
   for (bool memoryOnly : {true, false}) {
     DIBPtr src(TDIB::CreateSize(6, 5, 32, memoryOnly));
