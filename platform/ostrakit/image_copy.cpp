@@ -72,9 +72,22 @@ TCopyRow CopyRowFor(Isa isa) {
   return &CopyRowPlain;
 }
 
-// ---- Three channels into the first three of four (the fourth is kept)
+// ---- Conversions between three and four channels
+//
+// A row of n pixels goes through as many whole vector steps as fit, then,
+// when the row holds at least one step, the step ending at the row's end
+// again: it covers the last pixels together with some done already, which
+// it writes once more with the same bytes (both conversions give each
+// destination byte from its own source bytes and, for three into four, the
+// destination's own fourth byte). Rows shorter than a step take the
+// narrower steps, then the plain loop. No step reads or writes past its
+// pixels.
 
-// n pixels from s (3 bytes each) into d (4 bytes each).
+#define OSTRAKIT_SSSE3_STEP __attribute__((target("ssse3"), always_inline)) inline
+#define OSTRAKIT_AVX2_STEP __attribute__((target("avx2"), always_inline)) inline
+
+// Three channels into the first three of four (the fourth is kept): n
+// pixels from s (3 bytes each) into d (4 bytes each).
 void C3AC4RowPlain(const Ipp8u* s, Ipp8u* d, int n) {
   for (int x = 0; x < n; ++x, s += 3, d += 4) {
     d[0] = s[0];
@@ -83,66 +96,65 @@ void C3AC4RowPlain(const Ipp8u* s, Ipp8u* d, int n) {
   }
 }
 
-// 16 pixels a step: four groups of 12 source bytes spread to 16 by one
-// shuffle each; the destination's fourth bytes are kept by a mask.
-__attribute__((target("ssse3"))) int C3AC4Ssse3Steps(const Ipp8u* s, Ipp8u* d, int n) {
+// 16 pixels: four groups of 12 source bytes spread to 16 by one shuffle
+// each; the destination's fourth bytes are kept by a mask.
+OSTRAKIT_SSSE3_STEP void C3AC4StepSsse3(const Ipp8u* s, Ipp8u* d) {
   const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m128i fourth = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  int x = 0;
-  for (; x + 16 <= n; x += 16, s += 48, d += 64) {
-    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
-    const __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
-    const __m128i p[4] = {_mm_shuffle_epi8(s0, spread), _mm_shuffle_epi8(_mm_alignr_epi8(s1, s0, 12), spread),
-                          _mm_shuffle_epi8(_mm_alignr_epi8(s2, s1, 8), spread),
-                          _mm_shuffle_epi8(_mm_srli_si128(s2, 4), spread)};
-    for (int k = 0; k < 4; ++k) {
-      auto* out = reinterpret_cast<__m128i*>(d + 16 * k);
-      _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(out), fourth), p[k]));
-    }
+  const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+  const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+  const __m128i s2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+  const __m128i p[4] = {_mm_shuffle_epi8(s0, spread), _mm_shuffle_epi8(_mm_alignr_epi8(s1, s0, 12), spread),
+                        _mm_shuffle_epi8(_mm_alignr_epi8(s2, s1, 8), spread),
+                        _mm_shuffle_epi8(_mm_srli_si128(s2, 4), spread)};
+  for (int k = 0; k < 4; ++k) {
+    auto* out = reinterpret_cast<__m128i*>(d + 16 * k);
+    _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(out), fourth), p[k]));
   }
-  return x;
 }
 
 __attribute__((target("ssse3"))) void C3AC4RowSsse3(const Ipp8u* s, Ipp8u* d, int n) {
-  const int x = C3AC4Ssse3Steps(s, d, n);
-  C3AC4RowPlain(s + 3 * x, d + 4 * x, n - x);
+  if (n < 16) return C3AC4RowPlain(s, d, n);
+  int x = 0;
+  for (; x + 16 <= n; x += 16) C3AC4StepSsse3(s + 3 * x, d + 4 * x);
+  if (x < n) C3AC4StepSsse3(s + 3 * (n - 16), d + 4 * (n - 16));
 }
 
-// 32 pixels a step, 8 to each 256-bit store: one load brings a group's 24
-// source bytes, a word permute gives each 128-bit half its 12 and a shuffle
-// spreads them. The last group's load starts 8 bytes early (its permute
-// takes the words 2 later), so that no step reads past its 96 source bytes.
-__attribute__((target("avx2"))) void C3AC4RowAvx2(const Ipp8u* s, Ipp8u* d, int n) {
+// 32 pixels, 8 to each 256-bit store: one load brings a group's 24 source
+// bytes, a word permute gives each 128-bit half its 12 and a shuffle spreads
+// them. The last group's load starts 8 bytes early (its permute takes the
+// words 2 later), so that the step reads no byte past its 96.
+OSTRAKIT_AVX2_STEP void C3AC4StepAvx2(const Ipp8u* s, Ipp8u* d) {
   const __m256i halves = _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5);
   const __m256i halvesLast = _mm256_setr_epi32(2, 3, 4, 4, 5, 6, 7, 7);
   const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
                                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m256i fourth = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  int x = 0;
-  for (; x + 32 <= n; x += 32, s += 96, d += 128) {
-    const __m256i g0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-    const __m256i g1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 24));
-    const __m256i g2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 48));
-    const __m256i g3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 64));
-    const __m256i p0 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(g0, halves), spread);
-    const __m256i p1 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(g1, halves), spread);
-    const __m256i p2 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(g2, halves), spread);
-    const __m256i p3 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(g3, halvesLast), spread);
-    auto* out = reinterpret_cast<__m256i*>(d);
-    _mm256_storeu_si256(out, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(out), fourth), p0));
-    _mm256_storeu_si256(out + 1, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(out + 1), fourth), p1));
-    _mm256_storeu_si256(out + 2, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(out + 2), fourth), p2));
-    _mm256_storeu_si256(out + 3, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(out + 3), fourth), p3));
-  }
-  // The rest runs in 128-bit code, which must not find the upper halves in use.
-  _mm256_zeroupper();
-  const int rest = C3AC4Ssse3Steps(s, d, n - x);
-  C3AC4RowPlain(s + 3 * rest, d + 4 * rest, n - x - rest);
+  const __m256i g0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  const __m256i g1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 24));
+  const __m256i g2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 48));
+  const __m256i g3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 64));
+  const __m256i p0 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(g0, halves), spread);
+  const __m256i p1 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(g1, halves), spread);
+  const __m256i p2 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(g2, halves), spread);
+  const __m256i p3 = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(g3, halvesLast), spread);
+  auto* out = reinterpret_cast<__m256i*>(d);
+  _mm256_storeu_si256(out, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(out), fourth), p0));
+  _mm256_storeu_si256(out + 1, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(out + 1), fourth), p1));
+  _mm256_storeu_si256(out + 2, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(out + 2), fourth), p2));
+  _mm256_storeu_si256(out + 3, _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(out + 3), fourth), p3));
 }
 
-// ---- The first three of four channels into three (the fourth is dropped)
+__attribute__((target("avx2"))) void C3AC4RowAvx2(const Ipp8u* s, Ipp8u* d, int n) {
+  if (n < 32) return C3AC4RowSsse3(s, d, n);
+  int x = 0;
+  for (; x + 32 <= n; x += 32) C3AC4StepAvx2(s + 3 * x, d + 4 * x);
+  if (x < n) C3AC4StepAvx2(s + 3 * (n - 32), d + 4 * (n - 32));
+  // The caller's code may use the 128-bit registers without the upper halves.
+  _mm256_zeroupper();
+}
 
+// The first three of four channels into three (the fourth is dropped).
 void AC4C3RowPlain(const Ipp8u* s, Ipp8u* d, int n) {
   for (int x = 0; x < n; ++x, s += 4, d += 3) {
     d[0] = s[0];
@@ -151,56 +163,60 @@ void AC4C3RowPlain(const Ipp8u* s, Ipp8u* d, int n) {
   }
 }
 
-// 16 pixels a step: each 16 source bytes packed to 12 by one shuffle, the
-// four results joined into three 16-byte stores.
-__attribute__((target("ssse3"))) int AC4C3Ssse3Steps(const Ipp8u* s, Ipp8u* d, int n) {
+// 16 pixels: each 16 source bytes packed to 12 by one shuffle, the four
+// results joined into three 16-byte stores.
+OSTRAKIT_SSSE3_STEP void AC4C3StepSsse3(const Ipp8u* s, Ipp8u* d) {
   const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  int x = 0;
-  for (; x + 16 <= n; x += 16, s += 64, d += 48) {
-    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), pack);
-    const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)), pack);
-    const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32)), pack);
-    const __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48)), pack);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(a, _mm_slli_si128(b, 12)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
-  }
-  return x;
+  const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), pack);
+  const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)), pack);
+  const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32)), pack);
+  const __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48)), pack);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
 }
 
 __attribute__((target("ssse3"))) void AC4C3RowSsse3(const Ipp8u* s, Ipp8u* d, int n) {
-  const int x = AC4C3Ssse3Steps(s, d, n);
-  AC4C3RowPlain(s + 4 * x, d + 3 * x, n - x);
+  if (n < 16) return AC4C3RowPlain(s, d, n);
+  int x = 0;
+  for (; x + 16 <= n; x += 16) AC4C3StepSsse3(s + 4 * x, d + 3 * x);
+  if (x < n) AC4C3StepSsse3(s + 4 * (n - 16), d + 3 * (n - 16));
 }
 
-// 32 pixels a step: the shuffle packs each 128-bit half to 12 bytes (three
-// 32-bit words of four), and word permutes join the four results into three
-// 32-byte stores.
-__attribute__((target("avx2"))) void AC4C3RowAvx2(const Ipp8u* s, Ipp8u* d, int n) {
+// 32 pixels: the shuffle packs each 128-bit half to 12 bytes (three 32-bit
+// words of four), and word permutes join the four results into three 32-byte
+// stores.
+OSTRAKIT_AVX2_STEP void AC4C3StepAvx2(const Ipp8u* s, Ipp8u* d) {
   const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
                                         0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   // After the shuffle, the six packed words of a vector sit at 0, 1, 2, 4, 5, 6.
   const __m256i head = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 1);  // words 0..5, then 0..1 of the next
   const __m256i mid = _mm256_setr_epi32(2, 4, 5, 6, 0, 1, 2, 4);   // words 2..5, then 0..3 of the next
   const __m256i tail = _mm256_setr_epi32(5, 6, 0, 1, 2, 4, 5, 6);  // words 4..5, then 0..5 of the next
-  int x = 0;
-  for (; x + 32 <= n; x += 32, s += 128, d += 96) {
-    const auto* v = reinterpret_cast<const __m256i*>(s);
-    const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(v), pack);
-    const __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(v + 1), pack);
-    const __m256i c = _mm256_shuffle_epi8(_mm256_loadu_si256(v + 2), pack);
-    const __m256i e = _mm256_shuffle_epi8(_mm256_loadu_si256(v + 3), pack);
-    const __m256i out0 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, head), _mm256_permutevar8x32_epi32(b, head), 0xC0);
-    const __m256i out1 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(b, mid), _mm256_permutevar8x32_epi32(c, mid), 0xF0);
-    const __m256i out2 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(c, tail), _mm256_permutevar8x32_epi32(e, tail), 0xFC);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out0);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), out1);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 64), out2);
-  }
-  _mm256_zeroupper();
-  const int rest = AC4C3Ssse3Steps(s, d, n - x);
-  AC4C3RowPlain(s + 4 * rest, d + 3 * rest, n - x - rest);
+  const auto* v = reinterpret_cast<const __m256i*>(s);
+  const __m256i a = _mm256_shuffle_epi8(_mm256_loadu_si256(v), pack);
+  const __m256i b = _mm256_shuffle_epi8(_mm256_loadu_si256(v + 1), pack);
+  const __m256i c = _mm256_shuffle_epi8(_mm256_loadu_si256(v + 2), pack);
+  const __m256i e = _mm256_shuffle_epi8(_mm256_loadu_si256(v + 3), pack);
+  auto* out = reinterpret_cast<__m256i*>(d);
+  _mm256_storeu_si256(out, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(a, head),
+                                              _mm256_permutevar8x32_epi32(b, head), 0xC0));
+  _mm256_storeu_si256(out + 1, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(b, mid),
+                                                  _mm256_permutevar8x32_epi32(c, mid), 0xF0));
+  _mm256_storeu_si256(out + 2, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(c, tail),
+                                                  _mm256_permutevar8x32_epi32(e, tail), 0xFC));
 }
+
+__attribute__((target("avx2"))) void AC4C3RowAvx2(const Ipp8u* s, Ipp8u* d, int n) {
+  if (n < 32) return AC4C3RowSsse3(s, d, n);
+  int x = 0;
+  for (; x + 32 <= n; x += 32) AC4C3StepAvx2(s + 4 * x, d + 3 * x);
+  if (x < n) AC4C3StepAvx2(s + 4 * (n - 32), d + 3 * (n - 32));
+  _mm256_zeroupper();
+}
+
+#undef OSTRAKIT_SSSE3_STEP
+#undef OSTRAKIT_AVX2_STEP
 
 using TConvertRow = void (*)(const Ipp8u* s, Ipp8u* d, int n);
 

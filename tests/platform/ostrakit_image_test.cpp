@@ -4,6 +4,8 @@
 // negative row steps, and the status codes of bad arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -216,9 +218,12 @@ TEST_P(OstrakitImagePaths, CopiesAndConversionsMatchThePlainLoops) {
       SCOPED_TRACE(testing::Message() << "width " << w << (bottomUp ? " bottom-up" : ""));
       const IppiSize roi{w, 3};
       Image s3(w, 3, 3, 0, bottomUp), s4(w, 3, 4, 0, bottomUp), s1(w, 3, 1, 0, bottomUp);
-      FillPattern(s3);
-      FillPattern(s4);
-      FillPattern(s1);
+      for (Image* src : {&s3, &s4, &s1}) {
+        FillPattern(*src);
+        // Source padding unlike the destinations', so that a row copied too
+        // far shows in their padding.
+        for (int y = 0; y < 3; ++y) std::fill(src->Row(y) + w * src->N, src->Row(y) + src->Stride, 0x33);
+      }
       Image d3(w, 3, 3, 0x11), d4(w, 3, 4, 0x11), d1(w, 3, 1, 0x11), a3(w, 3, 3, 0x77), a4(w, 3, 4);
       for (int y = 0; y < 3; ++y)
         for (int x = 0; x < w; ++x) a4.At(x, y)[3] = Pattern(y, x, 3);  // each pixel's own fourth byte
