@@ -140,9 +140,7 @@ class TLexer {
       char c = FText[FI];
       if (c == '\n') {
         Push(TTok::NewLine, Here());
-        Advance();
-        FLine++;
-        FCol = 1;
+        NextLine();
       } else if (c == ' ' || c == '\t' || c == '\r') {
         Advance();
       } else if (c == '#') {
@@ -196,6 +194,13 @@ class TLexer {
     char c = FText[FI++];
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) FCol++;
     return c;
+  }
+
+  // Moves past a line break to the next line's first column.
+  void NextLine() {
+    Advance();
+    FLine++;
+    FCol = 1;
   }
 
   void Push(TTok Kind, TPos Pos) {
@@ -269,11 +274,11 @@ class TLexer {
   // { hexadecimal digit pairs }, with spaces and line breaks between the
   // pairs. An error drops the rest of the data, up to its '}'.
   void Binary() {
-    TPos open = Here();
-    Advance();
     TToken t;
     t.Kind = TTok::Binary;
-    t.Pos = open;
+    t.Pos = Here();
+    const TPos open = t.Pos;
+    Advance();  // the '{'
     int high = -1;  // the first digit of a pair
     for (;;) {
       if (FI >= FText.size()) {
@@ -291,14 +296,8 @@ class TLexer {
         Advance();
         break;
       }
-      if (c == '\n') {
-        Advance();
-        FLine++;
-        FCol = 1;
-        continue;
-      }
       if (space) {
-        Advance();
+        c == '\n' ? NextLine() : static_cast<void>(Advance());
         continue;
       }
       const int v = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
@@ -318,15 +317,7 @@ class TLexer {
   void BinaryFail(TPos Pos, std::string Message) {
     FDiags.Add(FDef, Pos, std::move(Message));
     Push(TTok::Bad, Pos);
-    while (FI < FText.size() && FText[FI] != '}') {
-      if (FText[FI] == '\n') {
-        Advance();
-        FLine++;
-        FCol = 1;
-      } else {
-        Advance();
-      }
-    }
+    while (FI < FText.size() && FText[FI] != '}') FText[FI] == '\n' ? NextLine() : static_cast<void>(Advance());
     if (FI < FText.size()) Advance();
   }
 
