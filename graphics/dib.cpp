@@ -836,11 +836,14 @@ void TDIB::CopyRectTo(TDIB* Dest, int X, int Y, RECT SrcRect) const {
       const int n = std::min(strip, h - r);
       std::uint8_t* rows = dst + static_cast<std::ptrdiff_t>(r) * Dest->Stride;
       ippiCopy_8u_C3AC4R(src + static_cast<std::ptrdiff_t>(r) * Stride, ss, rows, ds, Roi(w, n));
-      if (contiguous)
+      if (contiguous) {
         ippsOrC_32u_I(0xFF000000u, reinterpret_cast<Ipp32u*>(rows), w * n);
-      else
-        for (int k = 0; k < n; ++k)
-          ippsOrC_32u_I(0xFF000000u, reinterpret_cast<Ipp32u*>(rows + static_cast<std::ptrdiff_t>(k) * Dest->Stride), w);
+      } else {
+        for (int k = 0; k < n; ++k) {
+          auto* row = reinterpret_cast<Ipp32u*>(rows + static_cast<std::ptrdiff_t>(k) * Dest->Stride);
+          ippsOrC_32u_I(0xFF000000u, row, w);
+        }
+      }
     }
   } else if (BitCount == 32 && Dest->BitCount == 24) {
     ippiCopy_8u_AC4C3R(src, ss, dst, ds, Roi(w, h));

@@ -527,7 +527,9 @@ TEST(FrameSheet, WritesEveryStyleToAPicture) {
                                       BC_Arrow_In_V,     BC_Arrow_Out_V, BC_Skew_V,      BC_AltSkew_V,
                                       BC_SharpSkew_V};
   const TBtnCornerStyle SkewH[] = {BC_Skew_H, BC_AltSkew_H, BC_SharpSkew_H};
-  auto In = [](TBtnCornerStyle C, const auto& List) { return std::find(std::begin(List), std::end(List), C) != std::end(List); };
+  auto In = [](TBtnCornerStyle C, const auto& List) {
+    return std::find(std::begin(List), std::end(List), C) != std::end(List);
+  };
   int k = 0;
   for (int c = 0; c < BtnCornerStyleCount; ++c) {
     const auto C = TBtnCornerStyle(c);

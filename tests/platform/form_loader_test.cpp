@@ -513,7 +513,8 @@ TEST_F(FormLoader, ReportsEachKindOfErrorWithItsPlaceAndBuildsNothing) {
 // the next line is read (and checked) again.
 TEST_F(FormLoader, BinaryDataIsBoundedAndAnErrorSkipsOnlyTheData) {
   auto text = [](const std::string& Data) {
-    return "object Form: TFlForm\n  object B: TFlControl\n    Data = {\n" + Data + "\n    }\n    Width 3\n  end\nend\n";
+    return "object Form: TFlForm\n  object B: TFlControl\n    Data = {\n" + Data +
+           "\n    }\n    Width 3\n  end\nend\n";
   };
   TFlForm* form = TFlForm::Make<TFlForm>(nullptr);
   const std::string limit(2u << 20, 'a');  // 1 MiB of 0xAA
