@@ -57,7 +57,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_G
   list(APPEND ZT_TEST_COMPILE_OPTIONS -Wno-restrict)
 endif()
 
-# zt_test(NAME LABEL SOURCES... LIBS ...): one GoogleTest program, run through CTest.
+# zt_test(NAME LABEL SOURCES... LIBS ...): one GoogleTest program whose test
+# cases CTest runs and reports one by one (each in a process of its own, so
+# `ctest -N` lists them and `ctest -R` runs one), all labelled LABEL.
+include(GoogleTest)
 function(zt_test name label)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -65,7 +68,11 @@ function(zt_test name label)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${ZT_TEST_COMPILE_OPTIONS})
   zt_loads_system(${name})
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${ZT_BIN})
-  # Each program gets a registry file of its own, never the user's.
-  set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "ZT_REGISTRY=${CMAKE_BINARY_DIR}/test-registry-${name}.ini")
+  # Each program gets a registry file of its own, never the user's; its tests
+  # only read it (a test that writes keys uses a store of its own).
+  gtest_discover_tests(${name}
+    EXTRA_ARGS --gtest_brief=1
+    WORKING_DIRECTORY ${ZT_BIN}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${label} ENVIRONMENT "ZT_REGISTRY=${CMAKE_BINARY_DIR}/test-registry-${name}.ini")
 endfunction()

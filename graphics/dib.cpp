@@ -415,9 +415,15 @@ void TDIB::Assign(const TDIB* Source) {
   Changed();
 }
 
-void TDIB::Draw(HDC DC, const RECT& Rect) const {
+void TDIB::Draw(HDC DC, const RECT& Rect) {
   if (GetEmpty()) return;
   const int w = Rect.right - Rect.left, h = Rect.bottom - Rect.top;
+  // An indexed image draws through its own palette.
+  HPALETTE oldPalette = nullptr;
+  if (HPALETTE palette = GetPalette()) {
+    oldPalette = SelectPalette(DC, palette, FALSE);
+    RealizePalette(DC);
+  }
   const int oldMode = SetStretchBltMode(DC, COLORONCOLOR);
   GdiFlush();
   if (Image->MemoryOnly)
@@ -426,6 +432,7 @@ void TDIB::Draw(HDC DC, const RECT& Rect) const {
   else
     StretchBlt(DC, Rect.left, Rect.top, w, h, Image->DC, 0, 0, w, h, SRCCOPY);
   SetStretchBltMode(DC, oldMode);
+  if (oldPalette) SelectPalette(DC, oldPalette, TRUE);
 }
 
 void TDIB::AssignTo(TPersistent* Dest) const {
@@ -466,9 +473,15 @@ void TDIB::OffsetOrigin(int DX, int DY, int Flags) {
 }
 
 void TDIB::SetClipRect(const RECT& Rect, int Flags) {
-  ClipRect = Rect;
+  // Every pixel operation trusts the clip: it never reaches past the buffer.
+  // Each edge is held inside it, so a rectangle inside the buffer is kept as
+  // given (empty and unnormalised ones too).
+  const RECT b = BufferRect(this);
+  ClipRect = RECT{std::clamp(Rect.left, b.left, b.right), std::clamp(Rect.top, b.top, b.bottom),
+                  std::clamp(Rect.right, b.left, b.right), std::clamp(Rect.bottom, b.top, b.bottom)};
   if ((Flags & DIBClip_Renderer) && Renderer)
-    Renderer->SetClipBox(Rect.left + OriginX, Rect.top + OriginY, Rect.right + OriginX, Rect.bottom + OriginY);
+    Renderer->SetClipBox(ClipRect.left + OriginX, ClipRect.top + OriginY, ClipRect.right + OriginX,
+                         ClipRect.bottom + OriginY);
 }
 
 bool TDIB::IntersectClipRect(const RECT& Rect, int Flags) {
@@ -813,8 +826,25 @@ void TDIB::CopyRectTo(TDIB* Dest, int X, int Y, RECT SrcRect) const {
   if (BitCount == 32 && Dest->BitCount == 32) {
     ippiCopy_8u_C4R(src, ss, dst, ds, Roi(w, h));
   } else if (BitCount == 24 && Dest->BitCount == 32) {
-    ippiCopy_8u_C3AC4R(src, ss, dst, ds, Roi(w, h));
-    Dest->SetOpaque(RECT{X, Y, X + w, Y + h});
+    // The colour bytes, then the alpha bytes opaque (SetOpaque over the
+    // target), in strips of rows small enough that the second pass finds
+    // them in the first-level cache. Rows that follow each other without a
+    // gap take one pass for the strip.
+    const int strip = std::max(1, 16384 / (4 * w));
+    const bool contiguous = Dest->Stride == 4 * static_cast<std::int64_t>(w);
+    for (int r = 0; r < h; r += strip) {
+      const int n = std::min(strip, h - r);
+      std::uint8_t* rows = dst + static_cast<std::ptrdiff_t>(r) * Dest->Stride;
+      ippiCopy_8u_C3AC4R(src + static_cast<std::ptrdiff_t>(r) * Stride, ss, rows, ds, Roi(w, n));
+      if (contiguous) {
+        ippsOrC_32u_I(0xFF000000u, reinterpret_cast<Ipp32u*>(rows), w * n);
+      } else {
+        for (int k = 0; k < n; ++k) {
+          auto* row = reinterpret_cast<Ipp32u*>(rows + static_cast<std::ptrdiff_t>(k) * Dest->Stride);
+          ippsOrC_32u_I(0xFF000000u, row, w);
+        }
+      }
+    }
   } else if (BitCount == 32 && Dest->BitCount == 24) {
     ippiCopy_8u_AC4C3R(src, ss, dst, ds, Roi(w, h));
   } else if (BitCount == 24 && Dest->BitCount == 24) {

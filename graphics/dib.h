@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ostrakit/vector_renderer.h"
 #include "runtime/helpers.h"
@@ -239,8 +240,9 @@ class TDIB : public TPersistent {
   // [gui] Shares Source's image (nil empties; itself changes nothing); PPI
   // copied; fires OnChange.
   void Assign(const TDIB* Source);
-  // [gui] Copies the image's top-left area of Rect's size to Rect of DC, 1:1.
-  void Draw(HDC DC, const RECT& Rect) const;
+  // [gui] Copies the image's top-left area of Rect's size to Rect of DC, 1:1;
+  // an indexed image's palette is selected and realised on DC for the copy.
+  void Draw(HDC DC, const RECT& Rect);
   // [gui] Gives this surface to Dest: another surface shares its image (see
   // Assign); any other destination raises EConvertError.
   void AssignTo(TPersistent* Dest) const;
@@ -346,6 +348,9 @@ class TDIB : public TPersistent {
   void DrawRingVector(double CX, double CY, double Radius, double RingWidth);
 
   // ---- Origin and clip (Flags: DIBClip_Surface or DIBClip_Renderer)
+  // The clip always lies inside the buffer: each edge of a rectangle given to
+  // the setters below is held to the buffer (the origin moves it with the
+  // pixels it covers).
   // [gui]
   void OffsetOrigin(int DX, int DY, int Flags);
   void SetClipRect(const RECT& Rect, int Flags);
@@ -426,6 +431,10 @@ class TDIB : public TPersistent {
   void LoadFromStream(struct IStream* Stream);
   // [gui] The 14-byte header, then WriteData; nothing when empty.
   void SaveToStream(struct IStream* Stream) const;
+  // [gui] The binary form property "DIB" (glyph strips and wallpapers in
+  // form definitions): a BMP file's bytes, read with LoadFromStream; nothing
+  // for no bytes. The surface never writes it.
+  void ReadDIBProperty(const std::vector<std::uint8_t>& Data);
   // [gui] By the extension: .BMP and .DIB, .PNG, .TGA; other extensions
   // raise EInvalidGraphic. File errors raise EInOutError.
   void LoadFromFile(const UnicodeString& FileName);
@@ -448,6 +457,12 @@ class TDIB : public TPersistent {
   // [gui] The clipboard's CF_DIB, else its bitmap; the clipboard is opened
   // and closed around it.
   void AssignFromClipboard();
+  // [gui] Puts the picture on the clipboard as a platform bitmap (CF_BITMAP:
+  // a DIB section of the surface's size, depth and colours) in place of what
+  // it held; an empty surface only empties it. Throws Exception when the
+  // clipboard cannot be opened, EOutOfResources when the bitmap cannot be
+  // made.
+  void AssignToClipboard();
   // [gui] Size, depth, colours and pixels of a platform bitmap (a DIB
   // section or a device bitmap), drawn at (0, 0).
   void AssignFromBitmap(HBITMAP ABitmap, HPALETTE APalette);
@@ -581,8 +596,10 @@ class TDIB : public TPersistent {
   void BlendChannelPixel(int X, int Y, TPixelARGB C, int A);
 };
 
-// The true pixel density of the main display as the display metrics report
-// it; the renderer's detail scale follows it. 96 until the metrics set it.
+// The true pixel density of the main display (MainDispMetrics->FTruePPI):
+// SetDisplayPPIs sets it, DoneDispMetrics puts it back to 96. A renderer made
+// while it is above 144 gets SetDetailScale(192 / (DIBTruePPI x 2/3)) at its
+// creation; renderers made earlier keep theirs.
 extern int DIBTruePPI;
 
 // [gui] Module steps of DIBmp: binds the renderer factory again,

@@ -172,6 +172,8 @@ void SetDisplayPPIs(std::int32_t A, std::int32_t B, std::int32_t C, std::int32_t
   if (PopupDispMetrics) PopupDispMetrics->SetPPI(B, E);
   if (ToolbarDispMetrics) ToolbarDispMetrics->SetPPI(C, E);
   if (RoundedDispMetrics) RoundedDispMetrics->SetPPI(D, E);
+  // Renderers made from now on flatten their curves for the main display.
+  if (MainDispMetrics) DIBTruePPI = MainDispMetrics->FTruePPI;
 
   SetInputDeviceType(InputDeviceType, 0);
   // Scratch surfaces were sized for the old scale.
@@ -235,6 +237,7 @@ void DoneDispMetrics() {
     if (*m) (*m)->Free();
     *m = nullptr;
   }
+  DIBTruePPI = 96;
   ScalingNotice.clear();
 }
 

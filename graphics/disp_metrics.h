@@ -96,7 +96,8 @@ std::int32_t ScreenLogicalPPI();
 
 // [gui] Fills the four settable domains: PPIs below 96 follow the screen
 // (Main) or Main (the others); Main, Popups and Toolbars are clipped to what
-// the desktop height allows; Rounded is rounded to a multiple of 96.
+// the desktop height allows; Rounded is rounded to a multiple of 96. The
+// main true PPI goes to the surfaces (DIBTruePPI) for the renderers' detail.
 void SetDisplayPPIs(std::int32_t MainPPI, std::int32_t PopupsPPI, std::int32_t ToolbarsPPI, std::int32_t RoundedPPI,
                     std::int32_t TruePPI);
 // [gui] Reads the General settings, feeds the shared GUI settings and the

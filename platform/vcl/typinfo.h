@@ -41,6 +41,9 @@
 //   TEvent<Sig>::Bind<&T::Method>(obj), T being the class that registered
 //   the method.
 // - Ints (a RECT or POINT record): a list of 4 or 2 integers.
+// - Binary (a setter taking std::vector<std::uint8_t>): bytes written as
+//   hexadecimal digits in braces; what they mean is the setter's, which
+//   throws an exception for data it cannot read.
 //
 // A setter is a method SetX(V), a data member V, or a named function
 // void(T&, V). Object, Collection and Strings take a getter: a method
@@ -89,6 +92,7 @@ enum class TPropKind : std::uint8_t {
   Strings,
   Event,
   Ints,
+  Binary,
 };
 
 // [any] The kind's name for messages ("integer", "set", ...).
@@ -122,6 +126,8 @@ struct TPropInfo {
   void (*SetStrings)(TObject* Obj, const std::vector<UnicodeString>& Value) = nullptr;
   // Ints: Width integers.
   void (*SetInts)(TObject* Obj, const int* Values) = nullptr;
+  // Binary: the bytes.
+  void (*SetBytes)(TObject* Obj, const std::vector<std::uint8_t>& Value) = nullptr;
   // Component: Value is null or accepted by Accepts.
   void (*SetComponent)(TObject* Obj, TComponent* Value) = nullptr;
   bool (*Accepts)(const TComponent* Value) = nullptr;
@@ -425,6 +431,9 @@ class TClassRegistrar {
     } else if constexpr (std::is_same_v<V, std::vector<UnicodeString>>) {
       p.Kind = TPropKind::Strings;
       p.SetStrings = [](TObject* o, const std::vector<UnicodeString>& v) { d::CallSetter<Setter>(d::Self<T>(o), v); };
+    } else if constexpr (std::is_same_v<V, std::vector<std::uint8_t>>) {
+      p.Kind = TPropKind::Binary;
+      p.SetBytes = [](TObject* o, const std::vector<std::uint8_t>& v) { d::CallSetter<Setter>(d::Self<T>(o), v); };
     } else if constexpr (std::is_same_v<V, RECT>) {
       p.Kind = TPropKind::Ints;
       p.Width = 4;

@@ -284,6 +284,8 @@ HPALETTE CreatePalette(const LOGPALETTE* plpal);
 UINT GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, PALETTEENTRY* pPalEntries);
 UINT SetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, const PALETTEENTRY* pPalEntries);
 HPALETTE SelectPalette(HDC hdc, HPALETTE hPal, BOOL bForceBkgd);
+// The display is true colour: no entry is mapped (0); the palette realised is
+// noted for tests (zt::platform::gdi::RealizedPalette).
 UINT RealizePalette(HDC hdc);
 
 // ---------------------------------------------------------------------------
@@ -512,6 +514,9 @@ bool GetBitmapView(HBITMAP hbm, SurfaceView& Out);
 
 // [test] The number of live GDI objects of a kind (OBJ_*; 0: all), for leak checks.
 int LiveObjectCount(int Type);
+// [test] The palette last realised on a DC (RealizePalette); null when none
+// was or for a bad DC.
+HPALETTE RealizedPalette(HDC hdc);
 
 }  // namespace zt::platform::gdi
 

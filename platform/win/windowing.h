@@ -454,8 +454,8 @@ constexpr int COLOR_MENUHILIGHT = 29;
 constexpr int COLOR_MENUBAR = 30;
 DWORD GetSysColor(int nIndex);  // the platform's default theme; 0 for an unknown index
 
-// Clipboard. Data handles come from GlobalAlloc; SetClipboardData takes the
-// handle over.
+// Clipboard. Data handles come from GlobalAlloc, except CF_BITMAP's, which is
+// a bitmap (freed with DeleteObject); SetClipboardData takes the handle over.
 constexpr UINT CF_TEXT = 1;
 constexpr UINT CF_BITMAP = 2;
 constexpr UINT CF_DIB = 8;

@@ -187,6 +187,51 @@ TEST(DIBOriginAndClip, ClipBlitRects) {
   }
 }
 
+// Every way of setting the clip keeps it inside the buffer, so that a fill of
+// the clip never writes past the pixels (the surfaces here are memory-only,
+// exactly their size, and a write outside them shows under
+// AddressSanitizer).
+TEST(DIBOriginAndClip, TheClipNeverLeavesTheBuffer) {
+  struct Case {
+    const char* What;
+    int OX, OY;  // origin offset before the clip is set
+    RECT Rect;
+    int How;  // 0 SetClipRect, 1 IntersectClipRect after a clip beyond the buffer, 2 RestoreClipRect
+    RECT Want;
+  };
+  const Case cases[] = {
+      {"beyond every edge", 0, 0, {-5, -3, 40, 30}, 0, {0, 0, 10, 8}},
+      {"beyond right and bottom", 0, 0, {4, 4, 400, 400}, 0, {4, 4, 10, 8}},
+      {"beyond, origin moved", 4, 4, {0, 0, 10, 8}, 0, {0, 0, 6, 4}},
+      {"left of the moved origin", 4, 4, {-9, -9, 2, 2}, 0, {-4, -4, 2, 2}},
+      {"entirely outside", 0, 0, {20, 20, 30, 30}, 0, {10, 8, 10, 8}},
+      {"intersected", 0, 0, {2, 2, 50, 50}, 1, {2, 2, 10, 8}},
+      {"restored from a saved rectangle", 0, 0, {-1, 0, 11, 9}, 2, {0, 0, 10, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    DIBPtr d(TDIB::CreateSize(10, 8, 32, true));
+    Fill(d.get(), 0);
+    d->OffsetOrigin(c.OX, c.OY, 3);
+    if (c.How == 0) d->SetClipRect(c.Rect, 3);
+    if (c.How == 1) {
+      d->SetClipRect(RECT{-100, -100, 100, 100}, 3);
+      d->IntersectClipRect(c.Rect, 3);
+    }
+    if (c.How == 2) d->RestoreClipRect(c.Rect, 3);
+    EXPECT_TRUE(SameRect(d->ClipRect, c.Want)) << Str(d->ClipRect);
+    d->FillRectAlpha(RECT{-100, -100, 100, 100}, 0xFF102030, 256);
+    d->FillRectAlpha(RECT{-100, -100, 100, 100}, 0xFF102030, 128);
+  }
+  // Over caller memory, whose size is exactly the picture's.
+  std::vector<std::uint8_t> mem(6 * 4 * 3);
+  DIBPtr host(TDIB::CreateOnBits(mem.data(), 6, 4, 18, 24));
+  host->SetClipRect(RECT{-2, -2, 60, 60}, 3);
+  EXPECT_TRUE(SameRect(host->ClipRect, RECT{0, 0, 6, 4})) << Str(host->ClipRect);
+  host->FillRectAlpha(RECT{-100, -100, 100, 100}, 0xFFFFFFFF, 256);
+  EXPECT_EQ(mem.back(), 0xFF);
+}
+
 // ---------------------------------------------------------------------------
 
 // The host's picture: 24-bit rows bottom-up without padding, wrapped so that
@@ -270,6 +315,26 @@ TEST(DIBCopies, BetweenSurfacesWithClipsAndOrigins) {
   EXPECT_EQ(copy->BitCount, 24);
   EXPECT_NE(copy->GetDC(), nullptr);
   EXPECT_EQ(copy->GetPixel(2, 2), At(2, 3) & 0xFFFFFF);
+}
+
+// 24 into 32 bits gives alpha 0xFF to every copied pixel and touches nothing
+// else, whether the target rows follow each other without a gap (the whole
+// width) or not, over more rows than one pass takes at a time.
+TEST(DIBCopies, TwentyFourIntoThirtyTwoIsOpaqueInEveryRow) {
+  constexpr int W = 100, H = 97;
+  DIBPtr src(TDIB::CreateSize(W, H, 24, true));
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) src->SetPixel(x, y, At(x, y) & 0xFFFFFF);
+  for (int extra : {0, 3}) {
+    SCOPED_TRACE(extra ? "rows with a gap" : "rows without a gap");
+    DIBPtr dst(TDIB::CreateSize(W + extra, H, 32, true));
+    Fill(dst.get(), 0x12345678);
+    src->CopyRectTo(dst.get(), 0, 0, src->GetBounds());
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) ASSERT_EQ(dst->GetPixel(x, y), At(x, y)) << x << "," << y;
+      for (int x = W; x < W + extra; ++x) ASSERT_EQ(dst->GetPixel(x, y), 0x12345678u) << x << "," << y;
+    }
+  }
 }
 
 TEST(DIBCopies, ToAndFromDeviceContexts) {

@@ -239,12 +239,21 @@ TEST_F(QuickFont, PublishedPropertiesSetTheDescription) {
 
 // ---- The system font list
 
+// The font names go into a registry of the test's own (holding the
+// installation's list too): other tests, of this program or running beside
+// it, keep reading the installation's list alone.
 class SystemFontList_ : public QuickFontEnv {
  protected:
+  void SetUp() override {
+    zt::platform::UseRegistryFile("");
+    zt::platform::InstallSystemFonts();
+  }
   void TearDown() override {
+    zt::platform::UseRegistryFile(FOldRegistry);
     SystemFontList = Saved;
   }
   TFontArray Saved = SystemFontList;
+  std::string FOldRegistry = zt::platform::RegistryFile();
 };
 
 TEST_F(SystemFontList_, RegistryNamesSplitIntoFacesAndStyles) {
