@@ -137,7 +137,8 @@ void RegisterStandardClasses() {
       .Property<&TControl::OnMouseLeave>("OnMouseLeave")
       .Property<&TControl::OnResize>("OnResize")
       .Property<&TControl::OnContextPopup>("OnContextPopup")
-      .Property<&TControl::OnMouseWheel>("OnMouseWheel");
+      .Property<&TControl::OnMouseWheel>("OnMouseWheel")
+      .Property<&TControl::OnTouch>("OnTouch");
   RegisterClassInfo<TWinControl, TControl>("TWinControl")
       .Object<&PaddingOf>("Padding")
       .Property<&TWinControl::SetAutoSize>("AutoSize")

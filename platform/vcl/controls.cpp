@@ -1,5 +1,6 @@
 #include "vcl/controls.h"
 
+#include "vcl/canvas.h"
 #include "vcl/menus.h"
 
 #include <algorithm>
@@ -243,6 +244,7 @@ TControl::~TControl() {
   // BeforeDestruction left the parent already; this covers a plain delete.
   if (FParent) FParent->RemoveControl(this);
   if (g_capture == this) g_capture = nullptr;
+  FreeAndNil(FCanvas);
 }
 
 void TControl::BeforeDestruction() {
@@ -461,14 +463,7 @@ bool TControl::DispatchMouse(TMessage& Message) {
   const TWMMouse m = TWMMouse::From(Message);
   const bool std = !FControlStyle.Contains(csNoStdEvents);
   TShiftState shift = KeysToShiftState(m.Keys);
-  auto buttonOf = [&](UINT Down) -> TMouseButton {
-    switch (Down) {
-      case WM_LBUTTONDOWN: return mbLeft;
-      case WM_RBUTTONDOWN: return mbRight;
-      case WM_MBUTTONDOWN: return mbMiddle;
-      default: return HIWORD(Message.WParam) == XBUTTON2 ? mbX2 : mbX1;
-    }
-  };
+  auto buttonOf = [](UINT Down) -> TMouseButton { return Down == WM_RBUTTONDOWN ? mbRight : mbMiddle; };
   switch (msg) {
     case WM_MOUSEMOVE:
       if (std) MouseMove(shift, m.XPos, m.YPos);
@@ -494,22 +489,18 @@ bool TControl::DispatchMouse(TMessage& Message) {
       return true;
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-    case WM_XBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDBLCLK:
-    case WM_XBUTTONDBLCLK: {
+    case WM_MBUTTONDBLCLK: {
       UINT down = msg;
       if (msg == WM_RBUTTONDBLCLK) down = WM_RBUTTONDOWN;
       if (msg == WM_MBUTTONDBLCLK) down = WM_MBUTTONDOWN;
-      if (msg == WM_XBUTTONDBLCLK) down = WM_XBUTTONDOWN;
       if (down != msg) shift.Include(ssDouble);
       if (std) MouseDown(buttonOf(down), shift, m.XPos, m.YPos);
       return true;
     }
     case WM_RBUTTONUP:
-    case WM_MBUTTONUP:
-    case WM_XBUTTONUP: {
-      UINT down = msg == WM_RBUTTONUP ? WM_RBUTTONDOWN : msg == WM_MBUTTONUP ? WM_MBUTTONDOWN : WM_XBUTTONDOWN;
+    case WM_MBUTTONUP: {
+      UINT down = msg == WM_RBUTTONUP ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
       if (std) MouseUp(buttonOf(down), shift, m.XPos, m.YPos);
       return true;
     }
@@ -518,8 +509,29 @@ bool TControl::DispatchMouse(TMessage& Message) {
   }
 }
 
+// The extra buttons: the default handling runs first; then the button comes
+// from the high word of WParam (XBUTTON1 or XBUTTON2; any other value does
+// nothing more) and the press or release reaches MouseDown or MouseUp with
+// an empty shift state (ssDouble for a double click).
+void TControl::DispatchXButton(TMessage& Message) {
+  DefaultHandler(Message);
+  const WORD which = HIWORD(Message.WParam);
+  if ((which != XBUTTON1 && which != XBUTTON2) || FControlStyle.Contains(csNoStdEvents)) return;
+  const TMouseButton button = which == XBUTTON1 ? mbX1 : mbX2;
+  const TWMMouse m = TWMMouse::From(Message);
+  if (Message.Msg == WM_XBUTTONUP)
+    MouseUp(button, TShiftState(), m.XPos, m.YPos);
+  else
+    MouseDown(button, Message.Msg == WM_XBUTTONDBLCLK ? TShiftState{ssDouble} : TShiftState(), m.XPos, m.YPos);
+}
+
 void TControl::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+    case WM_XBUTTONDBLCLK:
+      DispatchXButton(Message);
+      return;
     case CM_HITTEST:
       Message.Result = HTCLIENT;
       return;
@@ -602,6 +614,27 @@ void TControl::DoContextPopup(POINT MousePos, bool& Handled) {
 
 void TControl::Resize() {
   if (OnResize) OnResize(this);
+}
+
+void TControl::DoTouch() {
+  if (OnTouch) OnTouch(this);
+}
+
+void TControl::Paint() {}
+
+void TControl::GetRect_Opacity(RECT& Rect) {
+  if (FControlStyle.Contains(csOpaque) && FPaintAlpha >= 256)
+    Rect = RECT{0, 0, FWidth, FHeight};
+  else
+    Rect = RECT{0, 0, 0, 0};
+}
+
+void TControl::GetRect_Outside(RECT& Rect) { Rect = RECT{0, 0, FWidth, FHeight}; }
+
+HRGN TControl::GetRgn_BaseClip() {
+  RECT r{};
+  GetRect_Outside(r);
+  return CreateRectRgnIndirect(&r);
 }
 
 POINT TControl::ClientOrigin() const {

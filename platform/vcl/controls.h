@@ -275,6 +275,7 @@ using TControlState = TEnumSet<TControlStateItem>;
 class TControl;
 class TWinControl;
 class TPopupMenu;
+class TCanvas;
 
 // Four distances around a rectangle: a control's Margins (outside it, used
 // when AlignWithMargins is set; 3 each by default) or a windowed control's
@@ -567,6 +568,32 @@ class TControl : public TComponent {
   virtual void Click();
   virtual void DblClick();
 
+  // ---- What the GUI library's controls draw and touch with.
+  // The control's canvas, owned: freed with the control. Null until a class
+  // puts one there; whoever replaces it frees the old one first.
+  TCanvas* FCanvas = nullptr;
+  // Paint opacity, 0..256: 256 is fully opaque (every control starts so),
+  // 0 or less is not painted at all.
+  int FPaintAlpha = 256;
+  TNotifyEvent OnTouch;
+
+  // [gui] Touch input for this control: OnTouch. Touch-aware controls
+  // override it; the touch engine calls it once per touched control with
+  // that control's contacts current.
+  virtual void DoTouch();
+  // [gui] Paints the control on its canvas (the canvas's DIB is the back
+  // buffer during a paint pass); the base paints nothing.
+  virtual void Paint();
+  // [gui] The rectangle, in own coordinates, covered with fully opaque
+  // pixels: (0, 0, Width, Height) with csOpaque and FPaintAlpha >= 256,
+  // else empty.
+  virtual void GetRect_Opacity(RECT& Rect);
+  // [gui] The rectangle, in own coordinates, the control may paint into
+  // (controls with shadows or glows return more): (0, 0, Width, Height).
+  virtual void GetRect_Outside(RECT& Rect);
+  // [gui] A new region of GetRect_Outside; the caller deletes it.
+  virtual HRGN GetRgn_BaseClip();
+
  protected:
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseMove(TShiftState Shift, int X, int Y);
@@ -587,6 +614,7 @@ class TControl : public TComponent {
   void FontChanged(TObject* Sender);
   void ParentFontChanged();
   bool DispatchMouse(TMessage& Message);
+  void DispatchXButton(TMessage& Message);
   bool FTakingParentFont = false;
   void UpdateAnchorRules();
 
