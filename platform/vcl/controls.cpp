@@ -286,17 +286,21 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   const bool sized = w != FWidth || h != FHeight;
   if (!moved && !sized) return;
   if (FParent && FVisible) Invalidate();  // the old place
-  FLeft = ALeft;
-  FTop = ATop;
-  FWidth = w;
-  FHeight = h;
-  // Bounds set from outside the parent's alignment are the new reference of
-  // the anchors.
-  if (!FParent || !FParent->FAligning) UpdateAnchorRules();
+  UpdateBoundsRect(RECT{ALeft, ATop, ALeft + w, ATop + h});
   BoundsChanged(sized);
   if (sized) Resize();
   if (FParent && FVisible) Invalidate();
   RequestAlign();
+}
+
+void TControl::UpdateBoundsRect(const RECT& R) {
+  FLeft = R.left;
+  FTop = R.top;
+  FWidth = std::max<int>(R.right - R.left, 0);
+  FHeight = std::max<int>(R.bottom - R.top, 0);
+  // Bounds set from outside the parent's alignment are the new reference of
+  // the anchors.
+  if (!FAnchorMove && (!FParent || !FParent->FAligning)) UpdateAnchorRules();
 }
 
 void TControl::UpdateAnchorRules() {
@@ -915,10 +919,11 @@ TControl* TWinControl::ControlAtPos(POINT Pos, bool AllowDisabled, bool AllowWin
     TControl* c = *it;
     if (!AllowWinControls && dynamic_cast<TWinControl*>(c)) continue;
     if (!c->Visible() || (!c->Enabled() && !AllowDisabled)) continue;
-    RECT r = c->BoundsRect();
-    if (Pos.x < r.left || Pos.y < r.top || Pos.x >= r.right || Pos.y >= r.bottom) continue;
-    LPARAM p = MAKELPARAM(static_cast<WORD>(Pos.x - r.left), static_cast<WORD>(Pos.y - r.top));
-    if (c->Perform(CM_HITTEST, 0, p) != 0) return c;
+    // The client (hot) rectangle decides, in the child's own coordinates.
+    const POINT p{Pos.x - c->Left(), Pos.y - c->Top()};
+    const RECT hot = c->ClientRect();
+    if (!PtInRect(&hot, p)) continue;
+    if (c->Perform(CM_HITTEST, 0, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y))) != 0) return c;
   }
   return nullptr;
 }

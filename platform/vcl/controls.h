@@ -426,7 +426,16 @@ class TControl : public TComponent {
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   RECT BoundsRect() const { return RECT{FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
   void SetBoundsRect(const RECT& R) { SetBounds(R.left, R.top, R.right - R.left, R.bottom - R.top); }
-  // [gui] The client area in the control's own coordinates.
+  // [gui] Stores new bounds and nothing else: no window moves, nothing is
+  // invalidated, aligned or resized. The anchors take them as their new
+  // reference unless FAnchorMove is set or the parent is aligning.
+  void UpdateBoundsRect(const RECT& R);
+  // Set around a move that must not change the anchors' reference (an
+  // alignment step done by hand).
+  bool FAnchorMove = false;
+  // [gui] The client area in the control's own coordinates; the control
+  // under a point is found by it (ControlAtPos), so a control may answer a
+  // rectangle other than its bounds.
   virtual RECT ClientRect() const { return RECT{0, 0, FWidth, FHeight}; }
   int ClientWidth() const { return ClientRect().right; }
   int ClientHeight() const { return ClientRect().bottom; }
@@ -716,7 +725,8 @@ class TWinControl : public TControl {
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
   bool ContainsControl(const TControl* AControl) const;
-  // [gui] The topmost visible child at a client point (enabled unless
+  // [gui] The topmost visible child whose client rectangle (ClientRect,
+  // placed at its Left and Top) holds a client point (enabled unless
   // AllowDisabled; windowed ones only with AllowWinControls); children that
   // answer CM_HITTEST with 0 are passed over.
   TControl* ControlAtPos(POINT Pos, bool AllowDisabled, bool AllowWinControls = false) const;
