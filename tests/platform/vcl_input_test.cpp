@@ -310,4 +310,42 @@ TEST_F(VclInput, MouseMessagesCarryTheirOriginInTheShiftState) {
   form->Free();
 }
 
+TEST_F(VclInput, TheDragTargetIsTheWindowlessChildOrTheControlOfTheWindowThere) {
+  TForm* form = ShownForm(40, 40, 300, 200);
+  auto* enabled = Probe::Create(form);
+  enabled->SetBounds(10, 10, 40, 40);
+  enabled->SetParent(form);
+  auto* disabled = Probe::Create(form);
+  disabled->SetBounds(60, 10, 40, 40);
+  disabled->SetEnabled(false);
+  disabled->SetParent(form);
+  auto* panel = TWinControl::Create(form);
+  panel->SetBounds(110, 10, 80, 80);
+  panel->SetParent(form);
+  // A window of no control inside the panel.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &DefWindowProcW;
+  wc.lpszClassName = u"ZtForeignChild";
+  RegisterClassW(&wc);
+  HWND foreign = CreateWindowExW(0, u"ZtForeignChild", u"", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, panel->Handle(),
+                                 nullptr, nullptr, nullptr);
+  ASSERT_NE(foreign, nullptr);
+  const struct {
+    TControl* In;
+    POINT At;
+    bool AllowDisabled;
+    TControl* Want;
+  } cases[] = {
+      {enabled, {5, 5}, false, enabled}, {disabled, {5, 5}, false, form}, {disabled, {5, 5}, true, disabled},
+      {panel, {50, 50}, false, panel},   {panel, {15, 15}, false, panel},  // over the foreign window
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(FindDragTarget(k.In->ClientToScreen(k.At), k.AllowDisabled), k.Want) << k.At.x << " " << k.AllowDisabled;
+  EXPECT_EQ(FindVCLWindow(panel->ClientToScreen(POINT{15, 15})), panel);
+  EXPECT_EQ(FindDragTarget(POINT{900, 900}, true), nullptr);
+  DestroyWindow(foreign);
+  UnregisterClassW(u"ZtForeignChild", nullptr);
+  form->Free();
+}
+
 }  // namespace
