@@ -348,4 +348,64 @@ TEST_F(VclInput, TheDragTargetIsTheWindowlessChildOrTheControlOfTheWindowThere) 
   form->Free();
 }
 
+// What the stock controls' events report, by the sender's name.
+class EventLog : public TObject {
+ public:
+  std::vector<std::string> Lines;
+  void Add(const char* What, TObject* Sender) {
+    const UnicodeString& n = static_cast<TComponent*>(Sender)->Name();
+    Lines.push_back(std::string(What) + " " + std::string(n.begin(), n.end()));
+  }
+  void OnClick(TObject* Sender) { Add("click", Sender); }
+  void OnDblClick(TObject* Sender) { Add("dblclick", Sender); }
+  void OnEnter(TObject* Sender) { Add("enter", Sender); }
+  void OnLeave(TObject* Sender) { Add("leave", Sender); }
+};
+
+TEST_F(VclInput, ARealWindowGetsDoubleClicksEnterLeaveAndCursors) {
+  TForm* form = ShownForm(40, 40, 300, 200);
+  form->SetName(u"form");
+  EventLog events;
+  form->OnClick = TNotifyEvent::Bind<&EventLog::OnClick>(&events);
+  form->OnDblClick = TNotifyEvent::Bind<&EventLog::OnDblClick>(&events);
+  TControl* hand = TControl::Create(form);
+  hand->SetName(u"hand");
+  hand->SetBounds(10, 10, 40, 40);
+  hand->SetCursor(crHandPoint);
+  TControl* beam = TControl::Create(form);
+  beam->SetName(u"beam");
+  beam->SetBounds(60, 10, 40, 40);
+  beam->SetCursor(crIBeam);
+  for (TControl* c : {hand, beam}) {
+    c->SetParent(form);
+    c->OnMouseEnter = TNotifyEvent::Bind<&EventLog::OnEnter>(&events);
+    c->OnMouseLeave = TNotifyEvent::Bind<&EventLog::OnLeave>(&events);
+  }
+  Pump();
+
+  // Two clicks on the form's own area within the double-click time.
+  const POINT free = form->ClientToScreen(POINT{150, 150});
+  zt::testing::Click(free.x, free.y);
+  zt::platform::Clock::AdvanceMs(200);
+  zt::testing::Click(free.x, free.y);
+  Pump();
+  EXPECT_EQ(events.Lines, (std::vector<std::string>{"click form", "dblclick form"}));
+
+  // Across the two controls and out again: each is entered and left, and
+  // the cursor follows.
+  events.Lines.clear();
+  struct Step {
+    TControl* Over;
+    LPCWSTR Cursor;
+  };
+  for (const Step& k : {Step{hand, IDC_HAND}, Step{beam, IDC_IBEAM}, Step{form, IDC_ARROW}}) {
+    const POINT p = k.Over == form ? free : k.Over->ClientToScreen(POINT{20, 20});
+    zt::testing::MoveMouse(p.x, p.y);
+    Pump();
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, k.Cursor));
+  }
+  EXPECT_EQ(events.Lines, (std::vector<std::string>{"enter hand", "leave hand", "enter beam", "leave beam"}));
+  form->Free();
+}
+
 }  // namespace
