@@ -634,6 +634,6 @@ BOOL GetVersionExW(OSVERSIONINFOW* lpVersionInformation) {
   lpVersionInformation->dwMinorVersion = static_cast<DWORD>((v >> 32) & 0xFFFF);
   lpVersionInformation->dwBuildNumber = static_cast<DWORD>(v);
   lpVersionInformation->dwPlatformId = VER_PLATFORM_WIN32_NT;
-  if (size == sizeof(OSVERSIONINFOEXW)) reinterpret_cast<OSVERSIONINFOEXW*>(lpVersionInformation)->wProductType = 1;
+  if (size == sizeof(OSVERSIONINFOEXW)) static_cast<OSVERSIONINFOEXW*>(lpVersionInformation)->wProductType = 1;
   return TRUE;
 }

@@ -11,13 +11,6 @@
 namespace zt::test::windowing {
 namespace {
 
-std::vector<Entry> Of(UINT Msg) {
-  std::vector<Entry> out;
-  for (auto& e : Log())
-    if (e.Msg == Msg) out.push_back(e);
-  return out;
-}
-
 bool Alive(HDROP Drop) { return DragQueryFileW(Drop, 0xFFFFFFFFu, nullptr, 0) != 0; }
 
 TEST_F(WindowingTest, DroppedFilesGoToTheWindowThatAcceptsThem) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/geometry.h"
+#include "vcl_test_support.h"
 #include "vcl/controls.h"
 #include "vcl/forms.h"
 #include "win/clock.h"
@@ -19,6 +20,8 @@
 
 namespace {
 
+using zt::test::Place;
+using zt::test::ShownForm;
 using zt::testing::Button;
 
 class VclInput : public ::testing::Test {
@@ -34,15 +37,6 @@ class VclInput : public ::testing::Test {
     zt::platform::ResetWindowingState();
     zt::platform::Clock::SetManual(false);
   }
-  // A borderless form on the screen: its client area starts at (X, Y).
-  static TForm* ShownForm(int X, int Y, int W, int H) {
-    TForm* form = TForm::Create(nullptr);
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(X, Y, W, H);
-    form->Show();
-    Application->ProcessMessages();
-    return form;
-  }
   static void Pump() { Application->ProcessMessages(); }
 
  public:
@@ -51,17 +45,15 @@ class VclInput : public ::testing::Test {
   void Left(TObject*) { FLog->push_back("form leave"); }
 };
 
-// A windowless control that logs its mouse input and answers a hot
-// rectangle of its own.
-class Probe : public TControl {
+// A control that logs its presses, enters and leaves, by its name.
+template <typename Base>
+class Logging : public Base {
  public:
-  VCL_CREATE(Probe)
-  explicit Probe(TComponent* AOwner) : TControl(AOwner) {}
-  RECT Hot{0, 0, -1, -1};  // empty right/bottom below left/top: the bounds
+  explicit Logging(TComponent* AOwner) : Base(AOwner) {}
   std::vector<std::string>* Log = nullptr;
-  RECT ClientRect() const override { return Hot.right < Hot.left ? TControl::ClientRect() : Hot; }
   void Say(const std::string& What) {
-    if (Log) Log->push_back(Name().empty() ? What : std::string(Name().begin(), Name().end()) + " " + What);
+    const UnicodeString& n = this->Name();
+    if (Log) Log->push_back(n.empty() ? What : std::string(n.begin(), n.end()) + " " + What);
   }
 
  protected:
@@ -72,22 +64,44 @@ class Probe : public TControl {
   void Dispatch(TMessage& Message) override {
     if (Message.Msg == CM_MOUSEENTER) Say("enter");
     if (Message.Msg == CM_MOUSELEAVE) Say("leave");
-    TControl::Dispatch(Message);
+    Base::Dispatch(Message);
+  }
+};
+
+// A windowless one that may answer a hot rectangle of its own.
+class Probe : public Logging<TControl> {
+ public:
+  VCL_CREATE(Probe)
+  explicit Probe(TComponent* AOwner) : Logging(AOwner) {}
+  RECT Hot{0, 0, -1, -1};  // empty right/bottom below left/top: the bounds
+  RECT ClientRect() const override { return Hot.right < Hot.left ? TControl::ClientRect() : Hot; }
+};
+
+// A windowed one that may change its window class.
+class WinProbe : public Logging<TWinControl> {
+ public:
+  VCL_CREATE(WinProbe)
+  explicit WinProbe(TComponent* AOwner) : Logging(AOwner) {}
+  bool NoDoubleClicks = false;
+  HCURSOR ClassCursor = nullptr;
+  bool OwnClassCursor = false;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override {
+    TWinControl::CreateParams(Params);
+    if (NoDoubleClicks) Params.ClassStyle &= ~CS_DBLCLKS;
+    if (OwnClassCursor) Params.ClassCursor = ClassCursor;
   }
 };
 
 TEST_F(VclInput, TheControlUnderTheMouseIsFoundByItsHotRectangle) {
   TForm* form = ShownForm(40, 40, 200, 150);
   std::vector<std::string> log;
-  auto* wide = Probe::Create(form);  // reaches 5 pixels beyond its bounds
-  wide->SetBounds(50, 50, 20, 20);
+  auto* wide = Place<Probe>(form, 50, 50, 20, 20);  // reaches 5 pixels beyond its bounds
   wide->Hot = RECT{-5, -5, 25, 25};
   wide->Log = &log;
-  wide->SetParent(form);
-  auto* narrow = Probe::Create(form);  // only its middle takes the mouse
-  narrow->SetBounds(100, 50, 20, 20);
+  auto* narrow = Place<Probe>(form, 100, 50, 20, 20);  // only its middle takes the mouse
   narrow->Hot = RECT{5, 5, 15, 15};
-  narrow->SetParent(form);
 
   const struct {
     POINT At;
@@ -106,58 +120,28 @@ TEST_F(VclInput, TheControlUnderTheMouseIsFoundByItsHotRectangle) {
   form->Free();
 }
 
-// A windowed control that logs like Probe and may change its window class.
-class WinProbe : public TWinControl {
- public:
-  VCL_CREATE(WinProbe)
-  explicit WinProbe(TComponent* AOwner) : TWinControl(AOwner) {}
-  std::vector<std::string>* Log = nullptr;
-  bool NoDoubleClicks = false;
-  HCURSOR ClassCursor = nullptr;
-  bool OwnClassCursor = false;
-  void Say(const std::string& What) {
-    if (Log) Log->push_back(std::string(Name().begin(), Name().end()) + " " + What);
-  }
-
- protected:
-  void CreateParams(TCreateParams& Params) override {
-    TWinControl::CreateParams(Params);
-    if (NoDoubleClicks) Params.ClassStyle &= ~CS_DBLCLKS;
-    if (OwnClassCursor) Params.ClassCursor = ClassCursor;
-  }
-  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override {
-    Say("down " + std::to_string(Button) + " " + std::to_string(Shift.Bits()));
-  }
-  void Dispatch(TMessage& Message) override {
-    if (Message.Msg == CM_MOUSEENTER) Say("enter");
-    if (Message.Msg == CM_MOUSELEAVE) Say("leave");
-    TWinControl::Dispatch(Message);
-  }
-};
-
 TEST_F(VclInput, TheWindowClassFollowsCreateParams) {
   TForm* form = ShownForm(40, 40, 300, 200);
   std::vector<std::string> log;
-  auto* dbl = WinProbe::Create(form);
-  dbl->SetName(u"dbl");
-  dbl->SetBounds(10, 10, 50, 50);
-  dbl->Log = &log;
-  auto* plain = WinProbe::Create(form);
-  plain->SetName(u"plain");
-  plain->SetBounds(100, 10, 50, 50);
-  plain->NoDoubleClicks = true;
-  plain->Log = &log;
-  auto* hand = WinProbe::Create(form);
-  hand->SetName(u"hand");
-  hand->SetBounds(10, 100, 50, 50);
-  hand->OwnClassCursor = true;
-  hand->ClassCursor = LoadCursorW(nullptr, IDC_HAND);
-  auto* bare = WinProbe::Create(form);  // no class cursor: the cursor stays
-  bare->SetName(u"bare");
-  bare->SetBounds(100, 100, 50, 50);
-  bare->OwnClassCursor = true;
-  for (TControl* c : {dbl, plain, hand, bare}) c->SetParent(form);
+  // The window is made when the control is placed: the window class is
+  // chosen before.
+  auto make = [&](const char16_t* Name, int X, int Y, bool Double, bool OwnCursor, HCURSOR Cursor) {
+    auto* c = WinProbe::Create(form);
+    c->SetName(Name);
+    c->NoDoubleClicks = !Double;
+    c->OwnClassCursor = OwnCursor;
+    c->ClassCursor = Cursor;
+    c->Log = &log;
+    c->SetBounds(X, Y, 50, 50);
+    c->SetParent(form);
+    return c;
+  };
+  WinProbe* dbl = make(u"dbl", 10, 10, true, false, nullptr);
+  WinProbe* plain = make(u"plain", 100, 10, false, false, nullptr);
+  WinProbe* hand = make(u"hand", 10, 100, true, true, LoadCursorW(nullptr, IDC_HAND));
+  WinProbe* bare = make(u"bare", 100, 100, true, true, nullptr);  // no class cursor: the cursor stays
   Pump();
+  log.clear();
 
   for (WinProbe* c : {dbl, plain}) {
     const POINT p = c->ClientToScreen(POINT{5, 5});
@@ -166,8 +150,8 @@ TEST_F(VclInput, TheWindowClassFollowsCreateParams) {
     zt::testing::Click(p.x, p.y);
     Pump();
   }
-  EXPECT_EQ(log, (std::vector<std::string>{"dbl enter", "dbl down 0 8", "dbl down 0 72", "dbl leave", "plain enter",
-                                           "plain down 0 8", "plain down 0 8"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"dbl enter", "dbl down 0 8 5,5", "dbl down 0 72 5,5", "dbl leave",
+                                           "plain enter", "plain down 0 8 5,5", "plain down 0 8 5,5"}));
 
   const struct {
     WinProbe* Over;
@@ -186,16 +170,9 @@ TEST_F(VclInput, EnterAndLeaveFollowTheMouseAcrossControlsAndWindows) {
   TForm* form = ShownForm(40, 40, 300, 200);
   form->SetName(u"form");
   std::vector<std::string> log;
-  auto* a = Probe::Create(form);
-  a->SetName(u"a");
-  a->SetBounds(10, 10, 40, 40);
-  auto* b = Probe::Create(form);
-  b->SetName(u"b");
-  b->SetBounds(60, 10, 40, 40);
-  auto* w = WinProbe::Create(form);
-  w->SetName(u"w");
-  w->SetBounds(110, 10, 40, 40);
-  for (TControl* c : {static_cast<TControl*>(a), static_cast<TControl*>(b), static_cast<TControl*>(w)}) c->SetParent(form);
+  auto* a = Place<Probe>(form, 10, 10, 40, 40, u"a");
+  auto* b = Place<Probe>(form, 60, 10, 40, 40, u"b");
+  auto* w = Place<WinProbe>(form, 110, 10, 40, 40, u"w");
   a->Log = b->Log = w->Log = &log;
   form->OnMouseEnter = TNotifyEvent::Bind<&VclInput::Entered>(this);
   form->OnMouseLeave = TNotifyEvent::Bind<&VclInput::Left>(this);
@@ -241,13 +218,9 @@ TEST_F(VclInput, EnterAndLeaveFollowTheMouseAcrossControlsAndWindows) {
 
 TEST_F(VclInput, CursorsComeFromTheScreenTheControlUnderTheMouseOrTheWindow) {
   TForm* form = ShownForm(40, 40, 300, 200);
-  auto* a = Probe::Create(form);
-  a->SetBounds(10, 10, 40, 40);
+  auto* a = Place<Probe>(form, 10, 10, 40, 40);
   a->SetCursor(crHandPoint);
-  a->SetParent(form);
-  auto* b = Probe::Create(form);
-  b->SetBounds(60, 10, 40, 40);
-  b->SetParent(form);
+  auto* b = Place<Probe>(form, 60, 10, 40, 40);
   form->SetCursor(crIBeam);
   Pump();
   auto moveTo = [&](TControl* C) {
@@ -278,10 +251,8 @@ TEST_F(VclInput, CursorsComeFromTheScreenTheControlUnderTheMouseOrTheWindow) {
 TEST_F(VclInput, MouseMessagesCarryTheirOriginInTheShiftState) {
   TForm* form = ShownForm(40, 40, 200, 150);
   std::vector<std::string> log;
-  auto* p = Probe::Create(form);
-  p->SetBounds(10, 10, 40, 40);
+  auto* p = Place<Probe>(form, 10, 10, 40, 40);
   p->Log = &log;
-  p->SetParent(form);
   Pump();
   const POINT at = p->ClientToScreen(POINT{5, 5});
   const struct {
@@ -312,16 +283,10 @@ TEST_F(VclInput, MouseMessagesCarryTheirOriginInTheShiftState) {
 
 TEST_F(VclInput, TheDragTargetIsTheWindowlessChildOrTheControlOfTheWindowThere) {
   TForm* form = ShownForm(40, 40, 300, 200);
-  auto* enabled = Probe::Create(form);
-  enabled->SetBounds(10, 10, 40, 40);
-  enabled->SetParent(form);
-  auto* disabled = Probe::Create(form);
-  disabled->SetBounds(60, 10, 40, 40);
+  auto* enabled = Place<Probe>(form, 10, 10, 40, 40);
+  auto* disabled = Place<Probe>(form, 60, 10, 40, 40);
   disabled->SetEnabled(false);
-  disabled->SetParent(form);
-  auto* panel = TWinControl::Create(form);
-  panel->SetBounds(110, 10, 80, 80);
-  panel->SetParent(form);
+  auto* panel = Place<TWinControl>(form, 110, 10, 80, 80);
   // A window of no control inside the panel.
   WNDCLASSW wc{};
   wc.lpfnWndProc = &DefWindowProcW;
@@ -368,16 +333,11 @@ TEST_F(VclInput, ARealWindowGetsDoubleClicksEnterLeaveAndCursors) {
   EventLog events;
   form->OnClick = TNotifyEvent::Bind<&EventLog::OnClick>(&events);
   form->OnDblClick = TNotifyEvent::Bind<&EventLog::OnDblClick>(&events);
-  TControl* hand = TControl::Create(form);
-  hand->SetName(u"hand");
-  hand->SetBounds(10, 10, 40, 40);
+  TControl* hand = Place<TControl>(form, 10, 10, 40, 40, u"hand");
   hand->SetCursor(crHandPoint);
-  TControl* beam = TControl::Create(form);
-  beam->SetName(u"beam");
-  beam->SetBounds(60, 10, 40, 40);
+  TControl* beam = Place<TControl>(form, 60, 10, 40, 40, u"beam");
   beam->SetCursor(crIBeam);
   for (TControl* c : {hand, beam}) {
-    c->SetParent(form);
     c->OnMouseEnter = TNotifyEvent::Bind<&EventLog::OnEnter>(&events);
     c->OnMouseLeave = TNotifyEvent::Bind<&EventLog::OnLeave>(&events);
   }
