@@ -3,6 +3,7 @@
 #include "vcl/canvas.h"
 #include "vcl/forms.h"
 #include "vcl/menus.h"
+#include "vcl/touch_manager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "win/kernel.h"
 #include "win/paint.h"
 #include "win/sysparams.h"
+#include "win/touch.h"
 #include "win/windowing.h"
 
 namespace {
@@ -1549,6 +1551,22 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_KILLFOCUS:
       Perform(CM_EXIT, 0, 0);
       break;
+    case WM_GESTURENOTIFY: {
+      // A gesture begins: the window asks for what its control takes.
+      std::vector<GESTURECONFIG> config;
+      for (const TTouchManager::TGestureConfig& c : Touch().GestureConfig()) config.push_back({c.ID, c.Want, c.Block});
+      if (FHandle && !config.empty())
+        SetGestureConfig(FHandle, 0, static_cast<UINT>(config.size()), config.data(), sizeof(GESTURECONFIG));
+      Message.Result = 0;
+      return;
+    }
+    case WM_GESTURE:
+      if (DispatchSystemGesture(reinterpret_cast<HGESTUREINFO>(Message.LParam))) {
+        CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(Message.LParam));
+        Message.Result = 0;
+        return;
+      }
+      break;  // the default handling frees the handle
     case WM_SETCURSOR:
       // Over the client area: the screen's cursor, else that of the
       // windowless child under the mouse, else this control's own; crDefault
@@ -1616,6 +1634,49 @@ void TWinControl::SetZOrder(bool TopMost) {
   // new order.
   if (FHandle)
     SetWindowPos(FHandle, TopMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool TWinControl::DispatchSystemGesture(HGESTUREINFO Gesture) {
+  GESTUREINFO gi{};
+  gi.cbSize = sizeof gi;
+  if (!GetGestureInfo(Gesture, &gi) || gi.dwID == GID_BEGIN || gi.dwID == GID_END) return false;
+  TGestureEventInfo info;
+  info.GestureID = igiFirst + static_cast<int>(gi.dwID);
+  const POINT screen{gi.ptsLocation.x, gi.ptsLocation.y};
+  if (gi.dwFlags & GF_BEGIN) info.Flags.Include(gfBegin);
+  if (gi.dwFlags & GF_INERTIA) info.Flags.Include(gfInertia);
+  if (gi.dwFlags & GF_END) info.Flags.Include(gfEnd);
+  const auto low = static_cast<std::uint32_t>(gi.ullArguments);
+  const POINT delta{static_cast<SHORT>(low & 0xFFFF), static_cast<SHORT>(low >> 16)};
+  switch (gi.dwID) {
+    case GID_ZOOM:
+    case GID_TWOFINGERTAP:
+      info.Distance = static_cast<int>(low);
+      break;
+    case GID_ROTATE: {
+      // The angle is packed into 16 bits over -2 pi .. 2 pi.
+      constexpr double kPi = 3.14159265358979323846;
+      info.Angle = (static_cast<double>(low & 0xFFFF) / 65535.0) * 4.0 * kPi - 2.0 * kPi;
+      break;
+    }
+    case GID_PAN:
+      if (gi.dwFlags & GF_INERTIA) {
+        const auto high = static_cast<std::uint32_t>(gi.ullArguments >> 32);
+        info.InertiaVector = POINT{static_cast<SHORT>(high & 0xFFFF), static_cast<SHORT>(high >> 16)};
+      }
+      break;
+    default:
+      break;
+  }
+  // The windowless child under the gesture has it first (in its own
+  // coordinates); what it does not take goes on to its parents.
+  const POINT client = ScreenToClient(screen);
+  TControl* target = ControlAtPos(client, false);
+  if (!target) target = this;
+  info.Location = target->ScreenToClient(screen);
+  if (gi.dwID == GID_PRESSANDTAP)
+    info.TapLocation = POINT{info.Location.x + delta.x, info.Location.y + delta.y};
+  return target->Perform(CM_GESTURE, 0, reinterpret_cast<LPARAM>(&info)) != 0;
 }
 
 void TWinControl::UpdateBounds() {

@@ -24,6 +24,7 @@
 
 #include "vcl/classes.h"
 #include "win/messages.h"
+#include "win/touch.h"
 #include "win/types.h"
 
 // A set of the members of an enumeration whose values are bit numbers below
@@ -883,6 +884,9 @@ class TWinControl : public TControl {
   // truth once it exists): no window moves; the children realign and
   // Resize runs when the size changed.
   void UpdateBounds();
+  // Hands a WM_GESTURE step to the control under it as CM_GESTURE; true
+  // when a control handled it.
+  bool DispatchSystemGesture(HGESTUREINFO Gesture);
 };
 
 // [gui] The control of a window of the component library, or null.

@@ -12,11 +12,13 @@
 #include "vcl_test_support.h"
 #include "vcl/controls.h"
 #include "vcl/forms.h"
+#include "vcl/touch_manager.h"
 #include "win/clock.h"
 #include "win/gdi.h"
 #include "win/input.h"
 #include "win/windowing.h"
 #include "win/testing_input.h"
+#include "win/touch.h"
 
 namespace {
 
@@ -365,6 +367,58 @@ TEST_F(VclInput, ARealWindowGetsDoubleClicksEnterLeaveAndCursors) {
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, k.Cursor));
   }
   EXPECT_EQ(events.Lines, (std::vector<std::string>{"enter hand", "leave hand", "enter beam", "leave beam"}));
+  form->Free();
+}
+
+// The gestures a control's handler got.
+class GestureLog : public TObject {
+ public:
+  std::vector<TGestureEventInfo> Seen;
+  void OnGesture(TObject*, const TGestureEventInfo& Info, bool& Handled) {
+    Seen.push_back(Info);
+    Handled = true;
+  }
+};
+
+TEST_F(VclInput, SystemGesturesReachTheControlUnderThemAsTheWindowConfiguredThem) {
+  TForm* form = ShownForm(40, 40, 300, 200);
+  TControl* pad = Place<TControl>(form, 10, 10, 100, 100);
+  GestureLog log;
+  pad->OnGesture = TGestureEvent::Bind<&GestureLog::OnGesture>(&log);
+  auto gesture = [&](DWORD Id, DWORD Flags, POINT Client, ULONGLONG Args) {
+    GESTUREINFO g{};
+    g.dwID = Id;
+    g.dwFlags = Flags;
+    const POINT s = pad->ClientToScreen(Client);
+    g.ptsLocation = POINTS{static_cast<SHORT>(s.x), static_cast<SHORT>(s.y)};
+    g.ullArguments = Args;
+    zt::testing::Gesture(g);
+    Pump();
+  };
+  gesture(GID_PAN, GF_BEGIN, POINT{20, 30}, 0);
+  ASSERT_EQ(log.Seen.size(), 1u);
+  EXPECT_EQ(log.Seen[0].GestureID, igiPan);
+  EXPECT_EQ(log.Seen[0].Location, (POINT{20, 30}));
+  EXPECT_TRUE(log.Seen[0].Flags.Contains(gfBegin));
+  // The window asked the system for what the form takes.
+  const auto config = zt::platform::GestureConfigOf(form->Handle());
+  ASSERT_EQ(config.size(), 5u);
+  EXPECT_EQ(config[1].dwID, GID_PAN);
+  EXPECT_EQ(config[1].dwWant & GC_PAN, GC_PAN);
+  EXPECT_EQ(zt::platform::OpenGestureInfoHandles(), 0);
+
+  // Press and tap: the second finger's place comes as an offset.
+  gesture(GID_PRESSANDTAP, GF_BEGIN, POINT{40, 50}, (ULONGLONG{0xFFFD} << 16) | 5);
+  ASSERT_EQ(log.Seen.size(), 2u);
+  EXPECT_EQ(log.Seen[1].GestureID, igiPressAndTap);
+  EXPECT_EQ(log.Seen[1].TapLocation, (POINT{45, 47}));
+
+  // A form that takes no pan blocks it when the gesture begins: the control
+  // never sees it.
+  form->Touch().SetInteractiveGestures(TInteractiveGestures{igZoom});
+  gesture(GID_PAN, GF_BEGIN, POINT{20, 30}, 0);
+  EXPECT_EQ(log.Seen.size(), 2u);
+  EXPECT_EQ(zt::platform::OpenGestureInfoHandles(), 0);
   form->Free();
 }
 
