@@ -30,7 +30,7 @@ struct DROPFILES {
 };
 static_assert(sizeof(DROPFILES) == 20);
 
-// [the window's thread] Sets or clears WS_EX_ACCEPTFILES.
+// [gui] Sets or clears WS_EX_ACCEPTFILES.
 void DragAcceptFiles(HWND hWnd, BOOL fAccept);
 // [any] iFile 0xFFFFFFFF: the number of names. Otherwise the length of name
 // iFile without its terminator (lpszFile null), or the name copied into

@@ -356,7 +356,7 @@ struct TRACKMOUSEEVENT {
   DWORD dwHoverTime;
 };
 static_assert(sizeof(TRACKMOUSEEVENT) == 24);
-// [the window's thread] TME_LEAVE (with TME_NONCLIENT for the non-client
+// [gui] TME_LEAVE (with TME_NONCLIENT for the non-client
 // area) starts tracking hwndTrack; when the mouse is not over that area of
 // the window now, the leave message is posted at once. TME_CANCEL ends the
 // tracking of hwndTrack without a message; TME_QUERY fills the structure
