@@ -12,6 +12,7 @@
 #include "win/internal_windows.h"
 #include "win/kernel.h"
 #include "win/sysparams.h"
+#include "win/touch.h"
 #include "win/windowing.h"
 
 namespace {
@@ -463,6 +464,8 @@ CaretState Caret() {
 
 void ResetWindowingState() {
   detail::ResetWindowGlobals();
+  detail::ResetMouseTracking();
+  ResetTouchState();
   detail::RemoveThreadHooks();
   SetMonitors(nullptr);
   {
