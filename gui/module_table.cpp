@@ -1,11 +1,22 @@
 #include "gui/module_table.h"
 
 #include "gui/frame_painters.h"
+#include "gui/gui_thread.h"
+#include "gui/quick_input.h"
 
 namespace {
+
+bool GuiThread_Init() {
+  zt::gui::SetGuiThread();
+  return true;
+}
+
 const TModuleStep kGuiModules[] = {
+    {"GuiThread", &GuiThread_Init, &zt::gui::ClearGuiThread},
     {"BtnFrames", &BtnFrames_Init, &BtnFrames_Fini},
+    {"QuickInput", &QuickInput_Init, &QuickInput_Fini},
 };
+
 }  // namespace
 
 std::span<const TModuleStep> GuiModules() { return kGuiModules; }

@@ -1,0 +1,301 @@
+// The four bases of every GUI-library control (module QuickControls):
+// TQuickGraphicControl (windowless), TQuickWinControl (windowed),
+// TQuickCustomControl (windowed, owning a quick canvas and painted by the
+// compositor) and TExtraQuickCustomControl (adds dropped files and a fill
+// opacity), with the quick flags word each keeps, the routines on paint
+// opacity, fonts, display metrics and visibility, and their input handling
+// (hit testing, touch, capture, context menus, dropped files).
+//
+// Invariants descendants rely on:
+// - Coordinates are the platform's: Left/Top in the parent's client area;
+//   a windowless control's hot rect (its client rect) is in its own
+//   coordinates and is what the platform's hit testing uses.
+// - Every quick control paints in Paint(), into its canvas's DIB, in its own
+//   coordinates; the canvas DIB is set only during a paint pass.
+// - Bounds, visibility, z-order and child-list changes invalidate through
+//   the paint root (quick_paint.h), never the control's own window directly.
+// - Input: a control that is not Solid lets the mouse through to what lies
+//   below it (windowless: the hit-test message answers 0; windowed:
+//   WM_NCHITTEST answers HTTRANSPARENT).
+// - The flag word is kept by the control and mirrored into its quick canvas
+//   by SetFlags; GetQuickFlags reads the canvas copy.
+//
+// Threads: GUI thread only ([gui]); the fades run on the shared animation
+// timer, which calls back on the same thread.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/anim_timer.h"
+#include "graphics/disp_metrics.h"
+#include "graphics/quick_font.h"
+#include "gui/quick_paint.h"
+#include "vcl/controls.h"
+#include "vcl/string_list.h"
+
+// The windowless base.
+class TQuickGraphicControl : public TControl, public TQuickFlagsOwner {
+ public:
+  VCL_CREATE(TQuickGraphicControl)
+  // [gui] Quick flags 0x600 (Solid, touch target), csOpaque, a quick canvas.
+  explicit TQuickGraphicControl(TComponent* AOwner);
+  // [gui] Frees the QuickFont and the canvas, removes its animation callbacks.
+  ~TQuickGraphicControl() override;
+
+  // ---- Flags
+  std::uint32_t QuickFlags() const override { return FFlags; }
+  // [gui] Stores the word; csQuickTransparent replaces csOpaque while
+  // QF_Transparent is set (and back); the canvas gets a copy.
+  void SetFlags(std::uint32_t Flags) override;
+  // [gui] One flag each, set through SetFlags. Setting Solid clears
+  // csNoStdEvents, clearing it sets csNoStdEvents; HotMargins updates the
+  // hot rect.
+  bool NoFlicker() const { return FFlags & QF_NoFlicker; }
+  void SetNoFlicker(bool Value);
+  bool Transparent() const { return FFlags & QF_Transparent; }
+  void SetTransparent(bool Value);
+  bool Solid() const { return FFlags & QF_Solid; }
+  void SetSolid(bool Value);
+  bool PreciseHitTest() const { return FFlags & QF_PreciseHitTest; }
+  void SetPreciseHitTest(bool Value);
+  bool NoScroll() const { return FFlags & QF_NoScroll; }
+  void SetNoScroll(bool Value);
+  bool HotMargins() const { return FFlags & QF_HotMargins; }
+  void SetHotMargins(bool Value);
+
+  // ---- The disabled fade
+  // [gui] 0 normal, 1 fully faded, negative fading back toward 0.
+  float Fade() const { return FFade; }
+  // [gui] True while faded (or fading) toward the disabled look. Setting it
+  // fades over about 600 ms toward opacity 100 (back to 256 with a 300 ms
+  // time constant, continuing from where the fade stands); a hidden control
+  // (IsControlHidden) jumps at once.
+  bool ShowDisabled() const { return FFade > 0; }
+  void SetShowDisabled(bool Value);
+  // [gui] One frame of the fade on the animation timer; removes itself at
+  // the end.
+  virtual void AnimateFade();
+
+  // ---- Hit area
+  // [gui] The hot rect: (0, 0, Width, Height), or reaching out by the
+  // Margins with HotMargins.
+  const RECT& HotRect() const { return FHotRect; }
+  virtual void UpdateHotRect();
+  // [gui] The platform's client rect is the hot rect.
+  RECT ClientRect() const override { return FHotRect; }
+
+  // ---- Font
+  // [gui] The control's QuickFont, made on first use: its changes clear
+  // ParentFont (unless loading) and send CM_FONTCHANGED.
+  TQuickFont* QuickFont();
+  bool HasQuickFont() const { return FQuickFont != nullptr; }
+  void EnsureQuickFont();
+  // [gui] Copies Font into the QuickFont and invalidates.
+  virtual void SetQuickFont(const TQuickFont* Font);
+  // [gui] False when the font follows a parent TQuickWinControl's QuickFont.
+  bool IsQuickFontStored() const;
+
+  // ---- Geometry and painting
+  // [gui] Nothing when unchanged; else the old place is invalidated, the
+  // bounds stored, WM_WINDOWPOSCHANGED sent to itself, the parent realigned
+  // when needed, the root's paint list invalidated, the new place
+  // invalidated and, unless loading, Resize called.
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  // [gui] Rect (own coordinates) within the outside rect, through the
+  // parent's root (InvalidateChildRect); nothing without parent.
+  void InvalidateRect(const RECT& Rect);
+  void Invalidate() override;
+  void SetZOrder(bool TopMost) override;
+  void Paint() override {}
+  void WndProc(TMessage& Message) override;
+  void Loaded() override;
+  void ChangeScale(int M, int D) override;
+
+ protected:
+  // The windowless WM_PAINT: WParam a DC, LParam a TDIB* or 0.
+  void WMPaint(TMessage& Message);
+
+ private:
+  void SetFlag(std::uint32_t Flag, bool Value) { SetFlags(Value ? FFlags | Flag : FFlags & ~Flag); }
+  void FadeTick() { AnimateFade(); }
+  TAnimEvent FadeEvent() { return TAnimEvent::Bind<&TQuickGraphicControl::FadeTick>(this); }
+  void QuickFontChanged(TObject* Sender);
+  std::uint32_t FFlags = 0x600;
+  float FFade = 0;
+  RECT FHotRect{0, 0, 0, 0};
+  TQuickFont* FQuickFont = nullptr;
+  bool FQuiet = false;  // a platform step runs whose invalidation is done here instead
+};
+
+// The windowed base.
+class TQuickWinControl : public TWinControl, public TQuickFlagsOwner {
+ public:
+  VCL_CREATE(TQuickWinControl)
+  // [gui] Quick flags 0x200 (Solid), csOpaque.
+  explicit TQuickWinControl(TComponent* AOwner);
+  // [gui] Frees the QuickFont.
+  ~TQuickWinControl() override;
+
+  // ---- Flags
+  std::uint32_t QuickFlags() const override { return FFlags; }
+  // [gui] Stores the word with the csOpaque / csQuickTransparent rule, then
+  // UpdateWindowStyle.
+  void SetFlags(std::uint32_t Flags) override;
+  // [gui] With a window: WS_CLIPCHILDREN off for a paint root, on for any
+  // other control (written only when it changes); a control that accepts
+  // children or is a touch target registers its window for touch hit testing
+  // (systems 6.2 and later).
+  virtual void UpdateWindowStyle();
+  bool Transparent() const { return FFlags & QF_Transparent; }
+  bool Solid() const { return FFlags & QF_Solid; }
+  void SetSolid(bool Value);
+  bool PreciseHitTest() const { return FFlags & QF_PreciseHitTest; }
+  void SetPreciseHitTest(bool Value);
+  bool NoScroll() const { return FFlags & QF_NoScroll; }
+  void SetNoScroll(bool Value);
+
+  // ---- Font
+  TQuickFont* QuickFont();
+  bool HasQuickFont() const { return FQuickFont != nullptr; }
+  void EnsureQuickFont();
+  virtual void SetQuickFont(const TQuickFont* Font);
+  bool IsQuickFontStored() const;
+
+  // ---- Geometry and painting
+  // [gui] Nothing when unchanged; without a window or while it is iconic the
+  // platform's SetBounds. Else the old place is invalidated, the window
+  // moved (SWP_NOZORDER | SWP_NOACTIVATE, plus SWP_NOCOPYBITS when
+  // Transparent, plus SWP_NOSIZE for an unchanged size), the bounds stored
+  // and aligned, the paint list invalidated, and the new place invalidated
+  // when Transparent or painting outside its client rect.
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  // [gui] With a window: Rect within the outside rect, through the parent's
+  // root when root-painted, else in its own window.
+  void InvalidateRect(const RECT& Rect);
+  void Invalidate() override;
+  // [gui] Rect within the outside rect through its own paint list.
+  void InvalidateRectInRoot(const RECT& Rect);
+  void InvalidateAllInRoot();
+  // [gui] A root-painted control updates its root's window.
+  void Update() override;
+  void SetZOrder(bool TopMost) override;
+  // [gui] The union of the margin-inclusive bounds of the visible children
+  // that are not NoScroll: Mode 1 starts from (MaxInt, MaxInt, 0, 0), other
+  // modes from (MaxInt, MaxInt, -MaxInt, -MaxInt).
+  RECT GetChildrenBounds(int Mode) const;
+  void WndProc(TMessage& Message) override;
+  void Loaded() override;
+  void ChangeScale(int M, int D) override;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+  void AlignControls(TControl* AControl, RECT& Rect) override;
+  // [gui] The WM_CAPTURECHANGED rule: a control that is not the recorded
+  // capturing control ends its press (left button up at (-1, -1)).
+  void WMCaptureChanged(TMessage& Message);
+  void SetFlag(std::uint32_t Flag, bool Value) { SetFlags(Value ? FFlags | Flag : FFlags & ~Flag); }
+
+ private:
+  void QuickFontChanged(TObject* Sender);
+  std::uint32_t FFlags = 0x200;
+  TQuickFont* FQuickFont = nullptr;
+  bool FQuiet = false;
+};
+
+// A windowed control painted by the compositor.
+class TQuickCustomControl : public TQuickWinControl {
+ public:
+  VCL_CREATE(TQuickCustomControl)
+  // [gui] A quick canvas bound to the control.
+  explicit TQuickCustomControl(TComponent* AOwner);
+  // [gui] Removes its animation callbacks, frees the canvas.
+  ~TQuickCustomControl() override;
+
+  // [gui] The inherited rule, then the canvas gets a copy.
+  void SetFlags(std::uint32_t Flags) override;
+  // [gui] 0 normal, 1 fully faded, negative fading back.
+  float Fade() const { return FFade; }
+  void SetFade(float Value) { FFade = Value; }
+  // [gui] One frame of the disabled fade (as the windowless base's).
+  virtual void AnimateFade();
+  // [gui] Starts the fade toward the disabled look (True) or back, as the
+  // windowless base's ShowDisabled.
+  void StartFade(bool Disabled);
+  void Paint() override {}
+  void WndProc(TMessage& Message) override;
+
+ protected:
+  // Painting on a given DC: unless QF_NoOwnPaint, the canvas bound to it.
+  void PaintWindow(HDC DC) override;
+
+ private:
+  void FadeTick() { AnimateFade(); }
+  TAnimEvent FadeEvent() { return TAnimEvent::Bind<&TQuickCustomControl::FadeTick>(this); }
+  float FFade = 0;
+};
+
+// Dropped files: the names (owned and freed by the caller) and the drop
+// point in the control's client coordinates.
+using TOnDropFilesEvent = TEvent<void(TObject* Sender, TStringList* Files, POINT DropPoint)>;
+
+class TExtraQuickCustomControl : public TQuickCustomControl {
+ public:
+  VCL_CREATE(TExtraQuickCustomControl)
+  // [gui] FillAlpha 256.
+  explicit TExtraQuickCustomControl(TComponent* AOwner);
+
+  // [gui] Setting the event makes the window accept dropped files (or not).
+  const TOnDropFilesEvent& OnDropFiles() const { return FOnDropFiles; }
+  void SetOnDropFiles(const TOnDropFilesEvent& Value);
+  // Opacity of the plain fill descendants paint without a picture.
+  std::int32_t FillAlpha = 256;
+  // [gui] True: Solid and Transparent (0x208); False: not Solid, Transparent.
+  // Then Invalidate.
+  void SetOpaqueSolid(bool Value);
+  bool NoFlicker() const { return QuickFlags() & QF_NoFlicker; }
+  void SetNoFlicker(bool Value) { SetFlag(QF_NoFlicker, Value); }
+  void SetTransparent(bool Value) { SetFlag(QF_Transparent, Value); }
+  void WndProc(TMessage& Message) override;
+
+ protected:
+  void CreateWnd() override;
+
+ private:
+  void WMDropFiles(TMessage& Message);
+  TOnDropFilesEvent FOnDropFiles;
+};
+
+// ---------------------------------------------------------------------------
+// Routines
+
+// [gui] Sets the control's paint opacity (0..256): an opacity crossing 256 or
+// 0 invalidates the paint list above an opaque control (or one accepting
+// children); the outside rect is invalidated. Nothing when unchanged.
+void SetPaintAlpha(TControl* Control, int Alpha);
+// [gui] SetBounds while the parent's alignment is disabled keeps the anchors
+// (csAligning is set around the call); else plain SetBounds.
+void SetBoundsAligning(TControl* Control, int L, int T, int W, int H);
+// [gui] The metrics the control draws with: those of its quick canvas, else
+// of the nearest parent with one, else the process's default metrics.
+TDispMetrics* GetDispMetrics(const TControl* Control);
+// [gui] Stores the metrics in the control's quick canvas (when it has one)
+// and, for a windowed control, in every child, recursively.
+void SetDispMetrics(TControl* Control, TDispMetrics* Metrics);
+// [gui] Unless the form draws with them already: the Main (Popups) metrics,
+// and the form scaled by their PPI / 96 when that is not 96.
+void ApplyMainMetrics(TWinControl* Form);
+void ApplyPopupMetrics(TWinControl* Form);
+// [gui] (0, 0, Width, Height).
+RECT GetControlRect(const TControl* Control);
+// [gui] The parent's colour; 0xFF000000 (the system colour of index 0)
+// without parent.
+TColor GetParentBackColor(const TControl* Control);
+// [gui] Designing, without parent, not Visible, the parent without window or
+// with a hidden one: animations jump to their end.
+bool IsControlHidden(const TControl* Control);
+// [gui] The same for a windowed control's own window.
+bool IsWinControlHidden(TWinControl* Control);
+// [gui] When the control has the focus, it goes to the control's form (the
+// form's window itself), or away from every window without a form.
+void KillFocusToForm(TWinControl* Control);

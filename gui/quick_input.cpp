@@ -1,0 +1,150 @@
+#include "gui/quick_input.h"
+
+#include "gui/gui_thread.h"
+#include "gui/quick_paint.h"
+#include "win/input.h"
+#include "win/windowing.h"
+
+namespace {
+
+// Keeps the weak control references of this module: a free notification
+// clears a reference when its control goes.
+class TControlWatch : public TComponent {
+ public:
+  VCL_CREATE(TControlWatch)
+  TControlWatch() : TComponent(nullptr) {}
+  TControl* Capture = nullptr;
+  TControl* RightPressed = nullptr;
+
+  void Set(TControl*& Slot, TControl* Control) {
+    TControl* old = Slot;
+    Slot = Control;
+    if (old && old != Capture && old != RightPressed) RemoveFreeNotification(old);
+    if (Control) FreeNotification(Control);
+  }
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation != TOperation::opRemove) return;
+    if (static_cast<TComponent*>(Capture) == AComponent) Capture = nullptr;
+    if (static_cast<TComponent*>(RightPressed) == AComponent) RightPressed = nullptr;
+  }
+};
+
+TControlWatch* g_watch = nullptr;
+
+TControlWatch* Watch() {
+  if (!g_watch) g_watch = TControlWatch::Create();
+  return g_watch;
+}
+
+// The signature the system puts in the extra info of mouse messages it made
+// from touch or pen input; bit 7 set: touch, else pen.
+constexpr LPARAM kTouchSignatureMask = static_cast<LPARAM>(0xFFFFFF00);
+constexpr LPARAM kTouchSignature = static_cast<LPARAM>(0xFF515700);
+
+// The control under a screen point: the window there, then its windowless
+// children down to the one under the point.
+TControl* ControlAtScreenPoint(POINT P) {
+  TWinControl* w = FindControl(WindowFromPoint(P));
+  if (!w) return nullptr;
+  TControl* c = w->ControlAtPos(w->ScreenToClient(P), false, false);
+  return c ? c : w;
+}
+
+}  // namespace
+
+void BeginCapture(TControl* Control) {
+  ZT_ASSERT_GUI_THREAD();
+  if (!Control) return;
+  if (!Control->MouseCapture()) Control->SetMouseCapture(true);
+  Watch()->Set(Watch()->Capture, Control);
+}
+
+void EndCapture(TControl* Control) {
+  ZT_ASSERT_GUI_THREAD();
+  if (!Control || CapturingQuickControl() != Control) return;
+  // The capture goes first, so that the window losing it still sees itself
+  // recorded and does not end a press that ends normally.
+  Control->SetMouseCapture(false);
+  Watch()->Set(Watch()->Capture, nullptr);
+}
+
+TControl* CapturingQuickControl() { return g_watch ? g_watch->Capture : nullptr; }
+
+void SetLastRightPressed(TControl* Control) {
+  ZT_ASSERT_GUI_THREAD();
+  Watch()->Set(Watch()->RightPressed, Control);
+}
+
+TControl* LastRightPressed() { return g_watch ? g_watch->RightPressed : nullptr; }
+
+void InheritedContextMenu(TControl* Control, TMessage& Message) {
+  ZT_ASSERT_GUI_THREAD();
+  TMessage copy = Message;
+  if (auto* w = dynamic_cast<TWinControl*>(Control))
+    w->TWinControl::Dispatch(copy);
+  else
+    Control->TControl::Dispatch(copy);
+  Message.Result = copy.Result;
+}
+
+TShiftState MouseMessageShift(const TMessage& Message) {
+  TShiftState s = KeysToShiftState(Message.WParam);
+  const LPARAM extra = GetMessageExtraInfo();
+  if ((extra & kTouchSignatureMask) == kTouchSignature) s.Include((extra & 0x80) ? ssTouch : ssPen);
+  return s;
+}
+
+bool IsMouseFromTouch(const TControl* Control, TShiftState Shift) {
+  return Control && Control->ControlStyle().Contains(csTouch) && Shift.Contains(ssTouch) &&
+         !Shift.Contains(ssCommand);
+}
+
+TShiftState GetTouchShiftState() {
+  TShiftState s;
+  if (GetKeyState(VK_SHIFT) < 0) s.Include(ssShift);
+  if (GetKeyState(VK_CONTROL) < 0) s.Include(ssCtrl);
+  if (GetKeyState(VK_MENU) < 0) s.Include(ssAlt);
+  return s + TShiftState{ssLeft, ssTouch, ssCommand};
+}
+
+bool IsTouchTarget(const TControl* Control) {
+  auto* q = dynamic_cast<const TQuickFlagsOwner*>(Control);
+  return q && (q->QuickFlags() & (QF_Solid | QF_TouchTarget)) == (QF_Solid | QF_TouchTarget) &&
+         Control->Visible() && Control->Enabled();
+}
+
+void DeliverMouseWheel(TControl* Control, TMessage& Message) {
+  ZT_ASSERT_GUI_THREAD();
+  const TWMMouseWheel m = TWMMouseWheel::From(Message);
+  const TShiftState shift = KeysToShiftState(m.Keys);
+  // The wheel handling of the control (its DoMouseWheel), through the
+  // platform's wheel message, which carries the shift state in its low word.
+  const WPARAM wp = MAKEWPARAM(static_cast<WORD>(shift.Bits()), static_cast<WORD>(m.WheelDelta));
+  if (Control->Perform(CM_MOUSEWHEEL, wp, Message.LParam) != 0) Message.Result = 1;
+}
+
+bool RouteWheelToControlAtCursor(TControl* Control, TMessage& Message, bool AsControlMessage) {
+  ZT_ASSERT_GUI_THREAD();
+  const TWMMouseWheel m = TWMMouseWheel::From(Message);
+  TControl* target = ControlAtScreenPoint(POINT{m.XPos, m.YPos});
+  if (!target || target == Control) return false;
+  if (AsControlMessage) {
+    const TShiftState shift = KeysToShiftState(m.Keys);
+    const WPARAM wp = MAKEWPARAM(static_cast<WORD>(shift.Bits()), static_cast<WORD>(m.WheelDelta));
+    Message.Result = target->Perform(CM_MOUSEWHEEL, wp, Message.LParam);
+  } else {
+    DeliverMouseWheel(target, Message);
+  }
+  return true;
+}
+
+POINT MapControlPoint(const TControl* Source, const TControl* Target, POINT Point) {
+  return Target->ScreenToClient(Source->ClientToScreen(Point));
+}
+
+bool QuickInput_Init() { return true; }
+
+void QuickInput_Fini() { FreeAndNil(g_watch); }

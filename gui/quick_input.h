@@ -1,0 +1,71 @@
+// Input routing of the quick controls (module QuickInput): the capture record,
+// the control that may open a context menu, mouse input the system made from
+// touch, touch hit testing of a control's windowless children, wheel routing
+// to the control under the cursor, and points between two controls.
+//
+// The capture record and the last right-pressed control are weak: they name
+// a control only to compare it with others, and forget it when it is freed,
+// so a later control at the same address is never mistaken for it.
+//
+// Threads: GUI thread only ([gui]).
+#pragma once
+
+#include "vcl/controls.h"
+#include "win/types.h"
+
+// ---- Capture
+
+// [gui] Gives the mouse capture to the control (unless it has it already) and
+// records it as the capturing quick control.
+void BeginCapture(TControl* Control);
+// [gui] When the control is the recorded one: releases the capture, then
+// clears the record.
+void EndCapture(TControl* Control);
+// [gui] The recorded capturing control; null when none (or freed).
+TControl* CapturingQuickControl();
+
+// ---- Context menus
+
+// [gui] Records the control as the last windowless quick control that got a
+// right press.
+void SetLastRightPressed(TControl* Control);
+// [gui] The recorded control; null when none (or freed).
+TControl* LastRightPressed();
+// [gui] Runs the platform's context-menu handling on a copy of Message (for
+// overrides that decide first) and copies its result back.
+void InheritedContextMenu(TControl* Control, TMessage& Message);
+
+// ---- Touch and shift states
+
+// [gui] The shift state of a mouse message: its key flags, plus ssTouch or
+// ssPen when the system made the message from touch or pen input.
+TShiftState MouseMessageShift(const TMessage& Message);
+// [gui] The control handles touch itself (csTouch) and Shift says the mouse
+// message was made by the system from touch (ssTouch without ssCommand; the
+// touch engine's own events carry ssCommand).
+bool IsMouseFromTouch(const TControl* Control, TShiftState Shift);
+// [gui] The keyboard's shift state plus ssLeft, ssTouch and ssCommand.
+TShiftState GetTouchShiftState();
+// [gui] Solid and a touch target (flags 0x600 both), Visible and Enabled.
+bool IsTouchTarget(const TControl* Control);
+
+// ---- Wheel
+
+// [gui] Calls the control's wheel handling with the shift state, delta and
+// position of a WM_MOUSEWHEEL message; Result 1 when handled.
+void DeliverMouseWheel(TControl* Control, TMessage& Message);
+// [gui] Hands a WM_MOUSEWHEEL message to the control under its screen point
+// when that is not Control: as CM_MOUSEWHEEL with the message's parameters
+// (AsControlMessage), taking its result, or through DeliverMouseWheel. True
+// when it went to another control; else the message is left to Control.
+bool RouteWheelToControlAtCursor(TControl* Control, TMessage& Message, bool AsControlMessage);
+
+// ---- Points
+
+// [gui] A point of Source's client area in Target's client coordinates
+// (through the screen).
+POINT MapControlPoint(const TControl* Source, const TControl* Target, POINT Point);
+
+// [loading thread] Module steps: the weak references' watcher.
+bool QuickInput_Init();
+void QuickInput_Fini();
