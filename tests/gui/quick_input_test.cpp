@@ -1,0 +1,172 @@
+// Input routing of the quick controls through the test-input API: clicks
+// through controls that are not Solid, a press ended when the capture is
+// taken, context menus only for the control pressed last, the wheel handed to
+// the control under the cursor, and the weak capture and right-press records.
+#include <gtest/gtest.h>
+
+#include "gui/quick_input.h"
+#include "quick_test_support.h"
+#include "win/testing_input.h"
+
+namespace {
+
+using namespace zt::test;
+using zt::testing::Click;
+
+// Logs the presses, releases, wheel turns and context menus it gets.
+template <typename Base>
+class TInputLog : public TColorControl<Base> {
+ public:
+  explicit TInputLog(TComponent* AOwner) : TColorControl<Base>(AOwner) {}
+  VCL_CREATE(TInputLog)
+  std::vector<POINT> Downs, Ups;
+  int Wheels = 0, Menus = 0;
+
+ protected:
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override { Downs.push_back(POINT{X, Y}); }
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override {
+    if (Button == mbLeft) Ups.push_back(POINT{X, Y});
+  }
+  bool DoMouseWheel(TShiftState Shift, int WheelDelta, POINT MousePos) override {
+    ++Wheels;
+    return true;
+  }
+  void DoContextPopup(POINT MousePos, bool& Handled) override {
+    ++Menus;
+    Handled = true;
+  }
+};
+using TGraphicLog = TInputLog<TQuickGraphicControl>;
+using TCustomLog = TInputLog<TQuickCustomControl>;
+
+class QuickInput : public QuickTest {
+ protected:
+  void SetUp() override {
+    QuickTest::SetUp();
+    zt::platform::ResetWindowingState();
+    zt::testing::ClearPendingInput();
+  }
+  void TearDown() override {
+    zt::testing::SetInputExtraInfo(0);
+    zt::testing::ClearPendingInput();
+    QuickTest::TearDown();
+  }
+};
+
+TEST_F(QuickInput, AWindowedControlThatIsNotSolidLetsTheClickReachTheWindowBelow) {
+  for (bool solid : {true, false}) {
+    TColorCustom* root = MakeRoot(200, 100, 100, 100);
+    auto* below = Place(root, TCustomLog::Create(root), 10, 10, 50, 50);
+    auto* above = Place(root, TCustomLog::Create(root), 20, 20, 50, 50);
+    above->SetSolid(solid);
+    EXPECT_EQ(above->Perform(WM_NCHITTEST, 0, MAKELPARAM(230, 130)), solid ? HTCLIENT : HTTRANSPARENT);
+    Click(230, 130);
+    zt::testing::PumpMessages();
+    EXPECT_EQ(above->Downs.size(), solid ? 1u : 0u);
+    ASSERT_EQ(below->Downs.size(), solid ? 0u : 1u);
+    if (!solid) {
+      EXPECT_EQ(below->Downs[0], (POINT{20, 20}));
+    }
+    root->Free();
+  }
+}
+
+TEST_F(QuickInput, AWindowlessControlThatIsNotSolidLetsTheClickReachTheControlBehind) {
+  for (bool solid : {true, false}) {
+    TColorCustom* root = MakeRoot(200, 100, 100, 100);
+    auto* behind = Place(root, TGraphicLog::Create(root), 10, 10, 50, 50);
+    auto* front = Place(root, TGraphicLog::Create(root), 20, 20, 50, 50);
+    front->SetSolid(solid);
+    EXPECT_EQ(front->Perform(CM_HITTEST, 0, MAKELPARAM(5, 5)), solid ? 1 : 0);
+    Click(230, 130);
+    zt::testing::PumpMessages();
+    EXPECT_EQ(front->Downs.size(), solid ? 1u : 0u);
+    EXPECT_EQ(behind->Downs.size(), solid ? 0u : 1u);
+    root->Free();
+  }
+}
+
+TEST_F(QuickInput, APressEndsWhenAnotherWindowTakesTheCapture) {
+  TColorCustom* root = MakeRoot(200, 100, 100, 100);
+  auto* c = Place(root, TCustomLog::Create(root), 10, 10, 50, 50);
+  auto* other = Place(root, TCustomLog::Create(root), 60, 60, 20, 20);
+  zt::testing::MoveMouse(230, 130);
+  zt::testing::PressButton(zt::testing::Button::Left);
+  zt::testing::PumpMessages();
+  ASSERT_EQ(GetCapture(), c->Handle());
+  SetCapture(other->Handle());
+  ASSERT_EQ(c->Ups.size(), 1u);
+  EXPECT_EQ(c->Ups[0], (POINT{-1, -1}));
+  ReleaseCapture();
+  zt::testing::ReleaseButton(zt::testing::Button::Left);
+  zt::testing::PumpMessages();
+
+  // The recorded capturing control ends its own press.
+  c->Ups.clear();
+  BeginCapture(c);
+  EXPECT_EQ(CapturingQuickControl(), c);
+  EndCapture(c);
+  EXPECT_EQ(CapturingQuickControl(), nullptr);
+  EXPECT_TRUE(c->Ups.empty());
+  root->Free();
+}
+
+TEST_F(QuickInput, OnlyTheControlPressedLastWithTheRightButtonOpensAContextMenu) {
+  TColorCustom* root = MakeRoot(200, 100, 100, 100);
+  auto* a = Place(root, TGraphicLog::Create(root), 0, 0, 50, 100);
+  auto* b = Place(root, TGraphicLog::Create(root), 50, 0, 50, 100);
+  b->ControlStyle().Include(csTouch);
+  Click(210, 150, zt::testing::Button::Right);
+  zt::testing::PumpMessages();
+  EXPECT_EQ(LastRightPressed(), a);
+  EXPECT_EQ(a->Menus, 1);
+  // A menu message for the other control is answered without a menu.
+  EXPECT_EQ(b->Perform(WM_CONTEXTMENU, 0, MAKELPARAM(260, 150)), 1);
+  EXPECT_EQ(b->Menus, 0);
+
+  // A right press the system made from touch does not count for a control
+  // that handles touch itself; a real one does.
+  zt::testing::SetInputExtraInfo(static_cast<LPARAM>(0xFF515780));
+  Click(260, 150, zt::testing::Button::Right);
+  zt::testing::PumpMessages();
+  EXPECT_EQ(LastRightPressed(), a);
+  EXPECT_EQ(b->Menus, 0);
+  zt::testing::SetInputExtraInfo(0);
+  Click(260, 150, zt::testing::Button::Right);
+  zt::testing::PumpMessages();
+  EXPECT_EQ(LastRightPressed(), b);
+  EXPECT_EQ(b->Menus, 1);
+  root->Free();
+}
+
+TEST_F(QuickInput, TheWheelGoesToTheControlUnderTheCursor) {
+  TColorCustom* root = MakeRoot(200, 100, 100, 100);
+  auto* left = Place(root, TGraphicLog::Create(root), 0, 0, 50, 50);
+  auto* right = Place(root, TGraphicLog::Create(root), 50, 0, 50, 50);
+  for (bool asControlMessage : {false, true}) {
+    TMessage m{WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(270, 110), 0};
+    EXPECT_TRUE(RouteWheelToControlAtCursor(root, m, asControlMessage));
+    EXPECT_EQ(m.Result, 1);
+    TMessage own{WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(250, 180), 0};
+    EXPECT_FALSE(RouteWheelToControlAtCursor(root, own, asControlMessage)) << "over the receiver itself";
+  }
+  EXPECT_EQ(right->Wheels, 2);
+  EXPECT_EQ(left->Wheels, 0);
+  root->Free();
+}
+
+TEST_F(QuickInput, TheCaptureAndRightPressRecordsForgetAFreedControl) {
+  TColorCustom* root = MakeRoot(200, 100, 100, 100);
+  auto* c = Place(root, TGraphicLog::Create(root), 0, 0, 50, 50);
+  auto* d = Place(root, TGraphicLog::Create(root), 50, 0, 50, 50);
+  BeginCapture(c);
+  SetLastRightPressed(d);
+  c->Free();
+  EXPECT_EQ(CapturingQuickControl(), nullptr);
+  EXPECT_EQ(LastRightPressed(), d);
+  d->Free();
+  EXPECT_EQ(LastRightPressed(), nullptr);
+  root->Free();
+}
+
+}  // namespace
