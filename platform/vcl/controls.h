@@ -376,6 +376,14 @@ using TKeyPressEvent = TEvent<void(TObject* Sender, WCHAR& Key)>;
 
 // [any] The shift state of a mouse message's key flags, and of the keyboard.
 TShiftState KeysToShiftState(WPARAM Keys);
+// [any] The origin of a mouse message as shift state, from its extra
+// information: ssTouch for a message the system made from touch, ssPen from
+// a pen (ssPen and ssCommand when bit 0 of the information is set), nothing
+// for the mouse.
+TShiftState ExtraInfoToShiftState(LPARAM ExtraInfo);
+// [gui] The same for the message being handled (GetMessageExtraInfo); the
+// mouse and wheel handlers add it to the key flags' state.
+TShiftState MouseOriginToShiftState();
 TShiftState KeyDataToShiftState(LONG KeyData);
 // [any] A control colour as a COLORREF (0x00BBGGRR): system colours
 // (0xFF0000nn) through the platform's theme.
@@ -664,7 +672,11 @@ struct TCreateParams {
   int X = 0, Y = 0, Width = 0, Height = 0;
   HWND WndParent = nullptr;
   void* Param = nullptr;
-  UINT ClassStyle = 0;     // the window class's style bits
+  // The window class: its style bits (TWinControl: CS_VREDRAW, CS_HREDRAW
+  // and CS_DBLCLKS, so the window gets double clicks) and its cursor
+  // (TWinControl: the arrow; null: none, the cursor stays as it was unless
+  // WM_SETCURSOR sets one).
+  UINT ClassStyle = 0;
   HCURSOR ClassCursor = nullptr;
 };
 
@@ -837,10 +849,30 @@ class TWinControl : public TControl {
   bool FTabStop = false;
   int FTabOrder = 0;
   bool FAligning = false;
+  SIZE FAlignedClient{-1, -1};  // the client size the children were last aligned in
+  // Takes the window's rectangle as the bounds (the window is the source of
+  // truth once it exists): no window moves; the children realign and
+  // Resize runs when the size changed.
+  void UpdateBounds();
 };
 
 // [gui] The control of a window of the component library, or null.
 inline TWinControl* FindControl(HWND Wnd) { return TWinControl::FromHandle(Wnd); }
+// [gui] The windowed control of this library under a screen point: the one
+// of the window there, or of its nearest parent window that has one.
+TWinControl* FindVCLWindow(POINT Pos);
+// [gui] The control under a screen point: the windowless child of
+// FindVCLWindow's control there (ControlAtPos, disabled ones with
+// AllowDisabled), else that control; null over no control of this library.
+TControl* FindDragTarget(POINT Pos, bool AllowDisabled);
+// [gui] The control the mouse is over as CM_MOUSEENTER and CM_MOUSELEAVE
+// told it: every mouse move and leave message of a control's window finds
+// the control under the mouse (FindDragTarget); when it changed, the old one
+// gets CM_MOUSELEAVE and the new one CM_MOUSEENTER (each with LParam 0, no
+// message to the parents). While a control has the capture only that
+// control is entered and left. The window under the mouse is tracked
+// (TrackMouseEvent), so leaving every window ends with CM_MOUSELEAVE too.
+TControl* MouseControl();
 // [gui] The focused windowed control of this thread, or null.
 TWinControl* FocusedControl();
 
@@ -856,9 +888,12 @@ namespace zt::vcl {
 using TControlDestroyedHook = void (*)(TControl* Control);
 void SetControlDestroyedHook(TControlDestroyedHook Hook);
 
-// [gui] The window class that TWinControl windows use: registered on first
-// use; unregistered when the component library shuts down and no window of
-// it is left, so that no class points into an unloaded module.
-bool RegisterControlClass(WNDPROC Proc);
+// [gui] The window class of TWinControl windows with a class style and
+// cursor (CreateParams' ClassStyle and ClassCursor): one class for each
+// pair, registered on first use; null when it cannot be registered.
+// UnregisterControlClass removes every class that no window uses any more
+// (when the component library shuts down), so that no class points into an
+// unloaded module.
+const char16_t* RegisterControlClass(WNDPROC Proc, UINT Style, HCURSOR Cursor);
 void UnregisterControlClass();
 }  // namespace zt::vcl

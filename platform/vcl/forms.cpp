@@ -8,6 +8,7 @@
 #include "vcl/sysutils.h"
 #include "win/gdi.h"
 #include "win/input.h"
+#include "win/kernel.h"
 #include "win/sysparams.h"
 #include "win/windowing.h"
 
@@ -498,6 +499,22 @@ void TScreen::SetCursors(TCursor Index, HCURSOR Handle) {
       return;
     }
   FCursors.emplace_back(Index, Handle);
+}
+
+void TScreen::SetCursor(TCursor Value) {
+  if (Value == FCursor) return;
+  FCursor = Value;
+  if (Value == crDefault) {
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    HWND h = WindowFromPoint(p);
+    if (h && GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) {
+      const LRESULT hit = SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+      SendMessageW(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+      return;
+    }
+  }
+  ::SetCursor(Cursors(Value));
 }
 
 void TScreen::RefreshMonitors() const {

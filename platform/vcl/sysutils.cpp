@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "win/kernel.h"
 #include "win/text.h"
 
 TFormatSettings FormatSettings;
@@ -634,4 +635,23 @@ UnicodeString Trim(const UnicodeString& S) {
   while (b < e && S[b] <= u' ') ++b;
   while (e > b && S[e - 1] <= u' ') --e;
   return S.substr(b, e - b);
+}
+
+namespace {
+OSVERSIONINFOW SystemVersion() {
+  OSVERSIONINFOW v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  if (!GetVersionExW(&v)) v = OSVERSIONINFOW{};
+  return v;
+}
+}  // namespace
+
+int Win32MajorVersion() { return static_cast<int>(SystemVersion().dwMajorVersion); }
+int Win32MinorVersion() { return static_cast<int>(SystemVersion().dwMinorVersion); }
+int Win32BuildNumber() { return static_cast<int>(SystemVersion().dwBuildNumber); }
+
+bool CheckWin32Version(int AMajor, int AMinor) {
+  const OSVERSIONINFOW v = SystemVersion();
+  const int major = static_cast<int>(v.dwMajorVersion), minor = static_cast<int>(v.dwMinorVersion);
+  return major > AMajor || (major == AMajor && minor >= AMinor);
 }

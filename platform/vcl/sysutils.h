@@ -221,3 +221,13 @@ int CompareText(const UnicodeString& S1, const UnicodeString& S2);
 // [any] Removes leading and trailing characters up to the space (controls
 // included).
 UnicodeString Trim(const UnicodeString& S);
+
+// ---------------------------------------------------------------------------
+// The system version (read from the platform on every call).
+
+// [any]
+int Win32MajorVersion();
+int Win32MinorVersion();
+int Win32BuildNumber();
+// [any] True when the system is version AMajor.AMinor or later.
+bool CheckWin32Version(int AMajor, int AMinor = 0);

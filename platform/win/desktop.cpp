@@ -173,7 +173,8 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags) {
   HWND root = GetAncestor(hwnd, GA_ROOT);
   if (!root || !GetWindowRect(root, &r)) return dwFlags == MONITOR_DEFAULTTONULL ? nullptr : HandleOf(0);
   if (IsIconic(root)) {
-    WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT)};
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(WINDOWPLACEMENT);
     if (GetWindowPlacement(root, &wp)) r = wp.rcNormalPosition;
   }
   return MonitorFromRect(&r, dwFlags);
@@ -400,6 +401,7 @@ CaretState Caret() {
 
 void ResetWindowingState() {
   detail::ResetWindowGlobals();
+  detail::ResetMouseTracking();
   detail::RemoveThreadHooks();
   SetMonitors(nullptr);
   {

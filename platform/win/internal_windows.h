@@ -182,6 +182,13 @@ void ActivateWindowInternal(HWND Wnd, WORD How);
 void ResetWindowGlobals();
 // [no lock] The cursor position and extra info of the last message taken.
 void SetLastMessagePos(POINT Pt, LPARAM ExtraInfo);
+// [no lock] The input layer took a mouse event over window Under (null: no
+// window) with hit-test code Hit: a tracked window the mouse left gets its
+// leave message (mouse_tracking.cpp). True while a window is tracked.
+void NoteMouseOver(HWND Under, LRESULT Hit);
+bool IsMouseTracked();
+// [test] No window is tracked.
+void ResetMouseTracking();
 
 // Painting (paint.cpp). [no lock]
 // A window whose geometry or buffer changed: its DCs follow.

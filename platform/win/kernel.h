@@ -62,6 +62,36 @@ DWORD GetDllDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer);
 UINT SetErrorMode(UINT uMode);  // returns the previous mode
 UINT GetErrorMode();
 
+// The system version.
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+struct OSVERSIONINFOW {
+  DWORD dwOSVersionInfoSize;  // set by the caller: the size of this or of OSVERSIONINFOEXW
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  WCHAR szCSDVersion[128];
+};
+static_assert(sizeof(OSVERSIONINFOW) == 276);
+struct OSVERSIONINFOEXW {
+  DWORD dwOSVersionInfoSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  WCHAR szCSDVersion[128];
+  WORD wServicePackMajor;
+  WORD wServicePackMinor;
+  WORD wSuiteMask;
+  BYTE wProductType;
+  BYTE wReserved;
+};
+static_assert(sizeof(OSVERSIONINFOEXW) == 284);
+// [any] The version of the system: 10.0, build 19045, unless a test set
+// another (zt::platform::SetOsVersion). FALSE with ERROR_INVALID_PARAMETER
+// for a null pointer or a size that is neither structure's.
+BOOL GetVersionExW(OSVERSIONINFOW* lpVersionInformation);
+
 // [any] Last error, per thread.
 DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);
@@ -116,5 +146,10 @@ void SetSystemModuleAvailable(const std::string& Name, bool Available);
 
 // [any] Reference count of a loaded module; 0 when not loaded.
 int ModuleRefCount(HMODULE Module);
+
+// [test] The version GetVersionExW reports (as an older or newer system
+// would); ResetOsVersion goes back to 10.0 build 19045.
+void SetOsVersion(DWORD Major, DWORD Minor, DWORD Build);
+void ResetOsVersion();
 
 }  // namespace zt::platform

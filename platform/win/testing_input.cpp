@@ -291,14 +291,19 @@ class InputSource : public QueueSource {
       UINT category = IsMouse(ev.What) ? (ev.What == Kind::Move ? QS_MOUSEMOVE : QS_MOUSEBUTTON) : QS_KEY;
       if (!(Filter.Categories & category)) continue;
       Routed r = Route(ev);
+      const bool pointer = ev.What == Kind::Move || ev.What == Kind::Down || ev.What == Kind::Up;
       if (r.Drop) {
-        if (Remove && Erase(ev.Seq)) ApplyQueueState(ev);
+        if (Remove && Erase(ev.Seq)) {
+          ApplyQueueState(ev);
+          if (pointer) NoteMouseOver(nullptr, HTNOWHERE);
+        }
         continue;
       }
       if (GetWindowThreadProcessId(r.Msg.hwnd, nullptr) != Queue.ThreadId) continue;
       if (r.Disabled) {
         if (Remove && Erase(ev.Seq)) {
           ApplyQueueState(ev);
+          NoteMouseOver(r.Msg.hwnd, r.Hit);
           SendMessageW(r.Msg.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(r.Msg.hwnd),
                        MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(HTERROR)), static_cast<WORD>(r.Msg.message)));
         }
@@ -319,6 +324,17 @@ class InputSource : public QueueSource {
       }
       if (!Erase(ev.Seq)) continue;  // another thread took it
       ApplyQueueState(ev);
+      if (pointer) {
+        // A tracked window learns that the mouse left it; under a capture the
+        // window under the mouse is looked up only for that.
+        if (!r.Captured) {
+          NoteMouseOver(r.Msg.hwnd, r.Hit);
+        } else if (IsMouseTracked()) {
+          LRESULT hit = HTNOWHERE;
+          HWND under = HitTestScreen(ev.Pt, &hit);
+          NoteMouseOver(under, hit);
+        }
+      }
       bool eat = false;
       bool press = ev.What == Kind::Down;
       if (press && !r.Captured) {

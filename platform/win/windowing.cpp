@@ -610,10 +610,14 @@ LRESULT DefWindowProcMore(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       LPCWSTR shape = nullptr;
       switch (hit) {
         case HTCLIENT: {
+          // The class cursor of the window the mouse is in (wParam), also
+          // when a parent's default handling decides: a child's class
+          // cursor shows inside the child.
           HCURSOR c = nullptr;
           {
             std::lock_guard lock(WindowLock());
-            Window* w = FindWindowLocked(hWnd);
+            Window* w = FindWindowLocked(reinterpret_cast<HWND>(wParam));
+            if (!w) w = FindWindowLocked(hWnd);
             if (w && w->Class) c = w->Class->Info.hCursor;
           }
           if (!c) return FALSE;
@@ -791,8 +795,9 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent) {
 }
 
 HWND GetDesktopWindow() {
-  // The desktop is no window of ours; a fixed handle stands for it.
-  return reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x10010));
+  // The desktop is no window of ours; a fixed handle stands for it, one the
+  // window table never hands out (its handles start above it).
+  return reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x10000));
 }
 
 HWND GetWindow(HWND hWnd, UINT uCmd) {
