@@ -41,10 +41,10 @@ int FadeOpacity(float Fade) { return 256 - static_cast<int>(std::nearbyint(std::
 
 // One frame of the disabled fade of Control (the same on both bases).
 // Returns true when the fade reached its end.
-bool StepFade(TControl* Control, float& Fade) {
+bool StepFade(TControl* Control, float& Fade, bool& Running) {
   const double e = AnimElapsedMs();
   bool done = false;
-  if (Fade >= 0) {
+  if (!std::signbit(Fade)) {
     Fade = static_cast<float>((Fade - 1.0) * std::exp(kLnOnePercent * e / 600.0) + 1.0);
     if (Fade >= 1.0 - kFadeSnap) {
       Fade = 1;
@@ -58,22 +58,29 @@ bool StepFade(TControl* Control, float& Fade) {
     }
   }
   SetPaintAlpha(Control, FadeOpacity(Fade));
+  if (done) Running = false;
   return done;
 }
 
 // Starts the fade toward the disabled look (Disabled) or back; a hidden
 // control jumps to the end.
-void BeginFade(TControl* Control, float& Fade, bool Disabled, bool Hidden, const TAnimEvent& Tick) {
+void BeginFade(TControl* Control, float& Fade, bool& Running, bool Disabled, bool Hidden, const TAnimEvent& Tick) {
   if (Hidden) {
     Fade = Disabled ? 1.0f : 0.0f;
+    Running = false;
     SetPaintAlpha(Control, FadeOpacity(Fade));
     RemoveAnimCallback(Tick);
     return;
   }
+  // The sign says the direction, also at 0 (-0 while fading back).
   Fade = std::fabs(Fade);
   if (!Disabled) Fade = -Fade;
+  Running = true;
   AddAnimCallback(Tick, true);
 }
+
+// A fade toward the disabled look, also one that has not moved yet.
+bool FadesToDisabled(float Fade, bool Running) { return Fade > 0 || (Running && !std::signbit(Fade)); }
 
 // The control style that goes with the Transparent flag.
 void ApplyTransparency(TControl* Control, std::uint32_t Flags) {
@@ -155,11 +162,11 @@ void TQuickGraphicControl::SetHotMargins(bool Value) {
 void TQuickGraphicControl::SetShowDisabled(bool Value) {
   ZT_ASSERT_GUI_THREAD();
   if (Value == ShowDisabled()) return;
-  BeginFade(this, FFade, Value, IsControlHidden(this), FadeEvent());
+  BeginFade(this, FFade, FFadeRunning, Value, IsControlHidden(this), FadeEvent());
 }
 
 void TQuickGraphicControl::AnimateFade() {
-  if (StepFade(this, FFade)) RemoveAnimCallback(FadeEvent());
+  if (StepFade(this, FFade, FFadeRunning)) RemoveAnimCallback(FadeEvent());
 }
 
 void TQuickGraphicControl::UpdateHotRect() {
@@ -191,6 +198,8 @@ void TQuickGraphicControl::SetQuickFont(const TQuickFont* Font) {
   FQuickFont->AssignFont(Font);
   Invalidate();
 }
+
+bool TQuickGraphicControl::ShowDisabled() const { return FadesToDisabled(FFade, FFadeRunning); }
 
 bool TQuickGraphicControl::IsQuickFontStored() const { return !(ParentFont() && ParentQuickFont(this)); }
 
@@ -274,20 +283,14 @@ void TQuickGraphicControl::WndProc(TMessage& Message) {
         return;
       }
       break;
-    case CM_CURSORCHANGED: {
+    case CM_CURSORCHANGED:
+      // The platform shows it at once under the mouse when nothing has the
+      // capture; the control holding the capture shows it wherever the
+      // mouse is.
       TControl::WndProc(Message);
-      bool now = false;
-      if (TControl* capture = GetCaptureControl()) {
-        now = capture == this;
-      } else if (Parent() && Parent()->HandleAllocated()) {
-        POINT p{};
-        GetCursorPos(&p);
-        now = WindowFromPoint(p) == Parent()->Handle() &&
-              Parent()->ControlAtPos(Parent()->ScreenToClient(p), true) == this;
-      }
-      if (now && Screen) ::SetCursor(Screen->Cursors(Cursor()));
+      if (GetCaptureControl() == this && Screen)
+        ::SetCursor(Screen->Cursors(Screen->Cursor() != crDefault ? Screen->Cursor() : Cursor()));
       return;
-    }
     default:
       break;
   }
@@ -638,12 +641,12 @@ void TQuickCustomControl::SetFlags(std::uint32_t Flags) {
 }
 
 void TQuickCustomControl::AnimateFade() {
-  if (StepFade(this, FFade)) RemoveAnimCallback(FadeEvent());
+  if (StepFade(this, FFade, FFadeRunning)) RemoveAnimCallback(FadeEvent());
 }
 
 void TQuickCustomControl::StartFade(bool Disabled) {
   ZT_ASSERT_GUI_THREAD();
-  BeginFade(this, FFade, Disabled, IsWinControlHidden(this), FadeEvent());
+  BeginFade(this, FFade, FFadeRunning, Disabled, IsWinControlHidden(this), FadeEvent());
 }
 
 void TQuickCustomControl::PaintWindow(HDC DC) {

@@ -66,11 +66,12 @@ class TQuickGraphicControl : public TControl, public TQuickFlagsOwner {
   // ---- The disabled fade
   // [gui] 0 normal, 1 fully faded, negative fading back toward 0.
   float Fade() const { return FFade; }
-  // [gui] True while faded (or fading) toward the disabled look. Setting it
+  // [gui] True while faded (or fading, also before the first frame) toward
+  // the disabled look. Setting it
   // fades over about 600 ms toward opacity 100 (back to 256 with a 300 ms
   // time constant, continuing from where the fade stands); a hidden control
   // (IsControlHidden) jumps at once.
-  bool ShowDisabled() const { return FFade > 0; }
+  bool ShowDisabled() const;
   void SetShowDisabled(bool Value);
   // [gui] One frame of the fade on the animation timer; removes itself at
   // the end.
@@ -122,6 +123,7 @@ class TQuickGraphicControl : public TControl, public TQuickFlagsOwner {
   void QuickFontChanged(TObject* Sender);
   std::uint32_t FFlags = 0x600;
   float FFade = 0;
+  bool FFadeRunning = false;
   RECT FHotRect{0, 0, 0, 0};
   TQuickFont* FQuickFont = nullptr;
   bool FQuiet = false;  // a platform step runs whose invalidation is done here instead
@@ -233,6 +235,7 @@ class TQuickCustomControl : public TQuickWinControl {
   void FadeTick() { AnimateFade(); }
   TAnimEvent FadeEvent() { return TAnimEvent::Bind<&TQuickCustomControl::FadeTick>(this); }
   float FFade = 0;
+  bool FFadeRunning = false;
 };
 
 // Dropped files: the names (owned and freed by the caller) and the drop

@@ -39,20 +39,6 @@ TControlWatch* Watch() {
   return g_watch;
 }
 
-// The signature the system puts in the extra info of mouse messages it made
-// from touch or pen input; bit 7 set: touch, else pen.
-constexpr LPARAM kTouchSignatureMask = static_cast<LPARAM>(0xFFFFFF00);
-constexpr LPARAM kTouchSignature = static_cast<LPARAM>(0xFF515700);
-
-// The control under a screen point: the window there, then its windowless
-// children down to the one under the point.
-TControl* ControlAtScreenPoint(POINT P) {
-  TWinControl* w = FindControl(WindowFromPoint(P));
-  if (!w) return nullptr;
-  TControl* c = w->ControlAtPos(w->ScreenToClient(P), false, false);
-  return c ? c : w;
-}
-
 }  // namespace
 
 void BeginCapture(TControl* Control) {
@@ -91,10 +77,7 @@ void InheritedContextMenu(TControl* Control, TMessage& Message) {
 }
 
 TShiftState MouseMessageShift(const TMessage& Message) {
-  TShiftState s = KeysToShiftState(Message.WParam);
-  const LPARAM extra = GetMessageExtraInfo();
-  if ((extra & kTouchSignatureMask) == kTouchSignature) s.Include((extra & 0x80) ? ssTouch : ssPen);
-  return s;
+  return KeysToShiftState(Message.WParam) + MouseOriginToShiftState();
 }
 
 bool IsMouseFromTouch(const TControl* Control, TShiftState Shift) {
@@ -129,7 +112,7 @@ void DeliverMouseWheel(TControl* Control, TMessage& Message) {
 bool RouteWheelToControlAtCursor(TControl* Control, TMessage& Message, bool AsControlMessage) {
   ZT_ASSERT_GUI_THREAD();
   const TWMMouseWheel m = TWMMouseWheel::From(Message);
-  TControl* target = ControlAtScreenPoint(POINT{m.XPos, m.YPos});
+  TControl* target = FindDragTarget(POINT{m.XPos, m.YPos}, false);
   if (!target || target == Control) return false;
   if (AsControlMessage) {
     const TShiftState shift = KeysToShiftState(m.Keys);

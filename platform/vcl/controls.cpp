@@ -1374,6 +1374,11 @@ void TWinControl::WndProc(TMessage& Message) {
     if (target) {
       LPARAM lp = MAKELPARAM(static_cast<WORD>(p.x - target->Left()), static_cast<WORD>(p.y - target->Top()));
       Message.Result = target->Perform(Message.Msg, Message.WParam, lp);
+      // The window's default handling still runs, as for a message the
+      // window takes itself: a released right button becomes WM_CONTEXTMENU.
+      // (The child's handler may have destroyed the window meanwhile.)
+      if (Message.Result == 0 && HandleAllocated())
+        Message.Result = DefWindowProcW(FHandle, Message.Msg, Message.WParam, Message.LParam);
       return;
     }
   }

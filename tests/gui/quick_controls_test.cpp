@@ -77,7 +77,7 @@ TEST_F(QuickControls, PaintOpacityInvalidatesTheListOnlyWhenItCrossesOpaqueOrHid
     EXPECT_EQ(UpdateBox(wnd), (RECT{10, 20, 40, 60})) << k.From << "->" << k.To;
   }
   Settle(wnd);
-  SetPaintAlpha(child, -3);
+  SetPaintAlpha(child, child->FPaintAlpha);
   EXPECT_EQ(UpdateBox(wnd), (RECT{0, 0, 0, 0})) << "an unchanged opacity does nothing";
   root->Free();
 }
@@ -139,6 +139,15 @@ TEST_F(QuickFade, TheDisabledFadeSettlesOnTheClockAndTurnsBackFromWhereItStands)
   EXPECT_EQ(c->FPaintAlpha, 256);
   EXPECT_EQ(c->Fade(), 0.0f);
 
+  // Set and cleared before the first frame: the fade turns back before it
+  // moved and the control never shows the disabled look.
+  c->SetShowDisabled(true);
+  c->SetShowDisabled(false);
+  EXPECT_FALSE(c->ShowDisabled());
+  Frames(50);
+  EXPECT_EQ(c->FPaintAlpha, 256);
+  EXPECT_FALSE(RemoveAnimCallbacksOf(c));
+
   // A control whose parent has no window jumps at once, both ways.
   auto* hidden = TColorGraphic::Create(nullptr, kRed);
   TQuickCustomControl* windowless = TQuickCustomControl::Create(nullptr);
@@ -181,6 +190,7 @@ TEST_F(QuickControls, AWindowlessControlInvalidatesItsOldPlaceFirstAndResizesLas
   TColorCustom* root = MakeRoot(0, 0, 100, 100);
   auto* c = Place(root, TBoundsLog::Create(root), 10, 10, 20, 20);
   c->Root = root;
+  c->Log.clear();
   EnsurePaintList(root);
   Settle(root->Handle());
   c->SetBounds(50, 40, 30, 20);

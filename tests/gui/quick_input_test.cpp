@@ -132,6 +132,7 @@ TEST_F(QuickInput, OnlyTheControlPressedLastWithTheRightButtonOpensAContextMenu)
   EXPECT_EQ(LastRightPressed(), a);
   EXPECT_EQ(b->Menus, 0);
   zt::testing::SetInputExtraInfo(0);
+  zt::platform::Clock::AdvanceMs(1000);  // not a double click
   Click(260, 150, zt::testing::Button::Right);
   zt::testing::PumpMessages();
   EXPECT_EQ(LastRightPressed(), b);
