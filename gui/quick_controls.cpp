@@ -565,6 +565,15 @@ void TQuickWinControl::WndProc(TMessage& Message) {
         }
       }
       return;
+    case WM_WINDOWPOSCHANGED: {
+      // The window moved or was sized (also from outside, as by a deferred
+      // batch): what the root shows changed.
+      const RECT before = BoundsRect();
+      TWinControl::WndProc(Message);
+      const RECT after = BoundsRect();
+      if (!EqualRect(&before, &after)) InvalidatePaintList(this);
+      return;
+    }
     case WM_ERASEBKGND:
       if (!(FFlags & QF_EraseBackground)) {
         Message.Result = 1;

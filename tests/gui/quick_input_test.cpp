@@ -4,6 +4,8 @@
 // the control under the cursor, and the weak capture and right-press records.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "gui/quick_input.h"
 #include "quick_test_support.h"
 #include "win/testing_input.h"
@@ -153,6 +155,55 @@ TEST_F(QuickInput, TheWheelGoesToTheControlUnderTheCursor) {
   }
   EXPECT_EQ(right->Wheels, 2);
   EXPECT_EQ(left->Wheels, 0);
+  root->Free();
+}
+
+// Double clicks, enter and leave and cursors through the test-input API, on
+// quick controls in a root whose window class has no cursor of its own.
+class TEnterLog : public TColorGraphic {
+ public:
+  explicit TEnterLog(TComponent* AOwner) : TColorGraphic(AOwner) {}
+  VCL_CREATE(TEnterLog)
+  std::vector<std::string>* Log = nullptr;
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == CM_MOUSEENTER) Log->push_back(Name8() + " enter");
+    if (Message.Msg == CM_MOUSELEAVE) Log->push_back(Name8() + " leave");
+    TColorGraphic::WndProc(Message);
+  }
+  void DblClick() override { Log->push_back(Name8() + " double"); }
+
+ private:
+  std::string Name8() const { return std::string(Name().begin(), Name().end()); }
+};
+
+TEST_F(QuickInput, DoubleClicksEnterLeaveAndCursorsReachQuickControls) {
+  TColorCustom* root = MakeRoot(200, 100, 100, 50);
+  std::vector<std::string> log;
+  auto* a = Place(root, TEnterLog::Create(root), 0, 0, 50, 50);
+  auto* b = Place(root, TEnterLog::Create(root), 50, 0, 50, 50);
+  a->SetName(u"a");
+  b->SetName(u"b");
+  a->Log = b->Log = &log;
+  a->SetCursor(crHandPoint);
+  b->SetCursor(crSizeWE);
+  zt::testing::PumpMessages();
+
+  Click(210, 110);
+  Click(210, 110);
+  zt::testing::PumpMessages();
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crHandPoint));
+  zt::testing::MoveMouse(260, 110);
+  zt::testing::PumpMessages();
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crSizeWE));
+  zt::testing::MoveMouse(900, 900);
+  zt::testing::PumpMessages();
+  EXPECT_EQ(log, (std::vector<std::string>{"a enter", "a double", "a leave", "b enter", "b leave"}));
+
+  // The control holding the capture shows a new cursor wherever the mouse is.
+  BeginCapture(a);
+  a->SetCursor(crCross);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crCross));
+  EndCapture(a);
   root->Free();
 }
 
