@@ -3,6 +3,7 @@
 #include "gui/frame_painters.h"
 #include "gui/gui_thread.h"
 #include "gui/quick_input.h"
+#include "gui/touch_tools.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ const TModuleStep kGuiModules[] = {
     {"GuiThread", &GuiThread_Init, &zt::gui::ClearGuiThread},
     {"BtnFrames", &BtnFrames_Init, &BtnFrames_Fini},
     {"QuickInput", &QuickInput_Init, &QuickInput_Fini},
+    {"TouchTools", &TouchTools_Init, &TouchTools_Fini},
 };
 
 }  // namespace

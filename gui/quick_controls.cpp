@@ -9,6 +9,7 @@
 #include "gui/gui_thread.h"
 #include "gui/quick_input.h"
 #include "gui/menu_queries.h"
+#include "gui/touch_tools.h"
 #include "runtime/helpers.h"
 #include "vcl/forms.h"
 #include "win/input.h"
@@ -405,7 +406,7 @@ void TQuickWinControl::UpdateWindowStyle() {
   const LONG_PTR clip = static_cast<LONG_PTR>(WS_CLIPCHILDREN);
   const LONG_PTR wanted = (FFlags & QF_PaintRoot) ? (style & ~clip) : (style | clip);
   if (wanted != style) SetWindowLongPtrW(h, GWL_STYLE, wanted);
-  // PENDING touch: if (ControlStyle().Contains(csAcceptsControls) || (FFlags & QF_TouchTarget)) RegisterTouchHitTesting(h);
+  if (ControlStyle().Contains(csAcceptsControls) || (FFlags & QF_TouchTarget)) RegisterTouchHitTesting(h);
 }
 
 void TQuickWinControl::SetSolid(bool Value) {
@@ -583,7 +584,19 @@ void TQuickWinControl::WndProc(TMessage& Message) {
     case WM_CAPTURECHANGED:
       WMCaptureChanged(Message);
       return;
-    // PENDING touch: WM_GESTURENOTIFY, WM_TOUCH
+    case WM_GESTURENOTIFY:
+      // While a quick menu is open, a gesture outside it first offers the
+      // menu to close; a menu that stays open blocks the window's gestures.
+      if (IsQuickMenuOpen() && !IsInQuickMenuWindow(this) && !CloseMenuIfClickAnyOutside()) {
+        BlockAllGestures(Handle());
+        return;
+      }
+      break;
+    case WM_TOUCH:
+      // A DoTouch may free this control: then nothing of it is touched.
+      if (TTouchEngine* e = TouchEngine(); e && !e->HandleTouch(this, Message)) return;
+      DefaultHandler(Message);
+      return;
     default:
       break;
   }
@@ -673,7 +686,9 @@ void TQuickCustomControl::WndProc(TMessage& Message) {
     case WM_NCHITTEST:
       Message.Result = Solid() ? HTCLIENT : HTTRANSPARENT;
       return;
-    // PENDING touch: WM_TOUCHHITTESTING
+    case WM_TOUCHHITTESTING:
+      Message.Result = AnswerTouchHitTest(this, reinterpret_cast<const TOUCH_HIT_TESTING_INPUT*>(Message.LParam));
+      return;
     default:
       break;
   }

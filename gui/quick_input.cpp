@@ -99,6 +99,41 @@ bool IsTouchTarget(const TControl* Control) {
          Control->Visible() && Control->Enabled();
 }
 
+namespace {
+
+RECT ScreenRectOf(const TControl* Control, RECT R) {
+  const POINT o = Control->ClientToScreen(POINT{0, 0});
+  OffsetRect(&R, o.x, o.y);
+  return R;
+}
+
+}  // namespace
+
+LRESULT AnswerTouchHitTest(TWinControl* Control, const TOUCH_HIT_TESTING_INPUT* Input) {
+  ZT_ASSERT_GUI_THREAD();
+  if (!Input) return 0;
+  TOUCH_HIT_TESTING_PROXIMITY_EVALUATION best{TOUCH_HIT_TESTING_PROXIMITY_FARTHEST, Input->point};
+  auto* q = dynamic_cast<TQuickFlagsOwner*>(Control);
+  if (q && (q->QuickFlags() & (QF_Solid | QF_TouchTarget)) == (QF_Solid | QF_TouchTarget)) {
+    const RECT own = ScreenRectOf(Control, RECT{0, 0, Control->Width(), Control->Height()});
+    EvaluateProximityToRect(&own, Input, &best);
+  }
+  EvaluateChildProximity(Control, Input, best);
+  return PackTouchHitTestingProximityEvaluation(Input, &best);
+}
+
+void EvaluateChildProximity(TWinControl* Control, const TOUCH_HIT_TESTING_INPUT* Input,
+                            TOUCH_HIT_TESTING_PROXIMITY_EVALUATION& Best) {
+  ZT_ASSERT_GUI_THREAD();
+  for (int i = 0; i < Control->ControlCount(); ++i) {
+    TControl* c = Control->Controls(i);
+    if (dynamic_cast<TWinControl*>(c) || !IsTouchTarget(c)) continue;
+    const RECT r = ScreenRectOf(c, c->ClientRect());
+    TOUCH_HIT_TESTING_PROXIMITY_EVALUATION e{};
+    if (EvaluateProximityToRect(&r, Input, &e) && e.score <= Best.score) Best = e;
+  }
+}
+
 void DeliverMouseWheel(TControl* Control, TMessage& Message) {
   ZT_ASSERT_GUI_THREAD();
   const TWMMouseWheel m = TWMMouseWheel::From(Message);

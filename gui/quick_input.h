@@ -11,6 +11,7 @@
 #pragma once
 
 #include "vcl/controls.h"
+#include "win/touch.h"
 #include "win/types.h"
 
 // ---- Capture
@@ -48,6 +49,18 @@ bool IsMouseFromTouch(const TControl* Control, TShiftState Shift);
 TShiftState GetTouchShiftState();
 // [gui] Solid and a touch target (flags 0x600 both), Visible and Enabled.
 bool IsTouchTarget(const TControl* Control);
+
+// ---- Touch hit testing
+
+// [gui] The answer of a windowed quick control to WM_TOUCHHITTESTING: the
+// best proximity evaluation (the lowest score, a later one winning a tie) of
+// its own rect (when Solid and a touch target) and of its windowless touch
+// targets' client rects, packed; the farthest score when none is near.
+LRESULT AnswerTouchHitTest(TWinControl* Control, const TOUCH_HIT_TESTING_INPUT* Input);
+// [gui] Evaluates the client rect, on the screen, of every windowless child
+// that is a touch target, keeping in Best an evaluation that scores no worse.
+void EvaluateChildProximity(TWinControl* Control, const TOUCH_HIT_TESTING_INPUT* Input,
+                            TOUCH_HIT_TESTING_PROXIMITY_EVALUATION& Best);
 
 // ---- Wheel
 
