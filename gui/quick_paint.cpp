@@ -341,7 +341,7 @@ void BuildPaintList(TWinControl* Control, HRGN BaseClip, HRGN VisibleRgn, const 
 
   for (int i = count - 1; i >= 0; --i) {
     TWinControl* c = AsWin(Control->Controls(i));
-    if (!c) continue;
+    if (!c || c->IsDestroying()) continue;
     const int l = c->Left(), t = c->Top();
     const RECT r = Intersection(Moved(OutsideRect(c), l, t), area);
     if (IsRootPainted(c)) {
@@ -368,7 +368,7 @@ void BuildPaintList(TWinControl* Control, HRGN BaseClip, HRGN VisibleRgn, const 
 
   for (int i = count - 1; i >= 0; --i) {
     TControl* c = Control->Controls(i);
-    if (AsWin(c) || !c->Visible() || (GetQuickFlags(c) & QF_NoOwnPaint)) continue;
+    if (AsWin(c) || !c->Visible() || c->IsDestroying() || (GetQuickFlags(c) & QF_NoOwnPaint)) continue;
     const RECT r = Intersection(Moved(OutsideRect(c), c->Left(), c->Top()), area);
     list->AddEntry(c, POINT{c->Left(), c->Top()}, r, VisibleRgn, temp, 0);
   }

@@ -1020,7 +1020,8 @@ void TWinControl::InsertControl(TControl* AControl) {
 void TWinControl::RemoveControl(TControl* AControl) {
   auto it = std::find(FControls.begin(), FControls.end(), AControl);
   if (it == FControls.end()) return;
-  Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(AControl), 0);
+  // Its place is repainted while it is still a child (so the parent can tell
+  // what of it showed); the parent hears of the change once it is gone.
   if (AControl->Visible()) AControl->Invalidate();
   it = std::find(FControls.begin(), FControls.end(), AControl);
   if (it != FControls.end()) FControls.erase(it);
@@ -1029,6 +1030,7 @@ void TWinControl::RemoveControl(TControl* AControl) {
   if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
     w->DestroyHandle();
   }
+  Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(AControl), 0);
   if (AControl->Align() != alNone && !IsDestroying()) Realign();
 }
 

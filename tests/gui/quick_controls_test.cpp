@@ -284,6 +284,22 @@ TEST_F(QuickControls, DisplayMetricsReachEveryChildAlsoThroughAWindowedBaseWitho
   root->Free();
 }
 
+TEST_F(QuickControls, AFormTakesTheMainMetricsAndIsScaledByTheirDensity) {
+  const std::int32_t ppi = MainDispMetrics->FPPI, truePPI = MainDispMetrics->FTruePPI;
+  MainDispMetrics->SetPPI(144, 144);
+  TColorCustom* form = MakeRoot(0, 0, 100, 80);
+  auto* c = Place(form, TColorGraphic::Create(form, kRed), 10, 10, 20, 20);
+  ApplyMainMetrics(form);
+  EXPECT_EQ(GetDispMetrics(c), MainDispMetrics);
+  EXPECT_EQ(form->BoundsRect(), (RECT{0, 0, 150, 120}));
+  EXPECT_EQ(c->BoundsRect(), (RECT{15, 15, 45, 45}));
+  EXPECT_EQ(QuickCanvasOf(form)->ExistingPaintList()->LockCount, 0);
+  ApplyMainMetrics(form);
+  EXPECT_EQ(form->Width(), 150) << "a second call finds the metrics in place";
+  form->Free();
+  MainDispMetrics->SetPPI(ppi, truePPI);
+}
+
 TEST_F(QuickControls, APaintRootDrawsOverItsChildWindowsAndOtherControlsClipThem) {
   TColorCustom* root = MakeRoot(0, 0, 100, 100);
   auto* child = Place(root, TColorCustom::Create(root, kRed), 0, 0, 10, 10);

@@ -207,6 +207,41 @@ TEST_F(QuickInput, DoubleClicksEnterLeaveAndCursorsReachQuickControls) {
   root->Free();
 }
 
+// A gesture record as the platform's gesture handler takes it, and a form
+// that answers gestures and keeps the last one.
+struct TGesture {
+  int GestureID;
+  POINT Location, TapLocation;
+};
+class TGestureForm : public TForm {
+ public:
+  explicit TGestureForm(TComponent* AOwner) : TForm(AOwner) {}
+  VCL_CREATE(TGestureForm)
+  TGesture Last{};
+  void WndProc(TMessage& Message) override {
+    if (Message.Msg == CM_GESTURE) {
+      Last = *reinterpret_cast<const TGesture*>(Message.LParam);
+      Message.Result = Last.GestureID == 263;
+      return;
+    }
+    TForm::WndProc(Message);
+  }
+};
+
+TEST_F(QuickInput, ACaptionHandsGesturesToItsFormInTheFormsCoordinates) {
+  TGestureForm* form = TGestureForm::Create(nullptr);
+  form->SetBounds(100, 100, 200, 100);
+  auto* caption = Place(form, TQuickGraphicControl::Create(form), 10, 20, 100, 20);
+  for (int id : {260, 263}) {
+    bool handled = false;
+    ForwardCaptionGesture(caption, TGesture{id, POINT{5, 6}, POINT{7, 8}}, handled);
+    EXPECT_EQ(form->Last.Location, (POINT{15, 26}));
+    EXPECT_EQ(form->Last.TapLocation, id == 263 ? (POINT{17, 28}) : (POINT{7, 8}));
+    EXPECT_EQ(handled, id == 263);
+  }
+  form->Free();
+}
+
 TEST_F(QuickInput, TheCaptureAndRightPressRecordsForgetAFreedControl) {
   TColorCustom* root = MakeRoot(200, 100, 100, 100);
   auto* c = Place(root, TGraphicLog::Create(root), 0, 0, 50, 50);

@@ -213,6 +213,37 @@ TEST_F(QuickPaint, ComposingOneControlShowsItsBackgroundAndOverlappingSiblingsWi
   root->Free();
 }
 
+// Records whether it paints in a paint-copy pass.
+class TCopyProbe : public TColorGraphic {
+ public:
+  explicit TCopyProbe(TComponent* AOwner) : TColorGraphic(AOwner) {}
+  VCL_CREATE(TCopyProbe)
+  bool SawCopy = false;
+  void Paint() override {
+    SawCopy = ControlState().Contains(csPaintCopy);
+    TColorGraphic::Paint();
+  }
+};
+
+TEST_F(QuickPaint, AControlPaintsAloneIntoABitmapAtAnyPlace) {
+  TColorCustom* root = MakeRoot(0, 0, 100, 100);
+  auto* c = Place(root, TCopyProbe::Create(root), 40, 40, 10, 8);
+  c->Fill = kBlue;
+  TDIB* bmp = MakeSurface(30, 20, kBlack);
+  PaintControlTo(c, bmp, 12, 6);
+  EXPECT_TRUE(c->SawCopy);
+  EXPECT_FALSE(c->ControlState().Contains(csPaintCopy));
+  EXPECT_EQ(PixelAt(bmp, 12, 6), kBlue);
+  EXPECT_EQ(PixelAt(bmp, 21, 13), kBlue);
+  EXPECT_EQ(PixelAt(bmp, 22, 6), kBlack) << "only the control's own rect";
+  EXPECT_EQ(PixelAt(bmp, 11, 6), kBlack);
+  EXPECT_EQ(bmp->OriginX, 0);
+  EXPECT_EQ(bmp->ClipRect, (RECT{0, 0, 30, 20}));
+  EXPECT_EQ(QuickCanvasOf(c)->DIB, nullptr);
+  bmp->Free();
+  root->Free();
+}
+
 TEST_F(QuickPaint, TheRootPaintsItsWindowAndItsRootPaintedChildrensPixels) {
   TColorCustom* root = MakeRoot(300, 200, 60, 40, kWhite);
   Place(root, TColorGraphic::Create(root, kRed), 5, 5, 10, 10);
