@@ -1,7 +1,9 @@
 #include "runtime/module_init.h"
 
+#include <string>
 #include <vector>
 
+#include "win/kernel.h"
 #include "win/testing.h"
 
 HINSTANCE HInstance = nullptr;
@@ -17,6 +19,7 @@ bool InitializeModules(std::span<const TModuleStep> Steps) {
     zt::testing::RecordModuleStep(step.Name, true);
     bool ok = !zt::testing::ShouldFailModuleStep(step.Name) && (!step.Init || step.Init());
     if (!ok) {
+      zt::platform::AddLoadFailureReason(std::string("module ") + step.Name + " failed to initialize");
       while (g_initialized.size() > first) {
         const TModuleStep* done = g_initialized.back();
         g_initialized.pop_back();

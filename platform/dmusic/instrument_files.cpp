@@ -111,11 +111,21 @@ class RiffChecker {
         if (!CheckLeaf(id, data, size, Depth)) return false;
         if (Depth == 1) FTopLevel.insert(id);
       }
-      std::uint64_t next = data + size + (size & 1);
+      // An odd-sized chunk is followed by a pad byte; writers of compressed
+      // SoundFonts leave it out, and FluidSynth reads them that way.
+      std::uint64_t next = data + size;
+      if ((size & 1) && !(FKind == RiffKind::SoundFont && StartsChunk(next, End))) ++next;
       if (next > End) break;  // a missing pad byte at the end of a list
       pos = next;
     }
     return true;
+  }
+
+  // Whether a chunk header with a printable identifier starts at Pos, inside End.
+  bool StartsChunk(std::uint64_t Pos, std::uint64_t End) {
+    unsigned char h[8];
+    if (End - Pos < 8 || !Read(Pos, h, 8)) return false;
+    return std::all_of(h, h + 4, [](unsigned char c) { return c >= 0x20 && c <= 0x7E; }) && Le32(h + 4) <= End - Pos - 8;
   }
 
   // The chunks whose counts the readers trust.

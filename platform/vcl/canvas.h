@@ -24,6 +24,7 @@ class TDIB;  // the GUI library's drawing surface
 class TBrush : public TPersistent {
  public:
   VCL_CREATE(TBrush)
+  // [gui] White, no handle yet.
   TBrush() = default;
   ~TBrush() override { FreeHandle(); }
   // [gui] A new colour drops the handle (made again with it on demand).
@@ -45,6 +46,7 @@ class TBrush : public TPersistent {
 class TPen : public TPersistent {
  public:
   VCL_CREATE(TPen)
+  // [gui] Black, one pixel wide, no handle yet.
   TPen() = default;
   ~TPen() override { FreeHandle(); }
   // [gui] A new colour or width drops the handle.
@@ -67,6 +69,7 @@ class TPen : public TPersistent {
 class TCanvas : public TPersistent {
  public:
   VCL_CREATE(TCanvas)
+  // [gui] A canvas with no DC.
   TCanvas() = default;
   ~TCanvas() override;
 
@@ -78,10 +81,10 @@ class TCanvas : public TPersistent {
   void SetHandle(HDC Value);
   bool HandleAllocated() const { return FHandle != nullptr; }
 
+  // [gui] What the canvas draws with. The font is a description (the GUI
+  // library draws text itself); it has no handle of its own.
   TBrush& Brush() { return FBrush; }
   TPen& Pen() { return FPen; }
-  // The font is a description (the GUI library draws text itself); it has
-  // no handle of its own.
   TFont& Font() { return FFont; }
 
   // [gui] The DC's clip box in logical coordinates; empty without a DC.
@@ -127,10 +130,12 @@ class TCanvas : public TPersistent {
 class TControlCanvas : public TCanvas {
  public:
   VCL_CREATE(TControlCanvas)
+  // [gui] A canvas of no control yet.
   TControlCanvas() = default;
   ~TControlCanvas() override;
+  // [gui] The control drawn on; changing it lets go of the DC made for the
+  // old one.
   TControl* Control() const { return FControl; }
-  // [gui] Changing the control lets go of the DC made for the old one.
   void SetControl(TControl* Value);
   // [gui] Lets go of the DC: one made here is released, a bound one unbound.
   void FreeHandle() override;

@@ -4,6 +4,7 @@
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/menus.h"
+#include "vcl/touch_manager.h"
 #include "vcl/typinfo.h"
 
 namespace {
@@ -14,6 +15,8 @@ TMargins& MarginsOf(TControl& C) { return C.Margins(); }
 TSizeConstraints& ConstraintsOf(TControl& C) { return C.Constraints(); }
 TFont& FontOf(TControl& C) { return C.Font(); }
 TMargins& PaddingOf(TWinControl& C) { return C.Padding(); }
+TTouchManager& TouchOf(TControl& C) { return C.Touch(); }
+TGlassFrame& GlassFrameOf(TCustomForm& F) { return F.GlassFrame(); }
 
 void RegisterStandardEnums() {
   RegisterEnum<TAlign>("TAlign", {{"alNone", alNone},
@@ -44,6 +47,30 @@ void RegisterStandardEnums() {
                                           {"fsStayOnTop", fsStayOnTop}});
   RegisterEnum<TWindowState>("TWindowState",
                              {{"wsNormal", wsNormal}, {"wsMinimized", wsMinimized}, {"wsMaximized", wsMaximized}});
+  RegisterEnum<TDefaultMonitor>("TDefaultMonitor", {{"dmDesktop", dmDesktop},
+                                                    {"dmPrimary", dmPrimary},
+                                                    {"dmMainForm", dmMainForm},
+                                                    {"dmActiveForm", dmActiveForm}});
+  RegisterEnum<TInteractiveGesture>("TInteractiveGesture", {{"igZoom", igZoom},
+                                                            {"igPan", igPan},
+                                                            {"igRotate", igRotate},
+                                                            {"igTwoFingerTap", igTwoFingerTap},
+                                                            {"igPressAndTap", igPressAndTap}});
+  RegisterEnum<TInteractiveGestureOption>("TInteractiveGestureOption",
+                                          {{"igoPanSingleFingerHorizontal", igoPanSingleFingerHorizontal},
+                                           {"igoPanSingleFingerVertical", igoPanSingleFingerVertical},
+                                           {"igoPanInertia", igoPanInertia},
+                                           {"igoPanGutter", igoPanGutter},
+                                           {"igoParentPassthrough", igoParentPassthrough}});
+  RegisterEnum<TTabletOption>("TTabletOption", {{"toPressAndHold", toPressAndHold},
+                                                {"toPenTapFeedback", toPenTapFeedback},
+                                                {"toPenBarrelFeedback", toPenBarrelFeedback},
+                                                {"toTouchUIForceOn", toTouchUIForceOn},
+                                                {"toTouchUIForceOff", toTouchUIForceOff},
+                                                {"toTouchSwitch", toTouchSwitch},
+                                                {"toFlicks", toFlicks},
+                                                {"toSmoothScrolling", toSmoothScrolling},
+                                                {"toFlickFallbackKeys", toFlickFallbackKeys}});
   RegisterEnum<TPosition>("TPosition", {{"poDesigned", poDesigned},
                                         {"poDefault", poDefault},
                                         {"poDefaultPosOnly", poDefaultPosOnly},
@@ -105,6 +132,19 @@ void RegisterStandardClasses() {
       .Property<&TFont::SetStyle>("Style")
       .Color<&TFont::SetColor>("Color");
 
+  RegisterClassInfo<TTouchManager, TPersistent>("TTouchManager")
+      .Property<&TTouchManager::SetInteractiveGestures>("InteractiveGestures")
+      .Property<&TTouchManager::SetInteractiveGestureOptions>("InteractiveGestureOptions")
+      .Property<&TTouchManager::SetTabletOptions>("TabletOptions")
+      .Property<&TTouchManager::SetParentTabletOptions>("ParentTabletOptions");
+  RegisterClassInfo<TGlassFrame, TPersistent>("TGlassFrame")
+      .Property<&TGlassFrame::SetEnabled>("Enabled")
+      .Property<&TGlassFrame::SetLeft>("Left")
+      .Property<&TGlassFrame::SetTop>("Top")
+      .Property<&TGlassFrame::SetRight>("Right")
+      .Property<&TGlassFrame::SetBottom>("Bottom")
+      .Property<&TGlassFrame::SetSheetOfGlass>("SheetOfGlass");
+
   RegisterClassInfo<TControl, TComponent>("TControl")
       .Property<&TControl::SetLeft>("Left")
       .Property<&TControl::SetTop>("Top")
@@ -138,6 +178,10 @@ void RegisterStandardClasses() {
       .Property<&TControl::OnResize>("OnResize")
       .Property<&TControl::OnContextPopup>("OnContextPopup")
       .Property<&TControl::OnMouseWheel>("OnMouseWheel")
+      .Object<&TouchOf>("Touch")
+      .Property<&TControl::OnGesture>("OnGesture")
+      .Property<&TControl::OnCanResize>("OnCanResize")
+      .Property<&TControl::OnConstrainedResize>("OnConstrainedResize")
       .Property<&TControl::OnTouch>("OnTouch");
   RegisterClassInfo<TWinControl, TControl>("TWinControl")
       .Object<&PaddingOf>("Padding")
@@ -162,6 +206,15 @@ void RegisterStandardClasses() {
       .Property<&TCustomForm::SetClientWidth>("ClientWidth")
       .Property<&TCustomForm::SetClientHeight>("ClientHeight")
       .Property<&TCustomForm::SetActiveControl>("ActiveControl")
+      .Property<&TCustomForm::SetDefaultMonitor>("DefaultMonitor")
+      .Property<&TCustomForm::SetScaled>("Scaled")
+      .Property<&TCustomForm::SetPixelsPerInch>("PixelsPerInch")
+      .Property<&TCustomForm::SetOldCreateOrder>("OldCreateOrder")
+      .Object<&GlassFrameOf>("GlassFrame")
+      .Property<&TCustomForm::SetAlphaBlend>("AlphaBlend")
+      .Property<&TCustomForm::SetAlphaBlendValue>("AlphaBlendValue")
+      .Property<&TCustomForm::SetScreenSnap>("ScreenSnap")
+      .Property<&TCustomForm::SetSnapBuffer>("SnapBuffer")
       .Property<&TCustomForm::OnCreate>("OnCreate")
       .Property<&TCustomForm::OnDestroy>("OnDestroy")
       .Property<&TCustomForm::OnShow>("OnShow")

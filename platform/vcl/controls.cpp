@@ -3,6 +3,7 @@
 #include "vcl/canvas.h"
 #include "vcl/forms.h"
 #include "vcl/menus.h"
+#include "vcl/touch_manager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "win/kernel.h"
 #include "win/paint.h"
 #include "win/sysparams.h"
+#include "win/touch.h"
 #include "win/windowing.h"
 
 namespace {
@@ -327,7 +329,7 @@ void TFont::Assign(const TFont& Source) {
 // ---------------------------------------------------------------------------
 // TControl
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FTouch(std::make_unique<TTouchManager>(this)) {
   FFont.OnChange = TNotifyEvent::Bind<&TControl::FontChanged>(this);
 }
 
@@ -370,11 +372,37 @@ void TControl::SetParentComponent(TComponent* AParent) {
 
 TComponent* TControl::GetParentComponent() const { return FParent; }
 
+bool TControl::CheckNewSize(int& NewWidth, int& NewHeight) {
+  int w = std::max(NewWidth, 0), h = std::max(NewHeight, 0);
+  if ((w != FWidth || h != FHeight) && !CanResize(w, h)) return false;
+  int minW = FConstraints.FMinWidth, minH = FConstraints.FMinHeight;
+  int maxW = FConstraints.FMaxWidth, maxH = FConstraints.FMaxHeight;
+  ConstrainedResize(minW, minH, maxW, maxH);
+  if (maxW > 0 && w > maxW) w = maxW;
+  if (minW > 0 && w < minW) w = minW;
+  if (maxH > 0 && h > maxH) h = maxH;
+  if (minH > 0 && h < minH) h = minH;
+  NewWidth = std::max(w, 0);
+  NewHeight = std::max(h, 0);
+  return true;
+}
+
+bool TControl::CanResize(int& NewWidth, int& NewHeight) {
+  bool resize = true;
+  if (OnCanResize) OnCanResize(this, NewWidth, NewHeight, resize);
+  return resize;
+}
+
+void TControl::ConstrainedResize(int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight) {
+  if (OnConstrainedResize) OnConstrainedResize(this, MinWidth, MinHeight, MaxWidth, MaxHeight);
+}
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  int w = std::max(AWidth, 0), h = std::max(AHeight, 0);
-  FConstraints.Apply(w, h);
-  w = std::max(w, 0);
-  h = std::max(h, 0);
+  int w = AWidth, h = AHeight;
+  if (!CheckNewSize(w, h)) {
+    w = FWidth;  // refused: the control keeps its size
+    h = FHeight;
+  }
   const bool moved = ALeft != FLeft || ATop != FTop;
   const bool sized = w != FWidth || h != FHeight;
   if (!moved && !sized) return;
@@ -658,6 +686,22 @@ void TControl::Dispatch(TMessage& Message) {
           SendMessageW(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(static_cast<WORD>(HTCLIENT), WM_MOUSEMOVE));
       return;
     }
+    case CM_GESTURE: {
+      const auto* info = reinterpret_cast<const TGestureEventInfo*>(Message.LParam);
+      Message.Result = info && DispatchGesture(*info) ? 1 : 0;
+      return;
+    }
+    case CM_TABLETOPTIONSCHANGED:
+      // The children that take this control's options have new ones too.
+      if (auto* w = dynamic_cast<TWinControl*>(this)) {
+        std::vector<TControl*> copy = w->FControls;
+        for (TControl* c : copy)
+          if (w->ContainsControl(c) && c->FTouch->ParentTabletOptions()) c->Perform(CM_TABLETOPTIONSCHANGED, 0, 0);
+      }
+      return;
+    case WM_TABLET_QUERYSYSTEMGESTURESTATUS:
+      Message.Result = FTouch->TabletGestureStatus();
+      return;
     case CM_MOUSEENTER:
       if (OnMouseEnter) OnMouseEnter(this);
       return;
@@ -704,6 +748,22 @@ void TControl::Dispatch(TMessage& Message) {
 }
 
 void TControl::DefaultHandler(TMessage& Message) {}
+
+bool TControl::DispatchGesture(const TGestureEventInfo& Info) {
+  bool handled = false;
+  if (FTouch->TakesGesture(Info.GestureID)) DoGesture(Info, handled);
+  if (handled) return true;
+  // Not taken here: the parent may, in its own coordinates.
+  if (!FParent || !FTouch->InteractiveGestureOptions().Contains(igoParentPassthrough)) return false;
+  TGestureEventInfo up = Info;
+  up.Location = ClientToParent(Info.Location);
+  up.TapLocation = ClientToParent(Info.TapLocation);
+  return FParent->Perform(CM_GESTURE, 0, reinterpret_cast<LPARAM>(&up)) != 0;
+}
+
+void TControl::DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {
+  if (OnGesture) OnGesture(this, EventInfo, Handled);
+}
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
@@ -1498,6 +1558,22 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_KILLFOCUS:
       Perform(CM_EXIT, 0, 0);
       break;
+    case WM_GESTURENOTIFY: {
+      // A gesture begins: the window asks for what its control takes.
+      std::vector<GESTURECONFIG> config;
+      for (const TTouchManager::TGestureConfig& c : Touch().GestureConfig()) config.push_back({c.ID, c.Want, c.Block});
+      if (FHandle && !config.empty())
+        SetGestureConfig(FHandle, 0, static_cast<UINT>(config.size()), config.data(), sizeof(GESTURECONFIG));
+      Message.Result = 0;
+      return;
+    }
+    case WM_GESTURE:
+      if (DispatchSystemGesture(reinterpret_cast<HGESTUREINFO>(Message.LParam))) {
+        CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(Message.LParam));
+        Message.Result = 0;
+        return;
+      }
+      break;  // the default handling frees the handle
     case WM_SETCURSOR:
       // Over the client area: the screen's cursor, else that of the
       // windowless child under the mouse, else this control's own; crDefault
@@ -1565,6 +1641,49 @@ void TWinControl::SetZOrder(bool TopMost) {
   // new order.
   if (FHandle)
     SetWindowPos(FHandle, TopMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool TWinControl::DispatchSystemGesture(HGESTUREINFO Gesture) {
+  GESTUREINFO gi{};
+  gi.cbSize = sizeof gi;
+  if (!GetGestureInfo(Gesture, &gi) || gi.dwID == GID_BEGIN || gi.dwID == GID_END) return false;
+  TGestureEventInfo info;
+  info.GestureID = igiFirst + static_cast<int>(gi.dwID);
+  const POINT screen{gi.ptsLocation.x, gi.ptsLocation.y};
+  if (gi.dwFlags & GF_BEGIN) info.Flags.Include(gfBegin);
+  if (gi.dwFlags & GF_INERTIA) info.Flags.Include(gfInertia);
+  if (gi.dwFlags & GF_END) info.Flags.Include(gfEnd);
+  const auto low = static_cast<std::uint32_t>(gi.ullArguments);
+  const POINT delta{static_cast<SHORT>(low & 0xFFFF), static_cast<SHORT>(low >> 16)};
+  switch (gi.dwID) {
+    case GID_ZOOM:
+    case GID_TWOFINGERTAP:
+      info.Distance = static_cast<int>(low);
+      break;
+    case GID_ROTATE: {
+      // The angle is packed into 16 bits over -2 pi .. 2 pi.
+      constexpr double kPi = 3.14159265358979323846;
+      info.Angle = (static_cast<double>(low & 0xFFFF) / 65535.0) * 4.0 * kPi - 2.0 * kPi;
+      break;
+    }
+    case GID_PAN:
+      if (gi.dwFlags & GF_INERTIA) {
+        const auto high = static_cast<std::uint32_t>(gi.ullArguments >> 32);
+        info.InertiaVector = POINT{static_cast<SHORT>(high & 0xFFFF), static_cast<SHORT>(high >> 16)};
+      }
+      break;
+    default:
+      break;
+  }
+  // The windowless child under the gesture has it first (in its own
+  // coordinates); what it does not take goes on to its parents.
+  const POINT client = ScreenToClient(screen);
+  TControl* target = ControlAtPos(client, false);
+  if (!target) target = this;
+  info.Location = target->ScreenToClient(screen);
+  if (gi.dwID == GID_PRESSANDTAP)
+    info.TapLocation = POINT{info.Location.x + delta.x, info.Location.y + delta.y};
+  return target->Perform(CM_GESTURE, 0, reinterpret_cast<LPARAM>(&info)) != 0;
 }
 
 void TWinControl::UpdateBounds() {

@@ -9,7 +9,8 @@
 //
 // The built-in modules export only what this stand-in can honour:
 //   dwmapi    DwmIsCompositionEnabled, DwmGetCompositionTimingInfo,
-//             DwmEnableBlurBehindWindow (recorded), DwmFlush
+//             DwmEnableBlurBehindWindow (recorded),
+//             DwmExtendFrameIntoClientArea (recorded), DwmFlush
 //   user32    SetProcessDPIAware, IsProcessDPIAware, LogicalToPhysicalPoint,
 //             PhysicalToLogicalPoint (both the identity: the display runs at
 //             100 %), GetPhysicalCursorPos, SetPhysicalCursorPos (over the
@@ -102,12 +103,15 @@ constexpr DWORD DWM_BB_TRANSITIONONMAXIMIZED = 0x4;
 
 constexpr HRESULT DWM_E_COMPOSITIONDISABLED = static_cast<HRESULT>(0x80263001u);
 
+// The insets of a frame extended into the client area; -1 on every side
+// makes the whole window a sheet of glass.
 struct MARGINS {
   int cxLeftWidth;
   int cxRightWidth;
   int cyTopHeight;
   int cyBottomHeight;
 };
+static_assert(sizeof(MARGINS) == 16);
 
 using HTHUMBNAIL = HANDLE;
 struct DWM_THUMBNAIL_PROPERTIES;  // only pointers to these pass through bound, uncalled functions
@@ -187,5 +191,22 @@ struct BlurBehindCall {
 // [test] The calls recorded so far, oldest first, and their reset.
 std::vector<BlurBehindCall> BlurBehindCalls();
 void ClearBlurBehindCalls();
+
+// One DwmExtendFrameIntoClientArea call as the module received it (calls
+// with a null inset record are refused with E_INVALIDARG and not recorded).
+// The call answers E_HANDLE for a window that does not exist and
+// DWM_E_COMPOSITIONDISABLED while composition is off; only a call that
+// succeeds changes the window's frame.
+struct ExtendFrameCall {
+  HWND Wnd;
+  MARGINS Margins;
+};
+// [test] The calls recorded so far, oldest first; their reset also forgets
+// every window's frame.
+std::vector<ExtendFrameCall> ExtendFrameCalls();
+void ClearExtendFrameCalls();
+// [test] True when the window's frame is extended now (the last successful
+// call gave non-zero insets), with those insets.
+bool ExtendedFrameOf(HWND Wnd, MARGINS* Margins);
 
 }  // namespace zt::platform

@@ -379,6 +379,9 @@ constexpr int LOGPIXELSY = 90;
 constexpr int RC_BITBLT = 1;
 constexpr int RC_STRETCHBLT = 0x0800;
 constexpr int RC_DI_BITMAP = 0x0080;
+// [any] LOGPIXELSX and LOGPIXELSY give the system density, the primary
+// monitor's (windowing.h's MonitorSetup::Dpi), for every DC (the headless
+// display has no screen DC: a memory DC tells it).
 int GetDeviceCaps(HDC hdc, int index);
 
 // Nothing is batched: drawing is done when a call returns.

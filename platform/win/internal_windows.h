@@ -21,6 +21,8 @@
 #include "win/timers.h"
 #include "win/types.h"
 
+struct MINMAXINFO;  // win/windowing.h
+
 namespace zt::platform::detail {
 
 struct ThreadQueue;
@@ -77,6 +79,9 @@ struct Window {
   BYTE LayeredAlpha = 255;
   DWORD LayeredFlags = 0;
   int LayeredUpdates = 0;
+  std::vector<std::uint32_t> LayeredPixels;  // the picture UpdateLayeredWindow was given
+  int LayeredWidth = 0, LayeredHeight = 0;
+  BLENDFUNCTION LayeredBlend{};
   std::u16string Text;
   LONG_PTR Id = 0;  // hMenu of a child window
   HINSTANCE Instance = nullptr;
@@ -178,6 +183,9 @@ HWND HitTestScreen(POINT Point, LRESULT* Hit);
 bool CursorClip(RECT& Out);
 // [no lock] Activates a top-level window as a click or a call does (How: WA_*).
 void ActivateWindowInternal(HWND Wnd, WORD How);
+// [no lock] The size limits the window asks for (WM_GETMINMAXINFO sent to it,
+// starting from the system's values).
+MINMAXINFO WindowMinMaxInfo(HWND Wnd);
 // [test] Focus, activation, capture, lock and cursor back to none.
 void ResetWindowGlobals();
 // [no lock] The cursor position and extra info of the last message taken.
@@ -209,6 +217,9 @@ bool QueueNeedsPaint(ThreadQueue& Queue);
 void ForgetWindowDCsLocked(HWND Wnd);
 // The input source (testing_input.cpp).
 QueueSource* InputQueueSource();
+// [no lock] Tells the monitor listeners (desktop.cpp) that the monitors may
+// have changed.
+void NotifyMonitorsChanged();
 // [any] Records a RedrawWindow call for tests (sysparams.cpp).
 void RecordRedrawCall(HWND Wnd, const RECT* Rect, HRGN Rgn, UINT Flags);
 

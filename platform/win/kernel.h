@@ -73,13 +73,7 @@ struct OSVERSIONINFOW {
   WCHAR szCSDVersion[128];
 };
 static_assert(sizeof(OSVERSIONINFOW) == 276);
-struct OSVERSIONINFOEXW {
-  DWORD dwOSVersionInfoSize;
-  DWORD dwMajorVersion;
-  DWORD dwMinorVersion;
-  DWORD dwBuildNumber;
-  DWORD dwPlatformId;
-  WCHAR szCSDVersion[128];
+struct OSVERSIONINFOEXW : OSVERSIONINFOW {
   WORD wServicePackMajor;
   WORD wServicePackMinor;
   WORD wSuiteMask;
@@ -146,6 +140,18 @@ void SetSystemModuleAvailable(const std::string& Name, bool Available);
 
 // [any] Reference count of a loaded module; 0 when not loaded.
 int ModuleRefCount(HMODULE Module);
+
+// [any] Why the latest failed LoadLibraryW on this thread failed, in the
+// order the reasons arose, as a person can act on them: the dynamic linker's
+// message for a file it cannot load (a library it needs is missing, the file
+// is no shared library), a failed DllMain, and what that module's own
+// initialization said through AddLoadFailureReason (which library it could
+// not find, which entry point is missing). A load that succeeds empties the
+// list; nested loads add to the list of the outermost one.
+std::vector<std::string> LoadFailureReasons();
+// [any] Adds a reason to the load running on this thread; a module's
+// initialization calls it when it fails.
+void AddLoadFailureReason(const std::string& Text);
 
 // [test] The version GetVersionExW reports (as an older or newer system
 // would); ResetOsVersion goes back to 10.0 build 19045.

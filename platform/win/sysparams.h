@@ -215,6 +215,7 @@ namespace zt::platform {
 
 // [test] Screen size in pixels. The work area follows it (the screen less a
 // 40-pixel task bar at the bottom) until SetWorkArea sets one of its own.
+// Both, and ResetSystemParameters, tell the monitor listeners (windowing.h).
 void SetScreenSize(int Width, int Height);
 // [test] The work area that SPI_GETWORKAREA reports.
 void SetWorkArea(const RECT& Area);

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "win/clock.h"
+#include "win/gdi.h"
 #include "win/input.h"
 #include "win/internal_windows.h"
 #include "win/kernel.h"
@@ -23,7 +24,7 @@ void SetCursorPosRaw(POINT Pos);  // input.cpp
 
 namespace {
 
-enum class Kind { Move, Down, Up, Wheel, HWheel, KeyDown, KeyUp, Char, Touch, Gesture };
+enum class Kind { Move, Down, Up, Wheel, HWheel, KeyDown, KeyUp, Char, Touch, Gesture, Drop };
 
 // One injected event, before routing.
 struct RawInput {
@@ -50,6 +51,7 @@ struct RawInput {
 void ReleaseHandle(const RawInput& Ev) {
   if (Ev.What == Kind::Touch) CloseTouchInputHandleImpl(reinterpret_cast<HTOUCHINPUT>(Ev.Handle));
   if (Ev.What == Kind::Gesture) CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(Ev.Handle));
+  if (Ev.What == Kind::Drop) DragFinish(reinterpret_cast<HDROP>(Ev.Handle));
 }
 
 // Double-click bookkeeping: the last button press taken.
@@ -111,6 +113,8 @@ void Wake() {
   }
 }
 
+bool IsTouch(Kind K);
+
 void Push(RawInput Ev) {
   {
     InputQueue& q = Q();
@@ -118,7 +122,7 @@ void Push(RawInput Ev) {
     Ev.Seq = q.NextSeq++;
     Ev.Time = GetTickCount();
     Ev.Extra = q.Extra;
-    if (Ev.What != Kind::Touch && Ev.What != Kind::Gesture) GetCursorPos(&Ev.Pt);
+    if (!IsTouch(Ev.What)) GetCursorPos(&Ev.Pt);
     q.Events.push_back(Ev);
   }
   Wake();
@@ -233,7 +237,8 @@ Routed Route(const RawInput& Ev) {
       return r;
     }
     case Kind::Touch:
-    case Kind::Gesture: {
+    case Kind::Gesture:
+    case Kind::Drop: {
       HWND target = Ev.Target && IsWindow(Ev.Target) ? Ev.Target : nullptr;
       if (!Ev.Target) target = HitTestScreen(Ev.Pt, &r.Hit);
       if (!target) {
@@ -241,6 +246,11 @@ Routed Route(const RawInput& Ev) {
         return r;
       }
       r.Msg.hwnd = target;
+      if (Ev.What == Kind::Drop) {
+        r.Msg.message = WM_DROPFILES;
+        r.Msg.wParam = static_cast<WPARAM>(Ev.Handle);
+        return r;
+      }
       r.Msg.message = Ev.What == Kind::Touch ? WM_TOUCH : WM_GESTURE;
       r.Msg.wParam = Ev.What == Kind::Touch ? MAKEWPARAM(static_cast<WORD>(Ev.Count), 0) : Ev.Gesture.dwID;
       r.Msg.lParam = Ev.Handle;
@@ -283,7 +293,7 @@ Routed Route(const RawInput& Ev) {
 }
 
 bool IsMouse(Kind K) { return K == Kind::Move || K == Kind::Down || K == Kind::Up || K == Kind::Wheel || K == Kind::HWheel; }
-bool IsTouch(Kind K) { return K == Kind::Touch || K == Kind::Gesture; }
+bool IsTouch(Kind K) { return K == Kind::Touch || K == Kind::Gesture || K == Kind::Drop; }
 
 // The queue category of an event (touch and gestures count as buttons).
 UINT CategoryOf(Kind K) {
@@ -584,6 +594,27 @@ void Gesture(const GESTUREINFO& Info) {
   }
   ev.Handle = reinterpret_cast<LPARAM>(NewGestureInfoHandle(ev.Gesture));
   Push(ev);
+}
+
+HDROP DropFiles(int X, int Y, const std::vector<std::u16string>& Names) {
+  InstallQueueSources();
+  LRESULT hit = HTNOWHERE;
+  HWND target = HitTestScreen(POINT{X, Y}, &hit);
+  for (; target; target = (GetWindowLongPtrW(target, GWL_STYLE) & WS_CHILD) ? GetParent(target) : nullptr)
+    if (GetWindowLongPtrW(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) break;
+  if (!target) return nullptr;
+  POINT client{X, Y};
+  ScreenToClient(target, &client);
+  RECT c{};
+  GetClientRect(target, &c);
+  HDROP h = NewDrop(Names.data(), Names.size(), client, !PtInRect(&c, client));
+  RawInput ev;
+  ev.What = Kind::Drop;
+  ev.Target = target;
+  ev.Pt = POINT{X, Y};
+  ev.Handle = reinterpret_cast<LPARAM>(h);
+  Push(ev);
+  return h;
 }
 
 LRESULT TouchHitTest(const TOUCH_HIT_TESTING_INPUT& Input, HWND* Target) {

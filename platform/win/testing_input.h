@@ -5,7 +5,7 @@
 // state exactly as real input. Events carry the manual clock's time and the
 // cursor position in MSG.time and MSG.pt.
 //
-// Touch and gesture messages are queued the same way; the touch hit test
+// Touch, gesture and dropped-file messages are queued the same way; the touch hit test
 // is a query sent at once.
 //
 // Injection updates the physical state at once (GetAsyncKeyState, the cursor
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "win/drop_files.h"
 #include "win/touch.h"
 #include "win/types.h"
 
@@ -66,8 +67,15 @@ void Gesture(const GESTUREINFO& Info);
 // TOUCH_HIT_TESTING_CLIENT, or its nearest such ancestor; returns that
 // window's answer (0 when there is none) and the window in *Target.
 LRESULT TouchHitTest(const TOUCH_HIT_TESTING_INPUT& Input, HWND* Target = nullptr);
-// [test] Queued input that no message took yet is dropped (with the touch
-// and gesture handles it carried).
+// [test] Files dropped at a screen point: the window there, or its nearest
+// ancestor, that accepts files (WS_EX_ACCEPTFILES) gets WM_DROPFILES,
+// queued with the other input, with an HDROP of the names and the point in
+// its client coordinates. Returns the HDROP (the window frees it with
+// DragFinish; it is freed when the window is gone before the message is
+// taken); null when no window there accepts files.
+HDROP DropFiles(int X, int Y, const std::vector<std::u16string>& Names);
+// [test] Queued input that no message took yet is dropped (with the touch,
+// gesture and drop handles it carried).
 void ClearPendingInput();
 // [test] Dispatches every message the calling thread has (posted, input,
 // paint, due timers) until none is left; returns how many it dispatched. It

@@ -19,6 +19,7 @@
 //   areas exactly.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "win/messages.h"
@@ -95,6 +96,31 @@ constexpr UINT WM_SIZING = 0x0214;
 constexpr UINT WM_MOVING = 0x0216;
 constexpr UINT WM_MOUSEHOVER = 0x02A1;
 constexpr UINT WM_NCMOUSELEAVE = 0x02A2;
+constexpr UINT WM_DISPLAYCHANGE = 0x007E;
+constexpr UINT WM_TABLET_QUERYSYSTEMGESTURESTATUS = 0x02CC;
+
+// The edge a WM_SIZING drag moves (wParam; lParam: the proposed window
+// rectangle, a RECT* the window may change).
+constexpr WPARAM WMSZ_LEFT = 1;
+constexpr WPARAM WMSZ_RIGHT = 2;
+constexpr WPARAM WMSZ_TOP = 3;
+constexpr WPARAM WMSZ_TOPLEFT = 4;
+constexpr WPARAM WMSZ_TOPRIGHT = 5;
+constexpr WPARAM WMSZ_BOTTOM = 6;
+constexpr WPARAM WMSZ_BOTTOMLEFT = 7;
+constexpr WPARAM WMSZ_BOTTOMRIGHT = 8;
+
+// The pen and touch services a window switches off in its answer to
+// WM_TABLET_QUERYSYSTEMGESTURESTATUS (0: all of them on).
+constexpr LRESULT TABLET_DISABLE_PRESSANDHOLD = 0x00000001;
+constexpr LRESULT TABLET_DISABLE_PENTAPFEEDBACK = 0x00000008;
+constexpr LRESULT TABLET_DISABLE_PENBARRELFEEDBACK = 0x00000010;
+constexpr LRESULT TABLET_DISABLE_TOUCHUIFORCEON = 0x00000100;
+constexpr LRESULT TABLET_DISABLE_TOUCHUIFORCEOFF = 0x00000200;
+constexpr LRESULT TABLET_DISABLE_TOUCHSWITCH = 0x00008000;
+constexpr LRESULT TABLET_DISABLE_FLICKS = 0x00010000;
+constexpr LRESULT TABLET_DISABLE_SMOOTHSCROLLING = 0x00080000;
+constexpr LRESULT TABLET_DISABLE_FLICKFALLBACKKEYS = 0x00100000;
 
 // ShowWindow commands.
 constexpr int SW_HIDE = 0;
@@ -330,7 +356,7 @@ struct TRACKMOUSEEVENT {
   DWORD dwHoverTime;
 };
 static_assert(sizeof(TRACKMOUSEEVENT) == 24);
-// [the window's thread] TME_LEAVE (with TME_NONCLIENT for the non-client
+// [gui] TME_LEAVE (with TME_NONCLIENT for the non-client
 // area) starts tracking hwndTrack; when the mouse is not over that area of
 // the window now, the leave message is posted at once. TME_CANCEL ends the
 // tracking of hwndTrack without a message; TME_QUERY fills the structure
@@ -342,7 +368,9 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* lpEventTrack);
 UINT GetDoubleClickTime();
 BOOL SetDoubleClickTime(UINT uInterval);  // 0: the default, 500 ms
 
-// Layered windows: recorded, not composed.
+// Layered windows: recorded, not composed. UpdateLayeredWindow keeps the
+// picture it is given (hdcSrc at pptSrc, psize pixels; hdcSrc null: only the
+// position, size and blend change) so tests can read it (LayeredOf).
 constexpr DWORD LWA_COLORKEY = 0x00000001;
 constexpr DWORD LWA_ALPHA = 0x00000002;
 constexpr DWORD ULW_COLORKEY = 0x00000001;
@@ -503,6 +531,13 @@ struct MonitorSetup {
   UINT Dpi = 96;  // the effective density GetDpiForMonitor reports
 };
 void SetMonitors(const std::vector<MonitorSetup>* Monitors);  // null: back to the default
+// [any] Listeners told (on the thread that made the change, no lock held)
+// whenever the monitors may have changed: SetMonitors, SetScreenSize and
+// SetWorkArea (sysparams.h). Adding one twice, or removing one that is not
+// there, does nothing.
+using MonitorListener = void (*)(void* Context);
+void AddMonitorListener(MonitorListener Listener, void* Context);
+void RemoveMonitorListener(MonitorListener Listener, void* Context);
 // [any] The effective density of a monitor, 0 for an unknown handle.
 UINT MonitorDpi(HMONITOR Monitor);
 
@@ -510,9 +545,16 @@ UINT MonitorDpi(HMONITOR Monitor);
 struct LayeredState {
   bool Set = false;       // SetLayeredWindowAttributes was called
   COLORREF Key = 0;
-  BYTE Alpha = 255;
+  BYTE Alpha = 255;       // the constant alpha of the last call of either kind
   DWORD Flags = 0;
   int Updates = 0;        // UpdateLayeredWindow calls
+  // The picture of the last UpdateLayeredWindow that gave one (0xAARRGGBB
+  // words as the source DC held them, top-down) and the blend of the last
+  // call that gave one.
+  int Width = 0, Height = 0;
+  std::vector<std::uint32_t> Pixels;
+  BLENDFUNCTION Blend{};
+  std::uint32_t At(int X, int Y) const { return Pixels[static_cast<std::size_t>(Y) * Width + X]; }
 };
 LayeredState LayeredOf(HWND Wnd);
 struct CaretState {

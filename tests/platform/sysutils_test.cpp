@@ -353,7 +353,7 @@ TEST(SystemVersion, ComesFromThePlatformAndComparesMajorThenMinor) {
   EXPECT_EQ(Win32BuildNumber(), 9200);
   OSVERSIONINFOEXW ex{};
   ex.dwOSVersionInfoSize = sizeof ex;
-  ASSERT_TRUE(GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&ex)));
+  ASSERT_TRUE(GetVersionExW(&ex));
   EXPECT_EQ(ex.dwMajorVersion, 7u);
   EXPECT_EQ(ex.dwPlatformId, VER_PLATFORM_WIN32_NT);
   OSVERSIONINFOW bad{};

@@ -16,13 +16,6 @@ F Bound(const char* Name) {
   return user32 ? reinterpret_cast<F>(GetProcAddress(user32, Name)) : nullptr;
 }
 
-std::vector<Entry> Of(UINT Msg) {
-  std::vector<Entry> out;
-  for (auto& e : Log())
-    if (e.Msg == Msg) out.push_back(e);
-  return out;
-}
-
 TEST_F(WindowingTest, UserModuleExportsTheTouchAndGestureFunctions) {
   for (const char* name : {"GetTouchInputInfo", "CloseTouchInputHandle", "RegisterTouchHitTestingWindow",
                            "EvaluateProximityToRect", "PackTouchHitTestingProximityEvaluation", "SetGestureConfig",

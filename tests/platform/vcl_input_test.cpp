@@ -9,16 +9,21 @@
 #include <vector>
 
 #include "support/geometry.h"
+#include "vcl_test_support.h"
 #include "vcl/controls.h"
 #include "vcl/forms.h"
+#include "vcl/touch_manager.h"
 #include "win/clock.h"
 #include "win/gdi.h"
 #include "win/input.h"
 #include "win/windowing.h"
 #include "win/testing_input.h"
+#include "win/touch.h"
 
 namespace {
 
+using zt::test::Place;
+using zt::test::ShownForm;
 using zt::testing::Button;
 
 class VclInput : public ::testing::Test {
@@ -34,15 +39,6 @@ class VclInput : public ::testing::Test {
     zt::platform::ResetWindowingState();
     zt::platform::Clock::SetManual(false);
   }
-  // A borderless form on the screen: its client area starts at (X, Y).
-  static TForm* ShownForm(int X, int Y, int W, int H) {
-    TForm* form = TForm::Create(nullptr);
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(X, Y, W, H);
-    form->Show();
-    Application->ProcessMessages();
-    return form;
-  }
   static void Pump() { Application->ProcessMessages(); }
 
  public:
@@ -51,17 +47,15 @@ class VclInput : public ::testing::Test {
   void Left(TObject*) { FLog->push_back("form leave"); }
 };
 
-// A windowless control that logs its mouse input and answers a hot
-// rectangle of its own.
-class Probe : public TControl {
+// A control that logs its presses, enters and leaves, by its name.
+template <typename Base>
+class Logging : public Base {
  public:
-  VCL_CREATE(Probe)
-  explicit Probe(TComponent* AOwner) : TControl(AOwner) {}
-  RECT Hot{0, 0, -1, -1};  // empty right/bottom below left/top: the bounds
+  explicit Logging(TComponent* AOwner) : Base(AOwner) {}
   std::vector<std::string>* Log = nullptr;
-  RECT ClientRect() const override { return Hot.right < Hot.left ? TControl::ClientRect() : Hot; }
   void Say(const std::string& What) {
-    if (Log) Log->push_back(Name().empty() ? What : std::string(Name().begin(), Name().end()) + " " + What);
+    const UnicodeString& n = this->Name();
+    if (Log) Log->push_back(n.empty() ? What : std::string(n.begin(), n.end()) + " " + What);
   }
 
  protected:
@@ -72,22 +66,44 @@ class Probe : public TControl {
   void Dispatch(TMessage& Message) override {
     if (Message.Msg == CM_MOUSEENTER) Say("enter");
     if (Message.Msg == CM_MOUSELEAVE) Say("leave");
-    TControl::Dispatch(Message);
+    Base::Dispatch(Message);
+  }
+};
+
+// A windowless one that may answer a hot rectangle of its own.
+class Probe : public Logging<TControl> {
+ public:
+  VCL_CREATE(Probe)
+  explicit Probe(TComponent* AOwner) : Logging(AOwner) {}
+  RECT Hot{0, 0, -1, -1};  // empty right/bottom below left/top: the bounds
+  RECT ClientRect() const override { return Hot.right < Hot.left ? TControl::ClientRect() : Hot; }
+};
+
+// A windowed one that may change its window class.
+class WinProbe : public Logging<TWinControl> {
+ public:
+  VCL_CREATE(WinProbe)
+  explicit WinProbe(TComponent* AOwner) : Logging(AOwner) {}
+  bool NoDoubleClicks = false;
+  HCURSOR ClassCursor = nullptr;
+  bool OwnClassCursor = false;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override {
+    TWinControl::CreateParams(Params);
+    if (NoDoubleClicks) Params.ClassStyle &= ~CS_DBLCLKS;
+    if (OwnClassCursor) Params.ClassCursor = ClassCursor;
   }
 };
 
 TEST_F(VclInput, TheControlUnderTheMouseIsFoundByItsHotRectangle) {
   TForm* form = ShownForm(40, 40, 200, 150);
   std::vector<std::string> log;
-  auto* wide = Probe::Create(form);  // reaches 5 pixels beyond its bounds
-  wide->SetBounds(50, 50, 20, 20);
+  auto* wide = Place<Probe>(form, 50, 50, 20, 20);  // reaches 5 pixels beyond its bounds
   wide->Hot = RECT{-5, -5, 25, 25};
   wide->Log = &log;
-  wide->SetParent(form);
-  auto* narrow = Probe::Create(form);  // only its middle takes the mouse
-  narrow->SetBounds(100, 50, 20, 20);
+  auto* narrow = Place<Probe>(form, 100, 50, 20, 20);  // only its middle takes the mouse
   narrow->Hot = RECT{5, 5, 15, 15};
-  narrow->SetParent(form);
 
   const struct {
     POINT At;
@@ -106,58 +122,28 @@ TEST_F(VclInput, TheControlUnderTheMouseIsFoundByItsHotRectangle) {
   form->Free();
 }
 
-// A windowed control that logs like Probe and may change its window class.
-class WinProbe : public TWinControl {
- public:
-  VCL_CREATE(WinProbe)
-  explicit WinProbe(TComponent* AOwner) : TWinControl(AOwner) {}
-  std::vector<std::string>* Log = nullptr;
-  bool NoDoubleClicks = false;
-  HCURSOR ClassCursor = nullptr;
-  bool OwnClassCursor = false;
-  void Say(const std::string& What) {
-    if (Log) Log->push_back(std::string(Name().begin(), Name().end()) + " " + What);
-  }
-
- protected:
-  void CreateParams(TCreateParams& Params) override {
-    TWinControl::CreateParams(Params);
-    if (NoDoubleClicks) Params.ClassStyle &= ~CS_DBLCLKS;
-    if (OwnClassCursor) Params.ClassCursor = ClassCursor;
-  }
-  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override {
-    Say("down " + std::to_string(Button) + " " + std::to_string(Shift.Bits()));
-  }
-  void Dispatch(TMessage& Message) override {
-    if (Message.Msg == CM_MOUSEENTER) Say("enter");
-    if (Message.Msg == CM_MOUSELEAVE) Say("leave");
-    TWinControl::Dispatch(Message);
-  }
-};
-
 TEST_F(VclInput, TheWindowClassFollowsCreateParams) {
   TForm* form = ShownForm(40, 40, 300, 200);
   std::vector<std::string> log;
-  auto* dbl = WinProbe::Create(form);
-  dbl->SetName(u"dbl");
-  dbl->SetBounds(10, 10, 50, 50);
-  dbl->Log = &log;
-  auto* plain = WinProbe::Create(form);
-  plain->SetName(u"plain");
-  plain->SetBounds(100, 10, 50, 50);
-  plain->NoDoubleClicks = true;
-  plain->Log = &log;
-  auto* hand = WinProbe::Create(form);
-  hand->SetName(u"hand");
-  hand->SetBounds(10, 100, 50, 50);
-  hand->OwnClassCursor = true;
-  hand->ClassCursor = LoadCursorW(nullptr, IDC_HAND);
-  auto* bare = WinProbe::Create(form);  // no class cursor: the cursor stays
-  bare->SetName(u"bare");
-  bare->SetBounds(100, 100, 50, 50);
-  bare->OwnClassCursor = true;
-  for (TControl* c : {dbl, plain, hand, bare}) c->SetParent(form);
+  // The window is made when the control is placed: the window class is
+  // chosen before.
+  auto make = [&](const char16_t* Name, int X, int Y, bool Double, bool OwnCursor, HCURSOR Cursor) {
+    auto* c = WinProbe::Create(form);
+    c->SetName(Name);
+    c->NoDoubleClicks = !Double;
+    c->OwnClassCursor = OwnCursor;
+    c->ClassCursor = Cursor;
+    c->Log = &log;
+    c->SetBounds(X, Y, 50, 50);
+    c->SetParent(form);
+    return c;
+  };
+  WinProbe* dbl = make(u"dbl", 10, 10, true, false, nullptr);
+  WinProbe* plain = make(u"plain", 100, 10, false, false, nullptr);
+  WinProbe* hand = make(u"hand", 10, 100, true, true, LoadCursorW(nullptr, IDC_HAND));
+  WinProbe* bare = make(u"bare", 100, 100, true, true, nullptr);  // no class cursor: the cursor stays
   Pump();
+  log.clear();
 
   for (WinProbe* c : {dbl, plain}) {
     const POINT p = c->ClientToScreen(POINT{5, 5});
@@ -166,8 +152,8 @@ TEST_F(VclInput, TheWindowClassFollowsCreateParams) {
     zt::testing::Click(p.x, p.y);
     Pump();
   }
-  EXPECT_EQ(log, (std::vector<std::string>{"dbl enter", "dbl down 0 8", "dbl down 0 72", "dbl leave", "plain enter",
-                                           "plain down 0 8", "plain down 0 8"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"dbl enter", "dbl down 0 8 5,5", "dbl down 0 72 5,5", "dbl leave",
+                                           "plain enter", "plain down 0 8 5,5", "plain down 0 8 5,5"}));
 
   const struct {
     WinProbe* Over;
@@ -186,16 +172,9 @@ TEST_F(VclInput, EnterAndLeaveFollowTheMouseAcrossControlsAndWindows) {
   TForm* form = ShownForm(40, 40, 300, 200);
   form->SetName(u"form");
   std::vector<std::string> log;
-  auto* a = Probe::Create(form);
-  a->SetName(u"a");
-  a->SetBounds(10, 10, 40, 40);
-  auto* b = Probe::Create(form);
-  b->SetName(u"b");
-  b->SetBounds(60, 10, 40, 40);
-  auto* w = WinProbe::Create(form);
-  w->SetName(u"w");
-  w->SetBounds(110, 10, 40, 40);
-  for (TControl* c : {static_cast<TControl*>(a), static_cast<TControl*>(b), static_cast<TControl*>(w)}) c->SetParent(form);
+  auto* a = Place<Probe>(form, 10, 10, 40, 40, u"a");
+  auto* b = Place<Probe>(form, 60, 10, 40, 40, u"b");
+  auto* w = Place<WinProbe>(form, 110, 10, 40, 40, u"w");
   a->Log = b->Log = w->Log = &log;
   form->OnMouseEnter = TNotifyEvent::Bind<&VclInput::Entered>(this);
   form->OnMouseLeave = TNotifyEvent::Bind<&VclInput::Left>(this);
@@ -241,13 +220,9 @@ TEST_F(VclInput, EnterAndLeaveFollowTheMouseAcrossControlsAndWindows) {
 
 TEST_F(VclInput, CursorsComeFromTheScreenTheControlUnderTheMouseOrTheWindow) {
   TForm* form = ShownForm(40, 40, 300, 200);
-  auto* a = Probe::Create(form);
-  a->SetBounds(10, 10, 40, 40);
+  auto* a = Place<Probe>(form, 10, 10, 40, 40);
   a->SetCursor(crHandPoint);
-  a->SetParent(form);
-  auto* b = Probe::Create(form);
-  b->SetBounds(60, 10, 40, 40);
-  b->SetParent(form);
+  auto* b = Place<Probe>(form, 60, 10, 40, 40);
   form->SetCursor(crIBeam);
   Pump();
   auto moveTo = [&](TControl* C) {
@@ -278,10 +253,8 @@ TEST_F(VclInput, CursorsComeFromTheScreenTheControlUnderTheMouseOrTheWindow) {
 TEST_F(VclInput, MouseMessagesCarryTheirOriginInTheShiftState) {
   TForm* form = ShownForm(40, 40, 200, 150);
   std::vector<std::string> log;
-  auto* p = Probe::Create(form);
-  p->SetBounds(10, 10, 40, 40);
+  auto* p = Place<Probe>(form, 10, 10, 40, 40);
   p->Log = &log;
-  p->SetParent(form);
   Pump();
   const POINT at = p->ClientToScreen(POINT{5, 5});
   const struct {
@@ -307,6 +280,145 @@ TEST_F(VclInput, MouseMessagesCarryTheirOriginInTheShiftState) {
     EXPECT_EQ(ExtraInfoToShiftState(k.Extra).Bits(), k.Want);
   }
   zt::testing::SetInputExtraInfo(0);
+  form->Free();
+}
+
+TEST_F(VclInput, TheDragTargetIsTheWindowlessChildOrTheControlOfTheWindowThere) {
+  TForm* form = ShownForm(40, 40, 300, 200);
+  auto* enabled = Place<Probe>(form, 10, 10, 40, 40);
+  auto* disabled = Place<Probe>(form, 60, 10, 40, 40);
+  disabled->SetEnabled(false);
+  auto* panel = Place<TWinControl>(form, 110, 10, 80, 80);
+  // A window of no control inside the panel.
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &DefWindowProcW;
+  wc.lpszClassName = u"ZtForeignChild";
+  RegisterClassW(&wc);
+  HWND foreign = CreateWindowExW(0, u"ZtForeignChild", u"", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, panel->Handle(),
+                                 nullptr, nullptr, nullptr);
+  ASSERT_NE(foreign, nullptr);
+  const struct {
+    TControl* In;
+    POINT At;
+    bool AllowDisabled;
+    TControl* Want;
+  } cases[] = {
+      {enabled, {5, 5}, false, enabled}, {disabled, {5, 5}, false, form}, {disabled, {5, 5}, true, disabled},
+      {panel, {50, 50}, false, panel},   {panel, {15, 15}, false, panel},  // over the foreign window
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(FindDragTarget(k.In->ClientToScreen(k.At), k.AllowDisabled), k.Want) << k.At.x << " " << k.AllowDisabled;
+  EXPECT_EQ(FindVCLWindow(panel->ClientToScreen(POINT{15, 15})), panel);
+  EXPECT_EQ(FindDragTarget(POINT{900, 900}, true), nullptr);
+  DestroyWindow(foreign);
+  UnregisterClassW(u"ZtForeignChild", nullptr);
+  form->Free();
+}
+
+// What the stock controls' events report, by the sender's name.
+class EventLog : public TObject {
+ public:
+  std::vector<std::string> Lines;
+  void Add(const char* What, TObject* Sender) {
+    const UnicodeString& n = static_cast<TComponent*>(Sender)->Name();
+    Lines.push_back(std::string(What) + " " + std::string(n.begin(), n.end()));
+  }
+  void OnClick(TObject* Sender) { Add("click", Sender); }
+  void OnDblClick(TObject* Sender) { Add("dblclick", Sender); }
+  void OnEnter(TObject* Sender) { Add("enter", Sender); }
+  void OnLeave(TObject* Sender) { Add("leave", Sender); }
+};
+
+TEST_F(VclInput, ARealWindowGetsDoubleClicksEnterLeaveAndCursors) {
+  TForm* form = ShownForm(40, 40, 300, 200);
+  form->SetName(u"form");
+  EventLog events;
+  form->OnClick = TNotifyEvent::Bind<&EventLog::OnClick>(&events);
+  form->OnDblClick = TNotifyEvent::Bind<&EventLog::OnDblClick>(&events);
+  TControl* hand = Place<TControl>(form, 10, 10, 40, 40, u"hand");
+  hand->SetCursor(crHandPoint);
+  TControl* beam = Place<TControl>(form, 60, 10, 40, 40, u"beam");
+  beam->SetCursor(crIBeam);
+  for (TControl* c : {hand, beam}) {
+    c->OnMouseEnter = TNotifyEvent::Bind<&EventLog::OnEnter>(&events);
+    c->OnMouseLeave = TNotifyEvent::Bind<&EventLog::OnLeave>(&events);
+  }
+  Pump();
+
+  // Two clicks on the form's own area within the double-click time.
+  const POINT free = form->ClientToScreen(POINT{150, 150});
+  zt::testing::Click(free.x, free.y);
+  zt::platform::Clock::AdvanceMs(200);
+  zt::testing::Click(free.x, free.y);
+  Pump();
+  EXPECT_EQ(events.Lines, (std::vector<std::string>{"click form", "dblclick form"}));
+
+  // Across the two controls and out again: each is entered and left, and
+  // the cursor follows.
+  events.Lines.clear();
+  struct Step {
+    TControl* Over;
+    LPCWSTR Cursor;
+  };
+  for (const Step& k : {Step{hand, IDC_HAND}, Step{beam, IDC_IBEAM}, Step{form, IDC_ARROW}}) {
+    const POINT p = k.Over == form ? free : k.Over->ClientToScreen(POINT{20, 20});
+    zt::testing::MoveMouse(p.x, p.y);
+    Pump();
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, k.Cursor));
+  }
+  EXPECT_EQ(events.Lines, (std::vector<std::string>{"enter hand", "leave hand", "enter beam", "leave beam"}));
+  form->Free();
+}
+
+// The gestures a control's handler got.
+class GestureLog : public TObject {
+ public:
+  std::vector<TGestureEventInfo> Seen;
+  void OnGesture(TObject*, const TGestureEventInfo& Info, bool& Handled) {
+    Seen.push_back(Info);
+    Handled = true;
+  }
+};
+
+TEST_F(VclInput, SystemGesturesReachTheControlUnderThemAsTheWindowConfiguredThem) {
+  TForm* form = ShownForm(40, 40, 300, 200);
+  TControl* pad = Place<TControl>(form, 10, 10, 100, 100);
+  GestureLog log;
+  pad->OnGesture = TGestureEvent::Bind<&GestureLog::OnGesture>(&log);
+  auto gesture = [&](DWORD Id, DWORD Flags, POINT Client, ULONGLONG Args) {
+    GESTUREINFO g{};
+    g.dwID = Id;
+    g.dwFlags = Flags;
+    const POINT s = pad->ClientToScreen(Client);
+    g.ptsLocation = POINTS{static_cast<SHORT>(s.x), static_cast<SHORT>(s.y)};
+    g.ullArguments = Args;
+    zt::testing::Gesture(g);
+    Pump();
+  };
+  gesture(GID_PAN, GF_BEGIN, POINT{20, 30}, 0);
+  ASSERT_EQ(log.Seen.size(), 1u);
+  EXPECT_EQ(log.Seen[0].GestureID, igiPan);
+  EXPECT_EQ(log.Seen[0].Location, (POINT{20, 30}));
+  EXPECT_TRUE(log.Seen[0].Flags.Contains(gfBegin));
+  // The window asked the system for what the form takes.
+  const auto config = zt::platform::GestureConfigOf(form->Handle());
+  ASSERT_EQ(config.size(), 5u);
+  EXPECT_EQ(config[1].dwID, GID_PAN);
+  EXPECT_EQ(config[1].dwWant & GC_PAN, GC_PAN);
+  EXPECT_EQ(zt::platform::OpenGestureInfoHandles(), 0);
+
+  // Press and tap: the second finger's place comes as an offset.
+  gesture(GID_PRESSANDTAP, GF_BEGIN, POINT{40, 50}, (ULONGLONG{0xFFFD} << 16) | 5);
+  ASSERT_EQ(log.Seen.size(), 2u);
+  EXPECT_EQ(log.Seen[1].GestureID, igiPressAndTap);
+  EXPECT_EQ(log.Seen[1].TapLocation, (POINT{45, 47}));
+
+  // A form that takes no pan blocks it when the gesture begins: the control
+  // never sees it.
+  form->Touch().SetInteractiveGestures(TInteractiveGestures{igZoom});
+  gesture(GID_PAN, GF_BEGIN, POINT{20, 30}, 0);
+  EXPECT_EQ(log.Seen.size(), 2u);
+  EXPECT_EQ(zt::platform::OpenGestureInfoHandles(), 0);
   form->Free();
 }
 

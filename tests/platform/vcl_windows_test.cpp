@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "support/geometry.h"
+#include "vcl_test_support.h"
 
 #include "vcl/controls.h"
 #include "vcl/forms.h"
 #include "win/windowing.h"
 
 namespace {
+
+using zt::test::Place;
+using zt::test::ShownForm;
 
 class VclWindows : public ::testing::Test {
  protected:
@@ -17,23 +21,12 @@ class VclWindows : public ::testing::Test {
     DoneForms();
     zt::platform::ResetWindowingState();
   }
-  static TForm* ShownForm(int X, int Y, int W, int H) {
-    TForm* form = TForm::Create(nullptr);
-    form->SetBorderStyle(bsNone);
-    form->SetBounds(X, Y, W, H);
-    form->Show();
-    return form;
-  }
 };
 
 TEST_F(VclWindows, BringToFrontAndSendToBackMoveTheWindow) {
   TForm* form = ShownForm(0, 0, 200, 200);
-  TWinControl* a = TWinControl::Create(form);
-  a->SetBounds(0, 0, 50, 50);
-  a->SetParent(form);
-  TWinControl* b = TWinControl::Create(form);
-  b->SetBounds(20, 20, 50, 50);
-  b->SetParent(form);
+  TWinControl* a = Place<TWinControl>(form, 0, 0, 50, 50);
+  TWinControl* b = Place<TWinControl>(form, 20, 20, 50, 50);
   const POINT overlap{30, 30};
   ASSERT_EQ(WindowFromPoint(overlap), b->Handle());
 
@@ -70,9 +63,7 @@ class Panel : public TWinControl {
 
 TEST_F(VclWindows, BoundsFollowTheWindowAndTheChildrenRealign) {
   TForm* form = ShownForm(0, 0, 400, 300);
-  Panel* panel = Panel::Create(form);
-  panel->SetBounds(10, 10, 100, 80);
-  panel->SetParent(form);
+  Panel* panel = Place<Panel>(form, 10, 10, 100, 80);
   TControl* inner = TControl::Create(form);
   inner->SetParent(panel);
   inner->SetAlign(alClient);

@@ -10,13 +10,6 @@ namespace {
 
 using zt::testing::Button;
 
-std::vector<Entry> Of(UINT Msg) {
-  std::vector<Entry> out;
-  for (auto& e : Log())
-    if (e.Msg == Msg) out.push_back(e);
-  return out;
-}
-
 TEST_F(WindowingTest, TransparentChildPassesThePointToTheWindowBelow) {
   HWND top = Top(100, 100, 200, 200);
   HWND under = Child(top, 0, 0, 100, 100);
