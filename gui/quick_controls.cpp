@@ -10,6 +10,8 @@
 #include "gui/quick_input.h"
 #include "gui/menu_queries.h"
 #include "gui/touch_tools.h"
+#include "vcl/touch_manager.h"
+#include "win/drop_files.h"
 #include "runtime/helpers.h"
 #include "vcl/forms.h"
 #include "win/input.h"
@@ -110,6 +112,15 @@ TQuickFont* ParentQuickFont(const TControl* Control) {
 // The new height of a scaled quick font: |Height x M / D| within 1..1000.
 float ScaledFontHeight(float Height, int M, int D) {
   return std::clamp(std::fabs(Height * static_cast<float>(M) / static_cast<float>(D)), 1.0f, 1000.0f);
+}
+
+// With the flick fallback keys the control takes no interactive gesture and
+// passes none to its parent.
+void DropGesturesForFlickKeys(TControl* Control) {
+  TTouchManager& t = Control->Touch();
+  if (!t.TabletOptions().Contains(toFlickFallbackKeys)) return;
+  t.SetInteractiveGestures(TInteractiveGestures{});
+  t.SetInteractiveGestureOptions(t.InteractiveGestureOptions() - igoParentPassthrough);
 }
 
 void ApplyMetrics(TWinControl* Form, TDispMetrics* Metrics) {
@@ -284,6 +295,10 @@ void TQuickGraphicControl::WndProc(TMessage& Message) {
         return;
       }
       break;
+    case CM_TABLETOPTIONSCHANGED:
+      TControl::WndProc(Message);
+      DropGesturesForFlickKeys(this);
+      return;
     case CM_CURSORCHANGED:
       // The platform shows it at once under the mouse when nothing has the
       // capture; the control holding the capture shows it wherever the
@@ -584,6 +599,10 @@ void TQuickWinControl::WndProc(TMessage& Message) {
     case WM_CAPTURECHANGED:
       WMCaptureChanged(Message);
       return;
+    case CM_TABLETOPTIONSCHANGED:
+      TWinControl::WndProc(Message);
+      DropGesturesForFlickKeys(this);
+      return;
     case WM_GESTURENOTIFY:
       // While a quick menu is open, a gesture outside it first offers the
       // menu to close; a menu that stays open blocks the window's gestures.
@@ -703,7 +722,7 @@ TExtraQuickCustomControl::TExtraQuickCustomControl(TComponent* AOwner) : TQuickC
 void TExtraQuickCustomControl::SetOnDropFiles(const TOnDropFilesEvent& Value) {
   ZT_ASSERT_GUI_THREAD();
   FOnDropFiles = Value;
-  // PENDING drop: if (HandleAllocated()) DragAcceptFiles(Handle(), FOnDropFiles ? TRUE : FALSE);
+  if (HandleAllocated()) DragAcceptFiles(Handle(), FOnDropFiles ? TRUE : FALSE);
 }
 
 void TExtraQuickCustomControl::SetOpaqueSolid(bool Value) {
@@ -717,12 +736,43 @@ void TExtraQuickCustomControl::SetOpaqueSolid(bool Value) {
 
 void TExtraQuickCustomControl::CreateWnd() {
   TQuickCustomControl::CreateWnd();
-  // PENDING drop: if (FOnDropFiles && HandleAllocated()) DragAcceptFiles(Handle(), TRUE);
+  if (FOnDropFiles && HandleAllocated()) DragAcceptFiles(Handle(), TRUE);
 }
 
 void TExtraQuickCustomControl::WndProc(TMessage& Message) {
-  // PENDING drop: WM_DROPFILES -> WMDropFiles
+  if (Message.Msg == WM_DROPFILES) {
+    WMDropFiles(Message);
+    return;
+  }
   TQuickCustomControl::WndProc(Message);
+}
+
+void TExtraQuickCustomControl::WMDropFiles(TMessage& Message) {
+  HDROP drop = reinterpret_cast<HDROP>(Message.WParam);
+  const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  if (count > 0 && FOnDropFiles) {
+    // Every name exactly as dropped: in full UTF-16 and at any length (a
+    // single-byte buffer of 260 would cut long names and turn characters the
+    // code page lacks into "?", naming other files or none).
+    TStringList* files = TStringList::Create();
+    for (UINT i = 0; i < count; ++i) {
+      const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+      UnicodeString name(length, u'\0');
+      if (length > 0) DragQueryFileW(drop, i, name.data(), length + 1);
+      files->Add(name);
+    }
+    POINT p{0, 0};
+    DragQueryPoint(drop, &p);
+    // The list is freed whatever the handler does.
+    struct TFree {
+      TStringList* L;
+      ~TFree() { L->Free(); }
+    } owner{files};
+    FOnDropFiles(this, files, p);
+  }
+  DragFinish(drop);
+  Message.Result = 0;
+  DefaultHandler(Message);
 }
 
 // ---------------------------------------------------------------------------

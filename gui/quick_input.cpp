@@ -163,6 +163,16 @@ POINT MapControlPoint(const TControl* Source, const TControl* Target, POINT Poin
   return Target->ScreenToClient(Source->ClientToScreen(Point));
 }
 
+void ForwardCaptionGesture(TControl* Caption, const TGestureEventInfo& EventInfo, bool& Handled) {
+  ZT_ASSERT_GUI_THREAD();
+  TWinControl* form = ParentFormOf(Caption);
+  if (!form) return;
+  TGestureEventInfo info = EventInfo;
+  info.Location = MapControlPoint(Caption, form, info.Location);
+  if (info.GestureID == igiPressAndTap) info.TapLocation = MapControlPoint(Caption, form, info.TapLocation);
+  Handled = form->Perform(CM_GESTURE, 0, reinterpret_cast<LPARAM>(&info)) != 0;
+}
+
 bool QuickInput_Init() { return true; }
 
 void QuickInput_Fini() { FreeAndNil(g_watch); }

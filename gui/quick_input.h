@@ -11,6 +11,7 @@
 #pragma once
 
 #include "vcl/controls.h"
+#include "vcl/touch_manager.h"
 #include "win/touch.h"
 #include "win/types.h"
 
@@ -80,20 +81,10 @@ bool RouteWheelToControlAtCursor(TControl* Control, TMessage& Message, bool AsCo
 POINT MapControlPoint(const TControl* Source, const TControl* Target, POINT Point);
 
 // [gui] The title bar hands a gesture to its form's gesture handler
-// (CM_GESTURE with a pointer to the record): the location, and the tap
-// location of a press-and-tap (identifier 263), converted from the caption's
-// client coordinates to the form's; Handled is the handler's answer. TInfo is
-// the platform's gesture record (GestureID, Location, TapLocation). Nothing
-// without a form.
-template <typename TInfo>
-void ForwardCaptionGesture(TControl* Caption, const TInfo& EventInfo, bool& Handled) {
-  TWinControl* form = ParentFormOf(Caption);
-  if (!form) return;
-  TInfo info = EventInfo;
-  info.Location = MapControlPoint(Caption, form, info.Location);
-  if (info.GestureID == 263) info.TapLocation = MapControlPoint(Caption, form, info.TapLocation);
-  Handled = form->Perform(CM_GESTURE, 0, reinterpret_cast<LPARAM>(&info)) != 0;
-}
+// (CM_GESTURE): the location, and the tap location of a press-and-tap
+// (igiPressAndTap), converted from the caption's client coordinates to the
+// form's; Handled is the handler's answer. Nothing without a form.
+void ForwardCaptionGesture(TControl* Caption, const TGestureEventInfo& EventInfo, bool& Handled);
 
 // [loading thread] Module steps: the weak references' watcher.
 bool QuickInput_Init();

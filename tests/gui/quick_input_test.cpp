@@ -8,6 +8,7 @@
 
 #include "gui/quick_input.h"
 #include "quick_test_support.h"
+#include "win/drop_files.h"
 #include "win/testing_input.h"
 
 namespace {
@@ -207,24 +208,15 @@ TEST_F(QuickInput, DoubleClicksEnterLeaveAndCursorsReachQuickControls) {
   root->Free();
 }
 
-// A gesture record as the platform's gesture handler takes it, and a form
-// that answers gestures and keeps the last one.
-struct TGesture {
-  int GestureID;
-  POINT Location, TapLocation;
-};
+// A form that keeps the last gesture it was given, and takes press-and-tap.
 class TGestureForm : public TForm {
  public:
   explicit TGestureForm(TComponent* AOwner) : TForm(AOwner) {}
   VCL_CREATE(TGestureForm)
-  TGesture Last{};
-  void WndProc(TMessage& Message) override {
-    if (Message.Msg == CM_GESTURE) {
-      Last = *reinterpret_cast<const TGesture*>(Message.LParam);
-      Message.Result = Last.GestureID == 263;
-      return;
-    }
-    TForm::WndProc(Message);
+  TGestureEventInfo Last{};
+  void DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) override {
+    Last = EventInfo;
+    Handled = EventInfo.GestureID == igiPressAndTap;
   }
 };
 
@@ -232,14 +224,84 @@ TEST_F(QuickInput, ACaptionHandsGesturesToItsFormInTheFormsCoordinates) {
   TGestureForm* form = TGestureForm::Create(nullptr);
   form->SetBounds(100, 100, 200, 100);
   auto* caption = Place(form, TQuickGraphicControl::Create(form), 10, 20, 100, 20);
-  for (int id : {260, 263}) {
+  for (int id : {igiPan, igiPressAndTap}) {
+    TGestureEventInfo info{};
+    info.GestureID = id;
+    info.Location = POINT{5, 6};
+    info.TapLocation = POINT{7, 8};
     bool handled = false;
-    ForwardCaptionGesture(caption, TGesture{id, POINT{5, 6}, POINT{7, 8}}, handled);
+    ForwardCaptionGesture(caption, info, handled);
+    EXPECT_EQ(form->Last.GestureID, id);
     EXPECT_EQ(form->Last.Location, (POINT{15, 26}));
-    EXPECT_EQ(form->Last.TapLocation, id == 263 ? (POINT{17, 28}) : (POINT{7, 8}));
-    EXPECT_EQ(handled, id == 263);
+    EXPECT_EQ(form->Last.TapLocation, id == igiPressAndTap ? (POINT{17, 28}) : (POINT{7, 8}));
+    EXPECT_EQ(handled, id == igiPressAndTap);
   }
   form->Free();
+}
+
+TEST_F(QuickInput, FlickFallbackKeysTakeTheInteractiveGesturesAway) {
+  TQuickGraphicControl* g = TQuickGraphicControl::Create(nullptr);
+  TQuickCustomControl* w = TQuickCustomControl::Create(nullptr);
+  for (TControl* c : {static_cast<TControl*>(g), static_cast<TControl*>(w)}) {
+    c->Touch().SetTabletOptions(TTabletOptions{toPressAndHold});
+    EXPECT_FALSE(c->Touch().InteractiveGestures().Empty());
+    c->Touch().SetTabletOptions(TTabletOptions{toFlickFallbackKeys});
+    EXPECT_TRUE(c->Touch().InteractiveGestures().Empty());
+    EXPECT_FALSE(c->Touch().InteractiveGestureOptions().Contains(igoParentPassthrough));
+    EXPECT_TRUE(c->Touch().InteractiveGestureOptions().Contains(igoPanInertia));
+  }
+  g->Free();
+  w->Free();
+}
+
+// Keeps the names and the point of the last drop.
+struct TDropLog {
+  std::vector<std::u16string> Names;
+  POINT Point{-1, -1};
+  int Drops = 0;
+  void Dropped(TObject*, TStringList* Files, POINT DropPoint) {
+    ++Drops;
+    Names.clear();
+    for (int i = 0; i < Files->Count(); ++i) Names.push_back(Files->Strings(i));
+    Point = DropPoint;
+  }
+  TOnDropFilesEvent Event() { return TOnDropFilesEvent::Bind<&TDropLog::Dropped>(this); }
+};
+
+bool DropAlive(HDROP Drop) { return DragQueryFileW(Drop, 0xFFFFFFFFu, nullptr, 0) != 0; }
+
+TEST_F(QuickInput, DroppedFilesReachTheHandlerExactlyAndAreAlwaysFinished) {
+  TDropLog log;
+  TExtraQuickCustomControl* c = TExtraQuickCustomControl::Create(nullptr);
+  c->SetBounds(200, 100, 100, 80);
+  c->SetOnDropFiles(log.Event());  // before the window: its creation accepts files
+  HWND wnd = c->Handle();
+  EXPECT_TRUE(GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+
+  // Names beyond the code page and longer than 259 characters come through
+  // as they were dropped.
+  const std::vector<std::u16string> names{u"/tmp/caf\u00e9.dls", u"/tmp/\u03a9.mid",
+                                          u"/tmp/" + std::u16string(300, u'x') + u".mid"};
+  HDROP drop = zt::testing::DropFiles(230, 120, names);
+  ASSERT_NE(drop, nullptr);
+  zt::testing::PumpMessages();
+  EXPECT_EQ(log.Drops, 1);
+  EXPECT_EQ(log.Names, names);
+  EXPECT_EQ(log.Point, (POINT{30, 20}));
+  EXPECT_FALSE(DropAlive(drop));
+
+  // Without a handler the window takes no files; a drop that comes anyway is
+  // still finished.
+  c->SetOnDropFiles(nullptr);
+  EXPECT_FALSE(GetWindowLongPtrW(wnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  EXPECT_EQ(zt::testing::DropFiles(230, 120, names), nullptr);
+  DragAcceptFiles(wnd, TRUE);
+  drop = zt::testing::DropFiles(230, 120, names);
+  ASSERT_NE(drop, nullptr);
+  zt::testing::PumpMessages();
+  EXPECT_EQ(log.Drops, 1);
+  EXPECT_FALSE(DropAlive(drop));
+  c->Free();
 }
 
 TEST_F(QuickInput, TheCaptureAndRightPressRecordsForgetAFreedControl) {

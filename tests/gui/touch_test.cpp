@@ -233,7 +233,9 @@ TEST_F(Touch, AGestureFirstOffersAnOpenMenuToCloseElseTheWindowBlocksGestures) {
     const auto config = zt::platform::GestureConfigOf(root->Handle());
     EXPECT_EQ(TFakeMenu::Open, !closes);
     if (closes) {
-      EXPECT_TRUE(config.empty());
+      // The platform's configuration from the control's touch settings.
+      ASSERT_FALSE(config.empty());
+      EXPECT_NE(config[0].dwID, 0u);
     } else {
       ASSERT_EQ(config.size(), 1u);
       EXPECT_EQ(config[0].dwID, 0u);
