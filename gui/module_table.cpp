@@ -2,6 +2,7 @@
 
 #include "gui/frame_painters.h"
 #include "gui/gui_thread.h"
+#include "gui/quick_controls.h"
 #include "gui/quick_input.h"
 #include "gui/touch_tools.h"
 
@@ -15,6 +16,7 @@ bool GuiThread_Init() {
 const TModuleStep kGuiModules[] = {
     {"GuiThread", &GuiThread_Init, &zt::gui::ClearGuiThread},
     {"BtnFrames", &BtnFrames_Init, &BtnFrames_Fini},
+    {"QuickControls", &QuickControls_Init, nullptr},
     {"QuickInput", &QuickInput_Init, &QuickInput_Fini},
     {"TouchTools", &TouchTools_Init, &TouchTools_Fini},
 };

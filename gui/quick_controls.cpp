@@ -14,6 +14,7 @@
 #include "win/drop_files.h"
 #include "runtime/helpers.h"
 #include "vcl/forms.h"
+#include "vcl/typinfo.h"
 #include "win/input.h"
 #include "win/paint.h"
 #include "win/windowing.h"
@@ -856,4 +857,14 @@ void KillFocusToForm(TWinControl* Control) {
     return;
   }
   ::SetFocus(nullptr);
+}
+
+bool QuickControls_Init() {
+  RegisterClassInfo<TQuickGraphicControl, TControl>("TQuickGraphicControl")
+      .Property<&TQuickGraphicControl::SetNoScroll>("NoScroll");
+  RegisterClassInfo<TQuickWinControl, TWinControl>("TQuickWinControl")
+      .Property<&TQuickWinControl::SetNoScroll>("NoScroll");
+  RegisterClassInfo<TQuickCustomControl, TQuickWinControl>("TQuickCustomControl");
+  RegisterClassInfo<TExtraQuickCustomControl, TQuickCustomControl>("TExtraQuickCustomControl");
+  return true;
 }

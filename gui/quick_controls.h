@@ -43,6 +43,7 @@ class TQuickGraphicControl : public TControl, public TQuickFlagsOwner {
   ~TQuickGraphicControl() override;
 
   // ---- Flags
+  // [gui] The control's own flag word.
   std::uint32_t QuickFlags() const override { return FFlags; }
   // [gui] Stores the word; csQuickTransparent replaces csOpaque while
   // QF_Transparent is set (and back); the canvas gets a copy.
@@ -67,10 +68,9 @@ class TQuickGraphicControl : public TControl, public TQuickFlagsOwner {
   // [gui] 0 normal, 1 fully faded, negative fading back toward 0.
   float Fade() const { return FFade; }
   // [gui] True while faded (or fading, also before the first frame) toward
-  // the disabled look. Setting it
-  // fades over about 600 ms toward opacity 100 (back to 256 with a 300 ms
-  // time constant, continuing from where the fade stands); a hidden control
-  // (IsControlHidden) jumps at once.
+  // the disabled look. Setting it fades over about 600 ms toward opacity
+  // 100 (back to 256 with a 300 ms time constant, continuing from where the
+  // fade stands); a hidden control (IsControlHidden) jumps at once.
   bool ShowDisabled() const;
   void SetShowDisabled(bool Value);
   // [gui] One frame of the fade on the animation timer; removes itself at
@@ -103,17 +103,28 @@ class TQuickGraphicControl : public TControl, public TQuickFlagsOwner {
   // invalidated and, unless loading, Resize called.
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   // [gui] Rect (own coordinates) within the outside rect, through the
-  // parent's root (InvalidateChildRect); nothing without parent.
+  // parent's root (InvalidateChildRect); nothing without parent. Invalidate:
+  // the whole outside rect.
   void InvalidateRect(const RECT& Rect);
   void Invalidate() override;
+  // [gui] The platform's reordering, then the parent root's paint list and
+  // the outside rect are invalidated.
   void SetZOrder(bool TopMost) override;
+  // [gui] Paints nothing; descendants paint into the canvas DIB.
   void Paint() override {}
+  // [gui] Hit testing (Solid), the design-time hit test, visibility, parent
+  // font, bounds (the hot rect), WM_PAINT, the right press and context menu
+  // and cursor rules, tablet options; the rest to the platform.
   void WndProc(TMessage& Message) override;
+  // [gui] After loading: the QuickFont follows the parent's or the
+  // platform font.
   void Loaded() override;
+  // [gui] Scales an own QuickFont (height within 1..1000) and the hot rect's
+  // reach beyond the control with it.
   void ChangeScale(int M, int D) override;
 
  protected:
-  // The windowless WM_PAINT: WParam a DC, LParam a TDIB* or 0.
+  // [gui] The windowless WM_PAINT: WParam a DC, LParam a TDIB* or 0.
   void WMPaint(TMessage& Message);
 
  private:
@@ -139,6 +150,7 @@ class TQuickWinControl : public TWinControl, public TQuickFlagsOwner {
   ~TQuickWinControl() override;
 
   // ---- Flags
+  // [gui] The control's own flag word.
   std::uint32_t QuickFlags() const override { return FFlags; }
   // [gui] Stores the word with the csOpaque / csQuickTransparent rule, then
   // UpdateWindowStyle.
@@ -148,6 +160,8 @@ class TQuickWinControl : public TWinControl, public TQuickFlagsOwner {
   // children or is a touch target registers its window for touch hit testing
   // (systems 6.2 and later).
   virtual void UpdateWindowStyle();
+  // [gui] One flag each, set through SetFlags (Solid as on the windowless
+  // base).
   bool Transparent() const { return FFlags & QF_Transparent; }
   bool Solid() const { return FFlags & QF_Solid; }
   void SetSolid(bool Value);
@@ -157,6 +171,7 @@ class TQuickWinControl : public TWinControl, public TQuickFlagsOwner {
   void SetNoScroll(bool Value);
 
   // ---- Font
+  // [gui] As on the windowless base.
   TQuickFont* QuickFont();
   bool HasQuickFont() const { return FQuickFont != nullptr; }
   void EnsureQuickFont();
@@ -172,7 +187,7 @@ class TQuickWinControl : public TWinControl, public TQuickFlagsOwner {
   // when Transparent or painting outside its client rect.
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   // [gui] With a window: Rect within the outside rect, through the parent's
-  // root when root-painted, else in its own window.
+  // root when root-painted, else in its own window. Invalidate: all of it.
   void InvalidateRect(const RECT& Rect);
   void Invalidate() override;
   // [gui] Rect within the outside rect through its own paint list.
@@ -180,22 +195,34 @@ class TQuickWinControl : public TWinControl, public TQuickFlagsOwner {
   void InvalidateAllInRoot();
   // [gui] A root-painted control updates its root's window.
   void Update() override;
+  // [gui] The platform's reordering (the window moves too), then the paint
+  // list and the outside rect are invalidated.
   void SetZOrder(bool TopMost) override;
   // [gui] The union of the margin-inclusive bounds of the visible children
   // that are not NoScroll: Mode 1 starts from (MaxInt, MaxInt, 0, 0), other
   // modes from (MaxInt, MaxInt, -MaxInt, -MaxInt).
   RECT GetChildrenBounds(int Mode) const;
+  // [gui] Visibility, the child list (metrics for new children), parent
+  // font, window moves, the background erase (QF_EraseBackground), capture
+  // loss, gestures while a menu is open, touch and tablet options; the rest
+  // to the platform.
   void WndProc(TMessage& Message) override;
+  // [gui] As on the windowless base.
   void Loaded() override;
   void ChangeScale(int M, int D) override;
 
  protected:
+  // [gui] The platform's parameters, without a window-class cursor.
   void CreateParams(TCreateParams& Params) override;
+  // [gui] The window, then UpdateWindowStyle.
   void CreateWnd() override;
+  // [gui] The platform's alignment with the root's list locked, then the
+  // list invalidated.
   void AlignControls(TControl* AControl, RECT& Rect) override;
   // [gui] The WM_CAPTURECHANGED rule: a control that is not the recorded
   // capturing control ends its press (left button up at (-1, -1)).
   void WMCaptureChanged(TMessage& Message);
+  // [gui] Sets or clears one flag through SetFlags.
   void SetFlag(std::uint32_t Flag, bool Value) { SetFlags(Value ? FFlags | Flag : FFlags & ~Flag); }
 
  private:
@@ -224,11 +251,15 @@ class TQuickCustomControl : public TQuickWinControl {
   // [gui] Starts the fade toward the disabled look (True) or back, as the
   // windowless base's ShowDisabled.
   void StartFade(bool Disabled);
+  // [gui] Paints nothing; descendants paint into the canvas DIB.
   void Paint() override {}
+  // [gui] WM_PAINT through the compositor, WM_NCHITTEST by Solid, the touch
+  // hit test.
   void WndProc(TMessage& Message) override;
 
  protected:
-  // Painting on a given DC: unless QF_NoOwnPaint, the canvas bound to it.
+  // [gui] Painting on a given DC: unless QF_NoOwnPaint, Paint with the
+  // canvas bound to it.
   void PaintWindow(HDC DC) override;
 
  private:
@@ -251,17 +282,21 @@ class TExtraQuickCustomControl : public TQuickCustomControl {
   // [gui] Setting the event makes the window accept dropped files (or not).
   const TOnDropFilesEvent& OnDropFiles() const { return FOnDropFiles; }
   void SetOnDropFiles(const TOnDropFilesEvent& Value);
-  // Opacity of the plain fill descendants paint without a picture.
+  // Opacity of the plain fill descendants paint without a picture (0..256).
   std::int32_t FillAlpha = 256;
   // [gui] True: Solid and Transparent (0x208); False: not Solid, Transparent.
   // Then Invalidate.
   void SetOpaqueSolid(bool Value);
+  // [gui] The flags descendants publish.
   bool NoFlicker() const { return QuickFlags() & QF_NoFlicker; }
   void SetNoFlicker(bool Value) { SetFlag(QF_NoFlicker, Value); }
   void SetTransparent(bool Value) { SetFlag(QF_Transparent, Value); }
+  // [gui] WM_DROPFILES: the names to OnDropFiles (when set), then the drop
+  // is always finished.
   void WndProc(TMessage& Message) override;
 
  protected:
+  // [gui] The window accepts dropped files when OnDropFiles is set.
   void CreateWnd() override;
 
  private:
@@ -302,3 +337,7 @@ bool IsWinControlHidden(TWinControl* Control);
 // [gui] When the control has the focus, it goes to the control's form (the
 // form's window itself), or away from every window without a form.
 void KillFocusToForm(TWinControl* Control);
+
+// [loading thread] Module step: registers the four bases and their published
+// properties (NoScroll) with the property registry.
+bool QuickControls_Init();

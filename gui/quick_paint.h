@@ -101,6 +101,7 @@ struct TFoundRgn {
 class TQuickPaintList : public TBufList {
  public:
   VCL_CREATE(TQuickPaintList)
+  // [gui] An empty, not valid list (order-keeping entries).
   TQuickPaintList();
   // [gui] Clear, then the buffers go.
   ~TQuickPaintList() override;

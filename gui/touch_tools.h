@@ -70,7 +70,9 @@ struct TTouchContact {
 class TTouchEngine : public TComponent {
  public:
   VCL_CREATE(TTouchEngine)
+  // [gui] An engine without window control or contacts (no owner).
   TTouchEngine();
+  // [gui] Frees the contact list.
   ~TTouchEngine() override;
 
   // [gui] The window's touch message: reads its inputs, updates the
@@ -93,7 +95,7 @@ class TTouchEngine : public TComponent {
 
   // [gui] Forgets the window control and every contact.
   void Reset();
-  // [gui] All contacts, in order.
+  // [gui] All contacts, in order (Contact unchecked).
   std::int32_t ContactCount() const { return FContacts->Count; }
   TTouchContact& Contact(std::int32_t Index) const {
     return *static_cast<TTouchContact*>((*FContacts)[Index]);
