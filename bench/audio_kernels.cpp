@@ -119,14 +119,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+    zt::bench::CollectRuns(runs, FRates, [](const Run& r) {
       const auto it = r.counters.find("bytes_per_second");
-      if (it == r.counters.end()) continue;
-      const std::string name = r.benchmark_name();
-      const auto slash = name.find('/');
-      FRates[name.substr(slash + 1)][name.substr(0, slash)] = it->second.value;
-    }
+      return it == r.counters.end() ? 0.0 : it->second.value;
+    });
   }
   void Finalize() override {
     ConsoleReporter::Finalize();

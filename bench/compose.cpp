@@ -111,12 +111,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const std::string name = r.benchmark_name();
-      const auto slash = name.find('/');
-      FTimes[name.substr(slash + 1)][name.substr(0, slash)] = r.GetAdjustedRealTime();
-    }
+    zt::bench::CollectRuns(runs, FTimes, [](const Run& r) { return r.GetAdjustedRealTime(); });
   }
   void Finalize() override {
     ConsoleReporter::Finalize();

@@ -110,11 +110,6 @@ TQuickFont* ParentQuickFont(const TControl* Control) {
   return p && p->HasQuickFont() ? p->QuickFont() : nullptr;
 }
 
-// The new height of a scaled quick font: |Height x M / D| within 1..1000.
-float ScaledFontHeight(float Height, int M, int D) {
-  return std::clamp(std::fabs(Height * static_cast<float>(M) / static_cast<float>(D)), 1.0f, 1000.0f);
-}
-
 // With the flick fallback keys the control takes no interactive gesture and
 // passes none to its parent.
 void DropGesturesForFlickKeys(TControl* Control) {
@@ -137,6 +132,50 @@ void ApplyMetrics(TWinControl* Form, TDispMetrics* Metrics) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// TQuickFontLink
+
+TQuickFontLink::~TQuickFontLink() { FreeAndNil(FFont); }
+
+TQuickFont* TQuickFontLink::Font() {
+  if (!FFont) {
+    FFont = TQuickFont::CreateForControl(FOwner);
+    FFont->OnChange = TNotifyEvent::Bind<&TQuickFontLink::Changed>(this);
+  }
+  return FFont;
+}
+
+void TQuickFontLink::Changed(TObject*) {
+  if (!FOwner->IsLoading() && !FTakingParent) FOwner->SetParentFont(false);
+  FOwner->Perform(CM_FONTCHANGED, 0, 0);
+}
+
+void TQuickFontLink::Assign(const TQuickFont* Source) { Font()->AssignFont(Source); }
+
+bool TQuickFontLink::IsStored() const { return !(FOwner->ParentFont() && ParentQuickFont(FOwner)); }
+
+void TQuickFontLink::ParentFontChanged() {
+  if (!FFont || !FOwner->ParentFont() || FOwner->IsLoading()) return;
+  if (TQuickFont* pf = ParentQuickFont(FOwner)) {
+    FTakingParent = true;
+    FFont->AssignFont(pf);
+    FTakingParent = false;
+  }
+}
+
+void TQuickFontLink::Loaded() {
+  if (!FFont) return;
+  if (FOwner->ParentFont())
+    FOwner->Perform(CM_PARENTFONTCHANGED, 0, 0);
+  else
+    FFont->SyncWithFont(&FOwner->Font());
+}
+
+void TQuickFontLink::Scale(int M, int D) {
+  if (!FFont || FOwner->ParentFont() || D == 0) return;
+  FFont->SetHeight(std::clamp(std::fabs(FFont->Height() * static_cast<float>(M) / static_cast<float>(D)), 1.0f, 1000.0f));
+}
+
+// ---------------------------------------------------------------------------
 // TQuickGraphicControl
 
 TQuickGraphicControl::TQuickGraphicControl(TComponent* AOwner) : TControl(AOwner) {
@@ -145,7 +184,6 @@ TQuickGraphicControl::TQuickGraphicControl(TComponent* AOwner) : TControl(AOwner
 }
 
 TQuickGraphicControl::~TQuickGraphicControl() {
-  FreeAndNil(FQuickFont);
   FreeAndNil(FCanvas);
   RemoveAnimCallbacksOf(this);
 }
@@ -156,11 +194,6 @@ void TQuickGraphicControl::SetFlags(std::uint32_t Flags) {
   ApplyTransparency(this, Flags);
   if (TQuickControlCanvasEx* c = QuickCanvasOf(this)) c->Flags = Flags;
 }
-
-void TQuickGraphicControl::SetNoFlicker(bool Value) { SetFlag(QF_NoFlicker, Value); }
-void TQuickGraphicControl::SetTransparent(bool Value) { SetFlag(QF_Transparent, Value); }
-void TQuickGraphicControl::SetPreciseHitTest(bool Value) { SetFlag(QF_PreciseHitTest, Value); }
-void TQuickGraphicControl::SetNoScroll(bool Value) { SetFlag(QF_NoScroll, Value); }
 
 void TQuickGraphicControl::SetSolid(bool Value) {
   SetFlag(QF_Solid, Value);
@@ -189,32 +222,13 @@ void TQuickGraphicControl::UpdateHotRect() {
     FHotRect = RECT{0, 0, Width(), Height()};
 }
 
-TQuickFont* TQuickGraphicControl::QuickFont() {
-  EnsureQuickFont();
-  return FQuickFont;
-}
-
-void TQuickGraphicControl::EnsureQuickFont() {
-  if (FQuickFont) return;
-  FQuickFont = TQuickFont::CreateForControl(this);
-  FQuickFont->OnChange = TNotifyEvent::Bind<&TQuickGraphicControl::QuickFontChanged>(this);
-}
-
-void TQuickGraphicControl::QuickFontChanged(TObject*) {
-  if (!IsLoading() && !FQuiet) SetParentFont(false);
-  Perform(CM_FONTCHANGED, 0, 0);
-}
-
 void TQuickGraphicControl::SetQuickFont(const TQuickFont* Font) {
   ZT_ASSERT_GUI_THREAD();
-  EnsureQuickFont();
-  FQuickFont->AssignFont(Font);
+  FQuickFont.Assign(Font);
   Invalidate();
 }
 
 bool TQuickGraphicControl::ShowDisabled() const { return FadesToDisabled(FFade, FFadeRunning); }
-
-bool TQuickGraphicControl::IsQuickFontStored() const { return !(ParentFont() && ParentQuickFont(this)); }
 
 void TQuickGraphicControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   ZT_ASSERT_GUI_THREAD();
@@ -272,13 +286,7 @@ void TQuickGraphicControl::WndProc(TMessage& Message) {
       return;
     case CM_PARENTFONTCHANGED:
       TControl::WndProc(Message);
-      if (ParentFont() && !IsLoading() && FQuickFont) {
-        if (TQuickFont* pf = ParentQuickFont(this)) {
-          FQuiet = true;
-          FQuickFont->AssignFont(pf);
-          FQuiet = false;
-        }
-      }
+      FQuickFont.ParentFontChanged();
       return;
     case WM_WINDOWPOSCHANGED:
       TControl::WndProc(Message);
@@ -316,17 +324,13 @@ void TQuickGraphicControl::WndProc(TMessage& Message) {
 
 void TQuickGraphicControl::Loaded() {
   TControl::Loaded();
-  if (!FQuickFont) return;
-  if (ParentFont())
-    Perform(CM_PARENTFONTCHANGED, 0, 0);
-  else
-    FQuickFont->SyncWithFont(&Font());
+  FQuickFont.Loaded();
 }
 
 void TQuickGraphicControl::ChangeScale(int M, int D) {
   ZT_ASSERT_GUI_THREAD();
   if (M == D || D == 0) return;
-  if (FQuickFont && !ParentFont()) FQuickFont->SetHeight(ScaledFontHeight(FQuickFont->Height(), M, D));
+  FQuickFont.Scale(M, D);
   const RECT ext{-FHotRect.left, -FHotRect.top, FHotRect.right - Width(), FHotRect.bottom - Height()};
   TControl::ChangeScale(M, D);
   FHotRect = RECT{-MulDiv(ext.left, M, D), -MulDiv(ext.top, M, D), Width() + MulDiv(ext.right, M, D),
@@ -405,7 +409,7 @@ TQuickWinControl::TQuickWinControl(TComponent* AOwner) : TWinControl(AOwner) {
   ControlStyle().Include(csOpaque);
 }
 
-TQuickWinControl::~TQuickWinControl() { FreeAndNil(FQuickFont); }
+TQuickWinControl::~TQuickWinControl() = default;
 
 void TQuickWinControl::SetFlags(std::uint32_t Flags) {
   ZT_ASSERT_GUI_THREAD();
@@ -429,33 +433,12 @@ void TQuickWinControl::SetSolid(bool Value) {
   SetFlag(QF_Solid, Value);
   ApplySolid(this, Value);
 }
-void TQuickWinControl::SetPreciseHitTest(bool Value) { SetFlag(QF_PreciseHitTest, Value); }
-void TQuickWinControl::SetNoScroll(bool Value) { SetFlag(QF_NoScroll, Value); }
-
-TQuickFont* TQuickWinControl::QuickFont() {
-  EnsureQuickFont();
-  return FQuickFont;
-}
-
-void TQuickWinControl::EnsureQuickFont() {
-  if (FQuickFont) return;
-  FQuickFont = TQuickFont::CreateForControl(this);
-  FQuickFont->OnChange = TNotifyEvent::Bind<&TQuickWinControl::QuickFontChanged>(this);
-}
-
-void TQuickWinControl::QuickFontChanged(TObject*) {
-  if (!IsLoading() && !FQuiet) SetParentFont(false);
-  Perform(CM_FONTCHANGED, 0, 0);
-}
 
 void TQuickWinControl::SetQuickFont(const TQuickFont* Font) {
   ZT_ASSERT_GUI_THREAD();
-  EnsureQuickFont();
-  FQuickFont->AssignFont(Font);
+  FQuickFont.Assign(Font);
   Invalidate();
 }
-
-bool TQuickWinControl::IsQuickFontStored() const { return !(ParentFont() && ParentQuickFont(this)); }
 
 void TQuickWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   ZT_ASSERT_GUI_THREAD();
@@ -574,13 +557,13 @@ void TQuickWinControl::WndProc(TMessage& Message) {
     }
     case CM_PARENTFONTCHANGED:
       TWinControl::WndProc(Message);
-      if (ParentFont() && !IsLoading() && FQuickFont) {
-        if (TQuickFont* pf = ParentQuickFont(this)) {
-          FQuiet = true;
-          FQuickFont->AssignFont(pf);
-          FQuiet = false;
-        }
-      }
+      FQuickFont.ParentFontChanged();
+      return;
+    case CM_FONTCHANGED:
+      // Also a change of the QuickFont: the children that follow it take it.
+      TWinControl::WndProc(Message);
+      for (int i = 0; i < ControlCount(); ++i)
+        if (Controls(i)->ParentFont()) Controls(i)->Perform(CM_PARENTFONTCHANGED, 0, 0);
       return;
     case WM_WINDOWPOSCHANGED: {
       // The window moved or was sized (also from outside, as by a deferred
@@ -630,17 +613,13 @@ void TQuickWinControl::WMCaptureChanged(TMessage& Message) {
 
 void TQuickWinControl::Loaded() {
   TWinControl::Loaded();
-  if (!FQuickFont) return;
-  if (ParentFont())
-    Perform(CM_PARENTFONTCHANGED, 0, 0);
-  else
-    FQuickFont->SyncWithFont(&Font());
+  FQuickFont.Loaded();
 }
 
 void TQuickWinControl::ChangeScale(int M, int D) {
   ZT_ASSERT_GUI_THREAD();
   if (M == D || D == 0) return;
-  if (FQuickFont && !ParentFont()) FQuickFont->SetHeight(ScaledFontHeight(FQuickFont->Height(), M, D));
+  FQuickFont.Scale(M, D);
   TWinControl::ChangeScale(M, D);
 }
 

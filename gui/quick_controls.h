@@ -33,13 +33,50 @@
 #include "vcl/controls.h"
 #include "vcl/string_list.h"
 
+// The QuickFont of a quick control and how it follows its parent's: one of
+// these in each base. The font is made on first use, owned here; its changes
+// clear the owner's ParentFont (unless loading, or while the parent's font is
+// being taken over) and send the owner CM_FONTCHANGED.
+class TQuickFontLink {
+ public:
+  // [gui]
+  explicit TQuickFontLink(TControl* Owner) : FOwner(Owner) {}
+  // [gui] Frees the font.
+  ~TQuickFontLink();
+  TQuickFontLink(const TQuickFontLink&) = delete;
+  TQuickFontLink& operator=(const TQuickFontLink&) = delete;
+  // [gui] The font, made on first use; Exists: made already.
+  TQuickFont* Font();
+  bool Exists() const { return FFont != nullptr; }
+  // [gui] Copies Font into the font (made when needed).
+  void Assign(const TQuickFont* Font);
+  // [gui] False when the font follows a parent TQuickWinControl's QuickFont.
+  bool IsStored() const;
+  // [gui] The parent-font-changed rule: with ParentFont, not loading and a
+  // parent TQuickWinControl with a QuickFont, its font is copied and
+  // ParentFont stays.
+  void ParentFontChanged();
+  // [gui] After loading: the parent's font (ParentFont) or the platform font.
+  void Loaded();
+  // [gui] Scaling by M / D: an own font (not ParentFont) gets |Height x M /
+  // D| within 1..1000.
+  void Scale(int M, int D);
+
+ private:
+  void Changed(TObject* Sender);
+  TControl* FOwner;
+  TQuickFont* FFont = nullptr;
+  bool FTakingParent = false;
+};
+
 // The windowless base.
 class TQuickGraphicControl : public TControl, public TQuickFlagsOwner {
  public:
   VCL_CREATE(TQuickGraphicControl)
   // [gui] Quick flags 0x600 (Solid, touch target), csOpaque, a quick canvas.
   explicit TQuickGraphicControl(TComponent* AOwner);
-  // [gui] Frees the QuickFont and the canvas, removes its animation callbacks.
+  // [gui] Frees the canvas, removes its animation callbacks (the QuickFont
+  // goes with its link).
   ~TQuickGraphicControl() override;
 
   // ---- Flags
@@ -48,20 +85,10 @@ class TQuickGraphicControl : public TControl, public TQuickFlagsOwner {
   // [gui] Stores the word; csQuickTransparent replaces csOpaque while
   // QF_Transparent is set (and back); the canvas gets a copy.
   void SetFlags(std::uint32_t Flags) override;
-  // [gui] One flag each, set through SetFlags. Setting Solid clears
-  // csNoStdEvents, clearing it sets csNoStdEvents; HotMargins updates the
-  // hot rect.
-  bool NoFlicker() const { return FFlags & QF_NoFlicker; }
-  void SetNoFlicker(bool Value);
-  bool Transparent() const { return FFlags & QF_Transparent; }
-  void SetTransparent(bool Value);
-  bool Solid() const { return FFlags & QF_Solid; }
+  // [gui] Solid through SetFlags, and csNoStdEvents cleared (set when not
+  // Solid); HotMargins through SetFlags, then UpdateHotRect. The other
+  // flags: TQuickFlagsOwner.
   void SetSolid(bool Value);
-  bool PreciseHitTest() const { return FFlags & QF_PreciseHitTest; }
-  void SetPreciseHitTest(bool Value);
-  bool NoScroll() const { return FFlags & QF_NoScroll; }
-  void SetNoScroll(bool Value);
-  bool HotMargins() const { return FFlags & QF_HotMargins; }
   void SetHotMargins(bool Value);
 
   // ---- The disabled fade
@@ -86,15 +113,14 @@ class TQuickGraphicControl : public TControl, public TQuickFlagsOwner {
   RECT ClientRect() const override { return FHotRect; }
 
   // ---- Font
-  // [gui] The control's QuickFont, made on first use: its changes clear
-  // ParentFont (unless loading) and send CM_FONTCHANGED.
-  TQuickFont* QuickFont();
-  bool HasQuickFont() const { return FQuickFont != nullptr; }
-  void EnsureQuickFont();
+  // [gui] The control's QuickFont, made on first use (TQuickFontLink).
+  TQuickFont* QuickFont() { return FQuickFont.Font(); }
+  bool HasQuickFont() const { return FQuickFont.Exists(); }
+  void EnsureQuickFont() { FQuickFont.Font(); }
   // [gui] Copies Font into the QuickFont and invalidates.
   virtual void SetQuickFont(const TQuickFont* Font);
   // [gui] False when the font follows a parent TQuickWinControl's QuickFont.
-  bool IsQuickFontStored() const;
+  bool IsQuickFontStored() const { return FQuickFont.IsStored(); }
 
   // ---- Geometry and painting
   // [gui] Nothing when unchanged; else the old place is invalidated, the
@@ -128,15 +154,13 @@ class TQuickGraphicControl : public TControl, public TQuickFlagsOwner {
   void WMPaint(TMessage& Message);
 
  private:
-  void SetFlag(std::uint32_t Flag, bool Value) { SetFlags(Value ? FFlags | Flag : FFlags & ~Flag); }
   void FadeTick() { AnimateFade(); }
   TAnimEvent FadeEvent() { return TAnimEvent::Bind<&TQuickGraphicControl::FadeTick>(this); }
-  void QuickFontChanged(TObject* Sender);
   std::uint32_t FFlags = 0x600;
   float FFade = 0;
   bool FFadeRunning = false;
   RECT FHotRect{0, 0, 0, 0};
-  TQuickFont* FQuickFont = nullptr;
+  TQuickFontLink FQuickFont{this};
   bool FQuiet = false;  // a platform step runs whose invalidation is done here instead
 };
 
@@ -146,7 +170,7 @@ class TQuickWinControl : public TWinControl, public TQuickFlagsOwner {
   VCL_CREATE(TQuickWinControl)
   // [gui] Quick flags 0x200 (Solid), csOpaque.
   explicit TQuickWinControl(TComponent* AOwner);
-  // [gui] Frees the QuickFont.
+  // [gui] The QuickFont goes with its link.
   ~TQuickWinControl() override;
 
   // ---- Flags
@@ -160,23 +184,17 @@ class TQuickWinControl : public TWinControl, public TQuickFlagsOwner {
   // children or is a touch target registers its window for touch hit testing
   // (systems 6.2 and later).
   virtual void UpdateWindowStyle();
-  // [gui] One flag each, set through SetFlags (Solid as on the windowless
-  // base).
-  bool Transparent() const { return FFlags & QF_Transparent; }
-  bool Solid() const { return FFlags & QF_Solid; }
+  // [gui] Solid as on the windowless base; the other flags:
+  // TQuickFlagsOwner.
   void SetSolid(bool Value);
-  bool PreciseHitTest() const { return FFlags & QF_PreciseHitTest; }
-  void SetPreciseHitTest(bool Value);
-  bool NoScroll() const { return FFlags & QF_NoScroll; }
-  void SetNoScroll(bool Value);
 
   // ---- Font
   // [gui] As on the windowless base.
-  TQuickFont* QuickFont();
-  bool HasQuickFont() const { return FQuickFont != nullptr; }
-  void EnsureQuickFont();
+  TQuickFont* QuickFont() { return FQuickFont.Font(); }
+  bool HasQuickFont() const { return FQuickFont.Exists(); }
+  void EnsureQuickFont() { FQuickFont.Font(); }
   virtual void SetQuickFont(const TQuickFont* Font);
-  bool IsQuickFontStored() const;
+  bool IsQuickFontStored() const { return FQuickFont.IsStored(); }
 
   // ---- Geometry and painting
   // [gui] Nothing when unchanged; without a window or while it is iconic the
@@ -222,13 +240,10 @@ class TQuickWinControl : public TWinControl, public TQuickFlagsOwner {
   // [gui] The WM_CAPTURECHANGED rule: a control that is not the recorded
   // capturing control ends its press (left button up at (-1, -1)).
   void WMCaptureChanged(TMessage& Message);
-  // [gui] Sets or clears one flag through SetFlags.
-  void SetFlag(std::uint32_t Flag, bool Value) { SetFlags(Value ? FFlags | Flag : FFlags & ~Flag); }
 
  private:
-  void QuickFontChanged(TObject* Sender);
   std::uint32_t FFlags = 0x200;
-  TQuickFont* FQuickFont = nullptr;
+  TQuickFontLink FQuickFont{this};
   bool FQuiet = false;
 };
 
@@ -287,10 +302,6 @@ class TExtraQuickCustomControl : public TQuickCustomControl {
   // [gui] True: Solid and Transparent (0x208); False: not Solid, Transparent.
   // Then Invalidate.
   void SetOpaqueSolid(bool Value);
-  // [gui] The flags descendants publish.
-  bool NoFlicker() const { return QuickFlags() & QF_NoFlicker; }
-  void SetNoFlicker(bool Value) { SetFlag(QF_NoFlicker, Value); }
-  void SetTransparent(bool Value) { SetFlag(QF_Transparent, Value); }
   // [gui] WM_DROPFILES: the names to OnDropFiles (when set), then the drop
   // is always finished.
   void WndProc(TMessage& Message) override;

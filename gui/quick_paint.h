@@ -65,9 +65,23 @@ class TQuickFlagsOwner {
   virtual std::uint32_t QuickFlags() const = 0;
   // [gui] Stores a new word with the class's side effects.
   virtual void SetFlags(std::uint32_t Flags) = 0;
+  // [gui] One flag each; the setters go through SetFlags. (Solid and
+  // HotMargins have setters of their own on the classes: they change more.)
+  bool NoFlicker() const { return QuickFlags() & QF_NoFlicker; }
+  void SetNoFlicker(bool Value) { SetFlag(QF_NoFlicker, Value); }
+  bool Transparent() const { return QuickFlags() & QF_Transparent; }
+  void SetTransparent(bool Value) { SetFlag(QF_Transparent, Value); }
+  bool Solid() const { return QuickFlags() & QF_Solid; }
+  bool PreciseHitTest() const { return QuickFlags() & QF_PreciseHitTest; }
+  void SetPreciseHitTest(bool Value) { SetFlag(QF_PreciseHitTest, Value); }
+  bool NoScroll() const { return QuickFlags() & QF_NoScroll; }
+  void SetNoScroll(bool Value) { SetFlag(QF_NoScroll, Value); }
+  bool HotMargins() const { return QuickFlags() & QF_HotMargins; }
 
  protected:
   ~TQuickFlagsOwner() = default;
+  // [gui] Sets or clears one flag through SetFlags.
+  void SetFlag(std::uint32_t Flag, bool Value) { SetFlags(Value ? QuickFlags() | Flag : QuickFlags() & ~Flag); }
 };
 
 // ---------------------------------------------------------------------------

@@ -300,6 +300,36 @@ TEST_F(QuickControls, AFormTakesTheMainMetricsAndIsScaledByTheirDensity) {
   MainDispMetrics->SetPPI(ppi, truePPI);
 }
 
+TEST_F(QuickControls, AQuickFontFollowsTheParentsUntilItIsSetAndScalesWhenItsOwn) {
+  TQuickCustomControl* p = TQuickCustomControl::Create(nullptr);
+  auto* c = Place(p, TQuickGraphicControl::Create(p), 0, 0, 10, 10);
+  p->QuickFont()->SetHeight(20);
+  c->EnsureQuickFont();
+  EXPECT_TRUE(c->ParentFont());
+  EXPECT_FALSE(c->IsQuickFontStored());
+  p->QuickFont()->SetHeight(30);
+  EXPECT_EQ(c->QuickFont()->Height(), 30.0f);
+  EXPECT_TRUE(c->ParentFont()) << "taking the parent's font keeps ParentFont";
+  c->ScaleBy(3, 2);
+  EXPECT_EQ(c->QuickFont()->Height(), 30.0f) << "a font that follows the parent is not scaled";
+
+  TQuickFont* own = TQuickFont::Create();
+  own->SetHeight(12);
+  c->SetQuickFont(own);
+  EXPECT_FALSE(c->ParentFont());
+  EXPECT_TRUE(c->IsQuickFontStored());
+  p->QuickFont()->SetHeight(40);
+  EXPECT_EQ(c->QuickFont()->Height(), 12.0f);
+  c->ScaleBy(3, 2);
+  EXPECT_EQ(c->QuickFont()->Height(), 18.0f);
+  own->SetHeight(900);
+  c->SetQuickFont(own);
+  c->ScaleBy(2, 1);
+  EXPECT_EQ(c->QuickFont()->Height(), 1000.0f);
+  own->Free();
+  p->Free();
+}
+
 TEST_F(QuickControls, APaintRootDrawsOverItsChildWindowsAndOtherControlsClipThem) {
   TColorCustom* root = MakeRoot(0, 0, 100, 100);
   auto* child = Place(root, TColorCustom::Create(root, kRed), 0, 0, 10, 10);
