@@ -132,53 +132,58 @@ void ApplyMetrics(TWinControl* Form, TDispMetrics* Metrics) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// TQuickFontLink
+// TQuickFontOwner
 
-TQuickFontLink::~TQuickFontLink() { FreeAndNil(FFont); }
+TQuickFontOwner::~TQuickFontOwner() { FreeAndNil(FFont); }
 
-TQuickFont* TQuickFontLink::Font() {
+TQuickFont* TQuickFontOwner::QuickFont() {
   if (!FFont) {
-    FFont = TQuickFont::CreateForControl(FOwner);
-    FFont->OnChange = TNotifyEvent::Bind<&TQuickFontLink::Changed>(this);
+    FFont = TQuickFont::CreateForControl(FControl);
+    FFont->OnChange = TNotifyEvent::Bind<&TQuickFontOwner::Changed>(this);
   }
   return FFont;
 }
 
-void TQuickFontLink::Changed(TObject*) {
-  if (!FOwner->IsLoading() && !FTakingParent) FOwner->SetParentFont(false);
-  FOwner->Perform(CM_FONTCHANGED, 0, 0);
+void TQuickFontOwner::Changed(TObject*) {
+  if (!FControl->IsLoading() && !FTakingParent) FControl->SetParentFont(false);
+  FControl->Perform(CM_FONTCHANGED, 0, 0);
 }
 
-void TQuickFontLink::Assign(const TQuickFont* Source) { Font()->AssignFont(Source); }
+void TQuickFontOwner::SetQuickFont(const TQuickFont* Font) {
+  ZT_ASSERT_GUI_THREAD();
+  QuickFont()->AssignFont(Font);
+  FControl->Invalidate();
+}
 
-bool TQuickFontLink::IsStored() const { return !(FOwner->ParentFont() && ParentQuickFont(FOwner)); }
+bool TQuickFontOwner::IsQuickFontStored() const { return !(FControl->ParentFont() && ParentQuickFont(FControl)); }
 
-void TQuickFontLink::ParentFontChanged() {
-  if (!FFont || !FOwner->ParentFont() || FOwner->IsLoading()) return;
-  if (TQuickFont* pf = ParentQuickFont(FOwner)) {
+void TQuickFontOwner::QuickFontParentChanged() {
+  if (!FFont || !FControl->ParentFont() || FControl->IsLoading()) return;
+  if (TQuickFont* pf = ParentQuickFont(FControl)) {
     FTakingParent = true;
     FFont->AssignFont(pf);
     FTakingParent = false;
   }
 }
 
-void TQuickFontLink::Loaded() {
+void TQuickFontOwner::QuickFontLoaded() {
   if (!FFont) return;
-  if (FOwner->ParentFont())
-    FOwner->Perform(CM_PARENTFONTCHANGED, 0, 0);
+  if (FControl->ParentFont())
+    FControl->Perform(CM_PARENTFONTCHANGED, 0, 0);
   else
-    FFont->SyncWithFont(&FOwner->Font());
+    FFont->SyncWithFont(&FControl->Font());
 }
 
-void TQuickFontLink::Scale(int M, int D) {
-  if (!FFont || FOwner->ParentFont() || D == 0) return;
-  FFont->SetHeight(std::clamp(std::fabs(FFont->Height() * static_cast<float>(M) / static_cast<float>(D)), 1.0f, 1000.0f));
+void TQuickFontOwner::ScaleQuickFont(int M, int D) {
+  if (!FFont || FControl->ParentFont() || D == 0) return;
+  FFont->SetHeight(
+      std::clamp(std::fabs(FFont->Height() * static_cast<float>(M) / static_cast<float>(D)), 1.0f, 1000.0f));
 }
 
 // ---------------------------------------------------------------------------
 // TQuickGraphicControl
 
-TQuickGraphicControl::TQuickGraphicControl(TComponent* AOwner) : TControl(AOwner) {
+TQuickGraphicControl::TQuickGraphicControl(TComponent* AOwner) : TControl(AOwner), TQuickFontOwner(this) {
   ControlStyle().Include(csOpaque);
   CreateQuickCanvas(this);
 }
@@ -220,12 +225,6 @@ void TQuickGraphicControl::UpdateHotRect() {
     FHotRect = RECT{-Margins().Left(), -Margins().Top(), Width() + Margins().Right(), Height() + Margins().Bottom()};
   else
     FHotRect = RECT{0, 0, Width(), Height()};
-}
-
-void TQuickGraphicControl::SetQuickFont(const TQuickFont* Font) {
-  ZT_ASSERT_GUI_THREAD();
-  FQuickFont.Assign(Font);
-  Invalidate();
 }
 
 bool TQuickGraphicControl::ShowDisabled() const { return FadesToDisabled(FFade, FFadeRunning); }
@@ -286,7 +285,7 @@ void TQuickGraphicControl::WndProc(TMessage& Message) {
       return;
     case CM_PARENTFONTCHANGED:
       TControl::WndProc(Message);
-      FQuickFont.ParentFontChanged();
+      QuickFontParentChanged();
       return;
     case WM_WINDOWPOSCHANGED:
       TControl::WndProc(Message);
@@ -324,13 +323,13 @@ void TQuickGraphicControl::WndProc(TMessage& Message) {
 
 void TQuickGraphicControl::Loaded() {
   TControl::Loaded();
-  FQuickFont.Loaded();
+  QuickFontLoaded();
 }
 
 void TQuickGraphicControl::ChangeScale(int M, int D) {
   ZT_ASSERT_GUI_THREAD();
   if (M == D || D == 0) return;
-  FQuickFont.Scale(M, D);
+  ScaleQuickFont(M, D);
   const RECT ext{-FHotRect.left, -FHotRect.top, FHotRect.right - Width(), FHotRect.bottom - Height()};
   TControl::ChangeScale(M, D);
   FHotRect = RECT{-MulDiv(ext.left, M, D), -MulDiv(ext.top, M, D), Width() + MulDiv(ext.right, M, D),
@@ -405,7 +404,7 @@ void TQuickGraphicControl::WMPaint(TMessage& Message) {
 // ---------------------------------------------------------------------------
 // TQuickWinControl
 
-TQuickWinControl::TQuickWinControl(TComponent* AOwner) : TWinControl(AOwner) {
+TQuickWinControl::TQuickWinControl(TComponent* AOwner) : TWinControl(AOwner), TQuickFontOwner(this) {
   ControlStyle().Include(csOpaque);
 }
 
@@ -432,12 +431,6 @@ void TQuickWinControl::UpdateWindowStyle() {
 void TQuickWinControl::SetSolid(bool Value) {
   SetFlag(QF_Solid, Value);
   ApplySolid(this, Value);
-}
-
-void TQuickWinControl::SetQuickFont(const TQuickFont* Font) {
-  ZT_ASSERT_GUI_THREAD();
-  FQuickFont.Assign(Font);
-  Invalidate();
 }
 
 void TQuickWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -557,7 +550,7 @@ void TQuickWinControl::WndProc(TMessage& Message) {
     }
     case CM_PARENTFONTCHANGED:
       TWinControl::WndProc(Message);
-      FQuickFont.ParentFontChanged();
+      QuickFontParentChanged();
       return;
     case CM_FONTCHANGED:
       // Also a change of the QuickFont: the children that follow it take it.
@@ -613,13 +606,13 @@ void TQuickWinControl::WMCaptureChanged(TMessage& Message) {
 
 void TQuickWinControl::Loaded() {
   TWinControl::Loaded();
-  FQuickFont.Loaded();
+  QuickFontLoaded();
 }
 
 void TQuickWinControl::ChangeScale(int M, int D) {
   ZT_ASSERT_GUI_THREAD();
   if (M == D || D == 0) return;
-  FQuickFont.Scale(M, D);
+  ScaleQuickFont(M, D);
   TWinControl::ChangeScale(M, D);
 }
 

@@ -33,50 +33,53 @@
 #include "vcl/controls.h"
 #include "vcl/string_list.h"
 
-// The QuickFont of a quick control and how it follows its parent's: one of
-// these in each base. The font is made on first use, owned here; its changes
-// clear the owner's ParentFont (unless loading, or while the parent's font is
-// being taken over) and send the owner CM_FONTCHANGED.
-class TQuickFontLink {
+// The QuickFont of a quick control and how it follows its parent's (a base
+// of both control bases). The font is made on first use and owned here; its
+// changes clear the control's ParentFont (unless loading, or while the
+// parent's font is being taken over) and send the control CM_FONTCHANGED.
+class TQuickFontOwner {
  public:
-  // [gui]
-  explicit TQuickFontLink(TControl* Owner) : FOwner(Owner) {}
-  // [gui] Frees the font.
-  ~TQuickFontLink();
-  TQuickFontLink(const TQuickFontLink&) = delete;
-  TQuickFontLink& operator=(const TQuickFontLink&) = delete;
-  // [gui] The font, made on first use; Exists: made already.
-  TQuickFont* Font();
-  bool Exists() const { return FFont != nullptr; }
-  // [gui] Copies Font into the font (made when needed).
-  void Assign(const TQuickFont* Font);
+  TQuickFontOwner(const TQuickFontOwner&) = delete;
+  TQuickFontOwner& operator=(const TQuickFontOwner&) = delete;
+  // [gui] The QuickFont, made on first use; Has: made already.
+  TQuickFont* QuickFont();
+  bool HasQuickFont() const { return FFont != nullptr; }
+  void EnsureQuickFont() { QuickFont(); }
+  // [gui] Copies Font into the QuickFont and invalidates the control.
+  virtual void SetQuickFont(const TQuickFont* Font);
   // [gui] False when the font follows a parent TQuickWinControl's QuickFont.
-  bool IsStored() const;
+  bool IsQuickFontStored() const;
+
+ protected:
+  // [gui]
+  explicit TQuickFontOwner(TControl* Control) : FControl(Control) {}
+  // [gui] Frees the font.
+  virtual ~TQuickFontOwner();
   // [gui] The parent-font-changed rule: with ParentFont, not loading and a
   // parent TQuickWinControl with a QuickFont, its font is copied and
   // ParentFont stays.
-  void ParentFontChanged();
+  void QuickFontParentChanged();
   // [gui] After loading: the parent's font (ParentFont) or the platform font.
-  void Loaded();
+  void QuickFontLoaded();
   // [gui] Scaling by M / D: an own font (not ParentFont) gets |Height x M /
   // D| within 1..1000.
-  void Scale(int M, int D);
+  void ScaleQuickFont(int M, int D);
 
  private:
   void Changed(TObject* Sender);
-  TControl* FOwner;
+  TControl* FControl;
   TQuickFont* FFont = nullptr;
   bool FTakingParent = false;
 };
 
 // The windowless base.
-class TQuickGraphicControl : public TControl, public TQuickFlagsOwner {
+class TQuickGraphicControl : public TControl, public TQuickFlagsOwner, public TQuickFontOwner {
  public:
   VCL_CREATE(TQuickGraphicControl)
   // [gui] Quick flags 0x600 (Solid, touch target), csOpaque, a quick canvas.
   explicit TQuickGraphicControl(TComponent* AOwner);
   // [gui] Frees the canvas, removes its animation callbacks (the QuickFont
-  // goes with its link).
+  // goes with its base).
   ~TQuickGraphicControl() override;
 
   // ---- Flags
@@ -111,16 +114,6 @@ class TQuickGraphicControl : public TControl, public TQuickFlagsOwner {
   virtual void UpdateHotRect();
   // [gui] The platform's client rect is the hot rect.
   RECT ClientRect() const override { return FHotRect; }
-
-  // ---- Font
-  // [gui] The control's QuickFont, made on first use (TQuickFontLink).
-  TQuickFont* QuickFont() { return FQuickFont.Font(); }
-  bool HasQuickFont() const { return FQuickFont.Exists(); }
-  void EnsureQuickFont() { FQuickFont.Font(); }
-  // [gui] Copies Font into the QuickFont and invalidates.
-  virtual void SetQuickFont(const TQuickFont* Font);
-  // [gui] False when the font follows a parent TQuickWinControl's QuickFont.
-  bool IsQuickFontStored() const { return FQuickFont.IsStored(); }
 
   // ---- Geometry and painting
   // [gui] Nothing when unchanged; else the old place is invalidated, the
@@ -160,17 +153,16 @@ class TQuickGraphicControl : public TControl, public TQuickFlagsOwner {
   float FFade = 0;
   bool FFadeRunning = false;
   RECT FHotRect{0, 0, 0, 0};
-  TQuickFontLink FQuickFont{this};
   bool FQuiet = false;  // a platform step runs whose invalidation is done here instead
 };
 
 // The windowed base.
-class TQuickWinControl : public TWinControl, public TQuickFlagsOwner {
+class TQuickWinControl : public TWinControl, public TQuickFlagsOwner, public TQuickFontOwner {
  public:
   VCL_CREATE(TQuickWinControl)
   // [gui] Quick flags 0x200 (Solid), csOpaque.
   explicit TQuickWinControl(TComponent* AOwner);
-  // [gui] The QuickFont goes with its link.
+  // [gui] The QuickFont goes with its base.
   ~TQuickWinControl() override;
 
   // ---- Flags
@@ -187,14 +179,6 @@ class TQuickWinControl : public TWinControl, public TQuickFlagsOwner {
   // [gui] Solid as on the windowless base; the other flags:
   // TQuickFlagsOwner.
   void SetSolid(bool Value);
-
-  // ---- Font
-  // [gui] As on the windowless base.
-  TQuickFont* QuickFont() { return FQuickFont.Font(); }
-  bool HasQuickFont() const { return FQuickFont.Exists(); }
-  void EnsureQuickFont() { FQuickFont.Font(); }
-  virtual void SetQuickFont(const TQuickFont* Font);
-  bool IsQuickFontStored() const { return FQuickFont.IsStored(); }
 
   // ---- Geometry and painting
   // [gui] Nothing when unchanged; without a window or while it is iconic the
@@ -243,7 +227,6 @@ class TQuickWinControl : public TWinControl, public TQuickFlagsOwner {
 
  private:
   std::uint32_t FFlags = 0x200;
-  TQuickFontLink FQuickFont{this};
   bool FQuiet = false;
 };
 

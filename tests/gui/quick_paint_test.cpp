@@ -151,8 +151,7 @@ TEST_F(QuickPaint, TranslucentControlsAreBlendedOverWhatLiesBelow) {
     auto* child = Place(root, TColorGraphic::Create(root, kBlue), 10, 10, 20, 20);
     child->FPaintAlpha = k.Alpha;
     InvalidatePaintList(root);
-    TDIB* dib = MakeSurface(40, 40, kBlack);
-    PaintComposedTo(root, dib, 0, 0);
+    TDIB* dib = Composed(root, 40, 40);
     const std::uint32_t p = PixelAt(dib, 20, 20);
     EXPECT_NEAR(Channel(p, 2), k.Red, 1) << "alpha " << k.Alpha;
     EXPECT_NEAR(Channel(p, 0), k.Blue, 1) << "alpha " << k.Alpha;
@@ -167,8 +166,7 @@ TEST_F(QuickPaint, AWindowedChildIsBlendedTogetherWithItsChildren) {
   auto* w = Place(root, TColorCustom::Create(root, kBlue), 10, 10, 40, 40);
   Place(w, TColorGraphic::Create(root, kGreen), 10, 10, 20, 20);
   SetPaintAlpha(w, 128);
-  TDIB* dib = MakeSurface(60, 60, kBlack);
-  PaintComposedTo(root, dib, 0, 0);
+  TDIB* dib = Composed(root, 60, 60);
   // Half of the window's own blue, and half of its child's green: the child
   // is not painted on its own, at full opacity or blended twice.
   const std::uint32_t own = PixelAt(dib, 12, 12), child = PixelAt(dib, 30, 30);
@@ -187,8 +185,7 @@ TEST_F(QuickPaint, AnOverlayRootPaintsItselfAgainOverItsChildren) {
   Place(root, TColorGraphic::Create(root, kBlue), 10, 10, 20, 20);
   root->SetFlags(root->QuickFlags() | QF_OverlayPaint);
   InvalidatePaintList(root);
-  TDIB* dib = MakeSurface(40, 40, kBlack);
-  PaintComposedTo(root, dib, 0, 0);
+  TDIB* dib = Composed(root, 40, 40);
   EXPECT_EQ(root->PaintModes, (std::vector<int>{0, 1}));
   EXPECT_EQ(PixelAt(dib, 20, 20), kGreen);
   dib->Free();

@@ -82,6 +82,13 @@ inline TDIB* MakeSurface(int W, int H, std::uint32_t Color) {
   return d;
 }
 
+// What Root shows, composed into a new W x H surface first filled black.
+inline TDIB* Composed(TControl* Root, int W, int H) {
+  TDIB* d = MakeSurface(W, H, kBlack);
+  PaintComposedTo(Root, d, 0, 0);
+  return d;
+}
+
 inline std::uint32_t PixelAt(const TDIB* D, int X, int Y) {
   return *reinterpret_cast<const std::uint32_t*>(D->PixelAddr(X, Y));
 }
