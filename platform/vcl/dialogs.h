@@ -25,6 +25,7 @@ class TOpenDialog : public TComponent {
   explicit TOpenDialog(TComponent* AOwner);
   ~TOpenDialog() override;
 
+  // [gui] The chosen file (or the one offered first).
   const UnicodeString& FileName() const { return FFileName; }
   void SetFileName(const UnicodeString& V) { FFileName = V; }
   // [gui] "description|mask|description|mask..."
@@ -67,6 +68,6 @@ namespace zt::vcl {
 // What an open dialog's hook answers: true and the chosen file names (the
 // first becomes FileName), or false for a cancelled dialog.
 using TOpenDialogHook = std::function<bool(TOpenDialog& Dialog, std::vector<UnicodeString>& Files)>;
-// [gui, test] Sets the hook that answers Execute (empty: cancel).
+// [test] Sets the hook that answers Execute (empty: cancel).
 void SetOpenDialogHook(TOpenDialogHook Hook);
 }  // namespace zt::vcl

@@ -732,10 +732,14 @@ void TApplication::ProcessMessages() {
   }
 }
 
-void TApplication::Idle() {
+bool TApplication::DoApplicationIdle() {
   bool done = true;
   if (OnIdle) OnIdle(this, done);
-  if (done) WaitMessage();
+  return done;
+}
+
+void TApplication::Idle() {
+  if (DoApplicationIdle()) WaitMessage();
 }
 
 void TApplication::HandleMessage() {

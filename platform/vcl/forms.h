@@ -446,8 +446,11 @@ class TApplication : public TComponent {
   bool IdleHintUpdate() const { return FIdleHintUpdate; }
   void SetIdleHintUpdate(bool Value) { FIdleHintUpdate = Value; }
 
-  // [gui] The message loop pieces.
+  // [gui] The message loop pieces. DoApplicationIdle is the idle step of
+  // HandleMessage without its wait: OnIdle with Done preset true; it returns
+  // Done (true: the loop would now wait for a message).
   TIdleEvent OnIdle;
+  bool DoApplicationIdle();
   TMessageEvent OnMessage;
   // [gui] Takes and handles one message; false when the queue had none.
   bool ProcessMessage(MSG& Msg);
@@ -556,7 +559,7 @@ class TScreen : public TComponent {
   // [gui] Names of the installed font families, sorted without regard to
   // case. The defaults are the faces the font layer maps to installed files.
   const std::vector<UnicodeString>& Fonts() const { return FFonts; }
-  // [gui, test] Replaces the list (it is sorted again).
+  // [gui] Replaces the list (it is sorted again); tests set their own.
   void SetFonts(std::vector<UnicodeString> Names);
   // [gui] Position of a font name in Fonts, compared without regard to
   // case (ASCII); -1 when absent.

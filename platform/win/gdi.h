@@ -70,11 +70,11 @@ constexpr int RGN_MAX = RGN_COPY;
 constexpr DWORD RDH_RECTANGLES = 1;
 
 struct RGNDATAHEADER {
-  DWORD dwSize;   // sizeof(RGNDATAHEADER)
-  DWORD iType;    // RDH_RECTANGLES
-  DWORD nCount;   // number of rectangles that follow
-  DWORD nRgnSize; // bytes of rectangle data (may be 0 when written by callers)
-  RECT rcBound;
+  DWORD dwSize{};   // sizeof(RGNDATAHEADER)
+  DWORD iType{};    // RDH_RECTANGLES
+  DWORD nCount{};   // number of rectangles that follow
+  DWORD nRgnSize{}; // bytes of rectangle data (may be 0 when written by callers)
+  RECT rcBound{};
 };
 struct RGNDATA {
   RGNDATAHEADER rdh;
@@ -189,17 +189,17 @@ struct BITMAPFILEHEADER {
 };
 #pragma pack(pop)
 struct BITMAPINFOHEADER {
-  DWORD biSize;
-  LONG biWidth;
-  LONG biHeight;  // negative: top-down rows
-  WORD biPlanes;
-  WORD biBitCount;
-  DWORD biCompression;
-  DWORD biSizeImage;
-  LONG biXPelsPerMeter;
-  LONG biYPelsPerMeter;
-  DWORD biClrUsed;
-  DWORD biClrImportant;
+  DWORD biSize{};
+  LONG biWidth{};
+  LONG biHeight{};  // negative: top-down rows
+  WORD biPlanes{};
+  WORD biBitCount{};
+  DWORD biCompression{};
+  DWORD biSizeImage{};
+  LONG biXPelsPerMeter{};
+  LONG biYPelsPerMeter{};
+  DWORD biClrUsed{};
+  DWORD biClrImportant{};
 };
 struct RGBQUAD {
   BYTE rgbBlue;

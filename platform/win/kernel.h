@@ -112,6 +112,7 @@ constexpr int CSIDL_COMMON_APPDATA = 0x0023;
 constexpr int CSIDL_PROGRAM_FILES = 0x0026;
 constexpr int CSIDL_MYMUSIC = 0x000D;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+// [any] The folder of a CSIDL_* kind, written to pszPath (MAX_PATH characters).
 HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
 
 namespace zt::platform {

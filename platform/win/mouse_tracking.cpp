@@ -30,9 +30,7 @@ bool Untrack(HWND Wnd, bool& NonClient) {
   return true;
 }
 
-void PostLeave(HWND Wnd, bool NonClient) {
-  PostMessageW(Wnd, NonClient ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0);
-}
+void PostLeave(HWND Wnd, bool NonClient) { PostMessageW(Wnd, NonClient ? WM_NCMOUSELEAVE : WM_MOUSELEAVE, 0, 0); }
 
 }  // namespace
 

@@ -185,7 +185,8 @@ BOOL EvaluateProximityToRect(const RECT* controlBoundingBox, const TOUCH_HIT_TES
   const POINT nearest{std::clamp<LONG>(p.x, r.left, r.right - 1), std::clamp<LONG>(p.y, r.top, r.bottom - 1)};
   const double dx = static_cast<double>(nearest.x) - p.x, dy = static_cast<double>(nearest.y) - p.y;
   const double d = std::ceil(std::sqrt(dx * dx + dy * dy));
-  pProximityEval->score = static_cast<UINT16>(std::clamp(d, 1.0, static_cast<double>(TOUCH_HIT_TESTING_PROXIMITY_FARTHEST - 1)));
+  pProximityEval->score =
+      static_cast<UINT16>(std::clamp(d, 1.0, static_cast<double>(TOUCH_HIT_TESTING_PROXIMITY_FARTHEST - 1)));
   pProximityEval->adjustedPoint = nearest;
   return TRUE;
 }

@@ -80,8 +80,8 @@ constexpr UINT16 TOUCH_HIT_TESTING_PROXIMITY_FARTHEST = 0xFFF;
 
 struct TOUCH_HIT_TESTING_INPUT {
   UINT32 pointerId;
-  POINT point;                  // screen pixels
-  RECT boundingBox;             // the contact's area on the screen
+  POINT point;       // screen pixels
+  RECT boundingBox;  // the contact's area on the screen
   RECT nonOccludedBoundingBox;
   UINT32 orientation;
 };
@@ -141,7 +141,7 @@ struct POINTS {
   SHORT y;
 };
 struct GESTURECONFIG {
-  DWORD dwID;     // a gesture id, 0: all gestures
+  DWORD dwID;  // a gesture id, 0: all gestures
   DWORD dwWant;
   DWORD dwBlock;  // GC_ALLGESTURES (bit 0) blocks the gesture
 };

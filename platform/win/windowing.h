@@ -191,12 +191,12 @@ struct MINMAXINFO {
 static_assert(sizeof(MINMAXINFO) == 40);
 
 struct WINDOWPLACEMENT {
-  UINT length;
-  UINT flags;
-  UINT showCmd;
-  POINT ptMinPosition;
-  POINT ptMaxPosition;
-  RECT rcNormalPosition;
+  UINT length{};
+  UINT flags{};
+  UINT showCmd{};
+  POINT ptMinPosition{};
+  POINT ptMaxPosition{};
+  RECT rcNormalPosition{};
 };
 static_assert(sizeof(WINDOWPLACEMENT) == 44);
 
@@ -249,7 +249,7 @@ constexpr WORD WA_INACTIVE = 0;
 constexpr WORD WA_ACTIVE = 1;
 constexpr WORD WA_CLICKACTIVE = 2;
 
-// [the window's thread] Tree and state.
+// [gui] Tree and state, on the window's own thread.
 HWND GetParent(HWND hWnd);  // the parent of a child, the owner of a top-level window
 HWND SetParent(HWND hWndChild, HWND hWndNewParent);  // null: the desktop (a top-level window)
 HWND GetWindow(HWND hWnd, UINT uCmd);
@@ -266,9 +266,9 @@ using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
 BOOL EnumThreadWindows(DWORD dwThreadId, WNDENUMPROC lpfn, LPARAM lParam);
 
-// [the window's thread] Showing and placing. WM_WINDOWPOSCHANGING may change
-// the WINDOWPOS it is given; the change (position, size, order, flags) is
-// what happens.
+// [gui] Showing and placing, on the window's own thread. WM_WINDOWPOSCHANGING
+// may change the WINDOWPOS it is given; the change (position, size, order,
+// flags) is what happens.
 BOOL ShowWindow(HWND hWnd, int nCmdShow);
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
 BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
@@ -283,7 +283,8 @@ BOOL GetWindowRect(HWND hWnd, RECT* lpRect);  // screen coordinates
 BOOL GetClientRect(HWND hWnd, RECT* lpRect);  // (0, 0, width, height) of the client area
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, POINT* lpPoints, UINT cPoints);  // null: the screen
 BOOL AdjustWindowRectEx(RECT* lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle);
-// [the window's thread] Only one window may be locked; FALSE while another is.
+// [gui] On the window's own thread: only one window may be locked; FALSE while
+// another is.
 BOOL LockWindowUpdate(HWND hWndLock);
 
 // [any] The deepest visible, enabled-or-not window under a screen point,
@@ -294,7 +295,7 @@ HWND ChildWindowFromPoint(HWND hWndParent, POINT Point);  // Point in the parent
 HWND ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags);
 HWND RealChildWindowFromPoint(HWND hwndParent, POINT ptParentClientCoords);
 
-// [the window's thread] Focus, activation and capture.
+// [gui] Focus, activation and capture, on the window's own thread.
 HWND SetFocus(HWND hWnd);  // returns the window that had it
 HWND GetFocus();
 HWND SetActiveWindow(HWND hWnd);
@@ -376,6 +377,7 @@ constexpr DWORD LWA_ALPHA = 0x00000002;
 constexpr DWORD ULW_COLORKEY = 0x00000001;
 constexpr DWORD ULW_ALPHA = 0x00000002;
 constexpr DWORD ULW_OPAQUE = 0x00000004;
+// [gui] On the window's own thread: its layered-window attributes and contents.
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
 BOOL UpdateLayeredWindow(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psize, HDC hdcSrc, POINT* pptSrc,
                          COLORREF crKey, BLENDFUNCTION* pblend, DWORD dwFlags);
@@ -417,8 +419,9 @@ struct CBTACTIVATESTRUCT {
   BOOL fMouse;
   HWND hWndActive;
 };
-// [the hooking thread] dwThreadId 0 or another thread's id is refused:
-// there are only thread hooks (ERROR_INVALID_PARAMETER).
+// [gui] On the thread whose messages are hooked. dwThreadId 0 or another
+// thread's id is refused: there are only thread hooks
+// (ERROR_INVALID_PARAMETER).
 HHOOK SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId);
 BOOL UnhookWindowsHookEx(HHOOK hhk);
 LRESULT CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
@@ -429,18 +432,18 @@ constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
 constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
 constexpr DWORD MONITORINFOF_PRIMARY = 1;
 struct MONITORINFO {
-  DWORD cbSize;
-  RECT rcMonitor;
-  RECT rcWork;
-  DWORD dwFlags;
+  DWORD cbSize{};
+  RECT rcMonitor{};
+  RECT rcWork{};
+  DWORD dwFlags{};
 };
 static_assert(sizeof(MONITORINFO) == 40);
 struct MONITORINFOEXW {
-  DWORD cbSize;
-  RECT rcMonitor;
-  RECT rcWork;
-  DWORD dwFlags;
-  WCHAR szDevice[32];
+  DWORD cbSize{};
+  RECT rcMonitor{};
+  RECT rcWork{};
+  DWORD dwFlags{};
+  WCHAR szDevice[32]{};
 };
 static_assert(sizeof(MONITORINFOEXW) == 104);
 using MONITORENUMPROC = BOOL (*)(HMONITOR, HDC, RECT*, LPARAM);
@@ -496,6 +499,7 @@ constexpr UINT GMEM_FIXED = 0x0000;
 constexpr UINT GMEM_MOVEABLE = 0x0002;
 constexpr UINT GMEM_ZEROINIT = 0x0040;
 constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+// [any] Movable global memory, as the clipboard holds it.
 HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
 LPVOID GlobalLock(HGLOBAL hMem);
 BOOL GlobalUnlock(HGLOBAL hMem);

@@ -17,9 +17,9 @@ F Bound(const char* Name) {
 }
 
 TEST_F(WindowingTest, UserModuleExportsTheTouchAndGestureFunctions) {
-  for (const char* name : {"GetTouchInputInfo", "CloseTouchInputHandle", "RegisterTouchHitTestingWindow",
-                           "EvaluateProximityToRect", "PackTouchHitTestingProximityEvaluation", "SetGestureConfig",
-                           "GetGestureInfo", "CloseGestureInfoHandle"})
+  for (const char* name :
+       {"GetTouchInputInfo", "CloseTouchInputHandle", "RegisterTouchHitTestingWindow", "EvaluateProximityToRect",
+        "PackTouchHitTestingProximityEvaluation", "SetGestureConfig", "GetGestureInfo", "CloseGestureInfoHandle"})
     EXPECT_NE(Bound<void*>(name), nullptr) << name;
 }
 
@@ -53,8 +53,10 @@ TEST_F(WindowingTest, TouchInputReachesTheWindowUnderItInOrderWithTheMouse) {
   std::vector<std::pair<HWND, UINT>> order;
   for (auto& e : Log())
     if (e.Msg == WM_MOUSEMOVE || e.Msg == WM_TOUCH || e.Msg == WM_LBUTTONDOWN) order.emplace_back(e.Wnd, e.Msg);
-  const std::vector<std::pair<HWND, UINT>> want{
-      {right, WM_MOUSEMOVE}, {left, WM_TOUCH}, {right, WM_MOUSEMOVE}, {right, WM_LBUTTONDOWN}};
+  const std::vector<std::pair<HWND, UINT>> want{{right, WM_MOUSEMOVE},
+                                                {left, WM_TOUCH},
+                                                {right, WM_MOUSEMOVE},
+                                                {right, WM_LBUTTONDOWN}};
   EXPECT_EQ(order, want);
   ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(read[0].x, 12345);
@@ -158,10 +160,10 @@ TEST_F(WindowingTest, ProximityScoresThePointAgainstTheRectangle) {
     UINT16 Score;
     POINT Adjusted;
   } cases[] = {
-      {{105, 105}, {95, 95, 115, 115}, 0, {105, 105}},      // inside
-      {{95, 105}, {85, 95, 105, 115}, 5, {100, 105}},       // left of it, the contact reaches it
-      {{123, 114}, {113, 104, 133, 124}, 7, {119, 109}},    // off the corner: 6.4 pixels, rounded up
-      {{95, 105}, {90, 100, 99, 110}, 4095, {95, 105}},     // the contact misses it
+      {{105, 105}, {95, 95, 115, 115}, 0, {105, 105}},    // inside
+      {{95, 105}, {85, 95, 105, 115}, 5, {100, 105}},     // left of it, the contact reaches it
+      {{123, 114}, {113, 104, 133, 124}, 7, {119, 109}},  // off the corner: 6.4 pixels, rounded up
+      {{95, 105}, {90, 100, 99, 110}, 4095, {95, 105}},   // the contact misses it
   };
   for (const auto& k : cases) {
     TOUCH_HIT_TESTING_INPUT in = input(k.P, k.Box);
@@ -169,7 +171,8 @@ TEST_F(WindowingTest, ProximityScoresThePointAgainstTheRectangle) {
     ASSERT_TRUE(EvaluateProximityToRect(&button, &in, &e));
     EXPECT_EQ(e.score, k.Score) << k.P.x << "," << k.P.y;
     EXPECT_EQ(e.adjustedPoint, k.Adjusted) << k.P.x << "," << k.P.y;
-    const auto back = zt::platform::UnpackTouchHitTestingProximityEvaluation(PackTouchHitTestingProximityEvaluation(&in, &e));
+    const auto back =
+        zt::platform::UnpackTouchHitTestingProximityEvaluation(PackTouchHitTestingProximityEvaluation(&in, &e));
     EXPECT_EQ(back.score, e.score);
     EXPECT_EQ(back.adjustedPoint, e.adjustedPoint);
   }

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "support/geometry.h"
-#include "vcl_test_support.h"
 #include "vcl/controls.h"
 #include "vcl/forms.h"
 #include "vcl/touch_manager.h"
+#include "vcl_test_support.h"
 #include "win/clock.h"
 #include "win/gdi.h"
 #include "win/input.h"
-#include "win/windowing.h"
 #include "win/testing_input.h"
 #include "win/touch.h"
+#include "win/windowing.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ TEST_F(VclInput, TheControlUnderTheMouseIsFoundByItsHotRectangle) {
     POINT At;
     TControl* Want;
   } cases[] = {
-      {{47, 55}, wide}, {{74, 74}, wide},     {{44, 55}, nullptr}, {{75, 55}, nullptr},
+      {{47, 55}, wide},     {{74, 74}, wide},    {{44, 55}, nullptr}, {{75, 55}, nullptr},
       {{102, 55}, nullptr}, {{107, 57}, narrow}, {{114, 64}, narrow}, {{115, 64}, nullptr},
   };
   for (const auto& k : cases) EXPECT_EQ(form->ControlAtPos(k.At, false), k.Want) << k.At.x << "," << k.At.y;
