@@ -119,8 +119,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& [scale, times] : FTimes) {
       const auto base = times.find("BM_Memcpy"), repaint = times.find("BM_ComposedRepaint");
       if (base == times.end() || repaint == times.end() || base->second <= 0) continue;
-      std::cout << "  " << scale << " (" << (scale == "scale:0" ? "1" : "1.5") << "): " << repaint->second / base->second
-                << " (repaint " << repaint->second << ", memcpy " << base->second << ", in the table's unit)\n";
+      std::cout << "  " << scale << " (" << (scale == "scale:0" ? "1" : "1.5")
+                << "): " << repaint->second / base->second << " (repaint " << repaint->second << ", memcpy "
+                << base->second << ", in the table's unit)\n";
     }
   }
 

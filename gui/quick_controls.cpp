@@ -6,15 +6,15 @@
 
 #include "graphics/anim_timer.h"
 #include "graphics/dibmp.h"
-#include "gui/gui_thread.h"
-#include "gui/quick_input.h"
 #include "gui/menu_queries.h"
+#include "gui/quick_input.h"
 #include "gui/touch_tools.h"
-#include "vcl/touch_manager.h"
-#include "win/drop_files.h"
+#include "runtime/gui_thread.h"
 #include "runtime/helpers.h"
 #include "vcl/forms.h"
+#include "vcl/touch_manager.h"
 #include "vcl/typinfo.h"
+#include "win/drop_files.h"
 #include "win/input.h"
 #include "win/paint.h"
 #include "win/windowing.h"
@@ -150,7 +150,7 @@ void TQuickFontOwner::Changed(TObject*) {
 }
 
 void TQuickFontOwner::SetQuickFont(const TQuickFont* Font) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   QuickFont()->AssignFont(Font);
   FControl->Invalidate();
 }
@@ -194,7 +194,7 @@ TQuickGraphicControl::~TQuickGraphicControl() {
 }
 
 void TQuickGraphicControl::SetFlags(std::uint32_t Flags) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   FFlags = Flags;
   ApplyTransparency(this, Flags);
   if (TQuickControlCanvasEx* c = QuickCanvasOf(this)) c->Flags = Flags;
@@ -211,7 +211,7 @@ void TQuickGraphicControl::SetHotMargins(bool Value) {
 }
 
 void TQuickGraphicControl::SetShowDisabled(bool Value) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (Value == ShowDisabled()) return;
   BeginFade(this, FFade, FFadeRunning, Value, IsControlHidden(this), FadeEvent());
 }
@@ -230,7 +230,7 @@ void TQuickGraphicControl::UpdateHotRect() {
 bool TQuickGraphicControl::ShowDisabled() const { return FadesToDisabled(FFade, FFadeRunning); }
 
 void TQuickGraphicControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   int w = std::max(AWidth, 0), h = std::max(AHeight, 0);
   Constraints().Apply(w, h);
   w = std::max(w, 0);
@@ -248,7 +248,7 @@ void TQuickGraphicControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeigh
 }
 
 void TQuickGraphicControl::InvalidateRect(const RECT& Rect) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (!Parent() || FQuiet) return;
   RECT r = Intersection(Rect, OutsideRect(this));
   if (RectIsEmpty(r)) return;
@@ -259,7 +259,7 @@ void TQuickGraphicControl::InvalidateRect(const RECT& Rect) {
 void TQuickGraphicControl::Invalidate() { InvalidateRect(kUnboundedRect); }
 
 void TQuickGraphicControl::SetZOrder(bool TopMost) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   FQuiet = true;
   TControl::SetZOrder(TopMost);
   FQuiet = false;
@@ -269,9 +269,7 @@ void TQuickGraphicControl::SetZOrder(bool TopMost) {
 
 void TQuickGraphicControl::WndProc(TMessage& Message) {
   switch (Message.Msg) {
-    case CM_HITTEST:
-      Message.Result = Solid() ? HTCLIENT : HTNOWHERE;
-      return;
+    case CM_HITTEST: Message.Result = Solid() ? HTCLIENT : HTNOWHERE; return;
     case CM_DESIGNHITTEST:
       if (FFlags & QF_DesignHitTest) {
         Message.Result = GET_Y_LPARAM(Message.LParam) > Height() / 4 ? 1 : 0;
@@ -291,9 +289,7 @@ void TQuickGraphicControl::WndProc(TMessage& Message) {
       TControl::WndProc(Message);
       UpdateHotRect();
       return;
-    case WM_PAINT:
-      WMPaint(Message);
-      return;
+    case WM_PAINT: WMPaint(Message); return;
     case WM_RBUTTONDOWN:
       if (!IsMouseFromTouch(this, MouseMessageShift(Message))) SetLastRightPressed(this);
       break;
@@ -315,8 +311,7 @@ void TQuickGraphicControl::WndProc(TMessage& Message) {
       if (GetCaptureControl() == this && Screen)
         ::SetCursor(Screen->Cursors(Screen->Cursor() != crDefault ? Screen->Cursor() : Cursor()));
       return;
-    default:
-      break;
+    default: break;
   }
   TControl::WndProc(Message);
 }
@@ -327,7 +322,7 @@ void TQuickGraphicControl::Loaded() {
 }
 
 void TQuickGraphicControl::ChangeScale(int M, int D) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (M == D || D == 0) return;
   ScaleQuickFont(M, D);
   const RECT ext{-FHotRect.left, -FHotRect.top, FHotRect.right - Width(), FHotRect.bottom - Height()};
@@ -411,14 +406,14 @@ TQuickWinControl::TQuickWinControl(TComponent* AOwner) : TWinControl(AOwner), TQ
 TQuickWinControl::~TQuickWinControl() = default;
 
 void TQuickWinControl::SetFlags(std::uint32_t Flags) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   FFlags = Flags;
   ApplyTransparency(this, Flags);
   UpdateWindowStyle();
 }
 
 void TQuickWinControl::UpdateWindowStyle() {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (!HandleAllocated()) return;
   HWND h = Handle();
   const LONG_PTR style = GetWindowLongPtrW(h, GWL_STYLE);
@@ -434,7 +429,7 @@ void TQuickWinControl::SetSolid(bool Value) {
 }
 
 void TQuickWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
   if (!HandleAllocated() || IsIconic(Handle())) {
     TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
@@ -468,7 +463,7 @@ void TQuickWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 void TQuickWinControl::InvalidateRect(const RECT& Rect) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (!HandleAllocated() || FQuiet) return;
   RECT r = Intersection(Rect, OutsideRect(this));
   if (RectIsEmpty(r)) return;
@@ -483,7 +478,7 @@ void TQuickWinControl::InvalidateRect(const RECT& Rect) {
 void TQuickWinControl::Invalidate() { InvalidateRect(kUnboundedRect); }
 
 void TQuickWinControl::InvalidateRectInRoot(const RECT& Rect) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   const RECT r = Intersection(Rect, OutsideRect(this));
   if (!RectIsEmpty(r)) InvalidateChildRect(this, this, r);
 }
@@ -491,7 +486,7 @@ void TQuickWinControl::InvalidateRectInRoot(const RECT& Rect) {
 void TQuickWinControl::InvalidateAllInRoot() { InvalidateRectInRoot(kUnboundedRect); }
 
 void TQuickWinControl::Update() {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (IsRootPainted(this)) {
     if (auto* root = dynamic_cast<TWinControl*>(FindPaintRoot(this)); root && root != this) {
       root->Update();
@@ -502,7 +497,7 @@ void TQuickWinControl::Update() {
 }
 
 void TQuickWinControl::SetZOrder(bool TopMost) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   FQuiet = true;
   TWinControl::SetZOrder(TopMost);
   FQuiet = false;
@@ -573,9 +568,7 @@ void TQuickWinControl::WndProc(TMessage& Message) {
         return;
       }
       break;
-    case WM_CAPTURECHANGED:
-      WMCaptureChanged(Message);
-      return;
+    case WM_CAPTURECHANGED: WMCaptureChanged(Message); return;
     case CM_TABLETOPTIONSCHANGED:
       TWinControl::WndProc(Message);
       DropGesturesForFlickKeys(this);
@@ -593,8 +586,7 @@ void TQuickWinControl::WndProc(TMessage& Message) {
       if (TTouchEngine* e = TouchEngine(); e && !e->HandleTouch(this, Message)) return;
       DefaultHandler(Message);
       return;
-    default:
-      break;
+    default: break;
   }
   TWinControl::WndProc(Message);
 }
@@ -610,7 +602,7 @@ void TQuickWinControl::Loaded() {
 }
 
 void TQuickWinControl::ChangeScale(int M, int D) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (M == D || D == 0) return;
   ScaleQuickFont(M, D);
   TWinControl::ChangeScale(M, D);
@@ -659,7 +651,7 @@ void TQuickCustomControl::AnimateFade() {
 }
 
 void TQuickCustomControl::StartFade(bool Disabled) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   BeginFade(this, FFade, FFadeRunning, Disabled, IsWinControlHidden(this), FadeEvent());
 }
 
@@ -672,17 +664,12 @@ void TQuickCustomControl::PaintWindow(HDC DC) {
 
 void TQuickCustomControl::WndProc(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_PAINT:
-      PaintRootWindow(this, Message);
-      return;
-    case WM_NCHITTEST:
-      Message.Result = Solid() ? HTCLIENT : HTTRANSPARENT;
-      return;
+    case WM_PAINT: PaintRootWindow(this, Message); return;
+    case WM_NCHITTEST: Message.Result = Solid() ? HTCLIENT : HTTRANSPARENT; return;
     case WM_TOUCHHITTESTING:
       Message.Result = AnswerTouchHitTest(this, reinterpret_cast<const TOUCH_HIT_TESTING_INPUT*>(Message.LParam));
       return;
-    default:
-      break;
+    default: break;
   }
   TQuickWinControl::WndProc(Message);
 }
@@ -693,13 +680,13 @@ void TQuickCustomControl::WndProc(TMessage& Message) {
 TExtraQuickCustomControl::TExtraQuickCustomControl(TComponent* AOwner) : TQuickCustomControl(AOwner) {}
 
 void TExtraQuickCustomControl::SetOnDropFiles(const TOnDropFilesEvent& Value) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   FOnDropFiles = Value;
   if (HandleAllocated()) DragAcceptFiles(Handle(), FOnDropFiles ? TRUE : FALSE);
 }
 
 void TExtraQuickCustomControl::SetOpaqueSolid(bool Value) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (Value)
     SetFlags(QuickFlags() | QF_Solid | QF_Transparent);
   else
@@ -752,7 +739,7 @@ void TExtraQuickCustomControl::WMDropFiles(TMessage& Message) {
 // Routines
 
 void SetPaintAlpha(TControl* Control, int Alpha) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   const int old = Control->FPaintAlpha;
   if (Alpha == old) return;
   Control->FPaintAlpha = Alpha;
@@ -763,7 +750,7 @@ void SetPaintAlpha(TControl* Control, int Alpha) {
 }
 
 void SetBoundsAligning(TControl* Control, int L, int T, int W, int H) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   TWinControl* parent = Control->Parent();
   if (!parent || !parent->AlignDisabled()) {
     Control->SetBounds(L, T, W, H);
@@ -787,19 +774,19 @@ TDispMetrics* GetDispMetrics(const TControl* Control) {
 }
 
 void SetDispMetrics(TControl* Control, TDispMetrics* Metrics) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (TQuickControlCanvasEx* c = QuickCanvasOf(Control)) c->DispMetrics = Metrics;
   if (auto* w = dynamic_cast<TWinControl*>(Control))
     for (int i = 0; i < w->ControlCount(); ++i) SetDispMetrics(w->Controls(i), Metrics);
 }
 
 void ApplyMainMetrics(TWinControl* Form) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   ApplyMetrics(Form, MainDispMetrics);
 }
 
 void ApplyPopupMetrics(TWinControl* Form) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   ApplyMetrics(Form, PopupDispMetrics);
 }
 
@@ -811,8 +798,7 @@ TColor GetParentBackColor(const TControl* Control) {
 
 bool IsControlHidden(const TControl* Control) {
   TWinControl* p = Control->Parent();
-  return Control->IsDesigning() || !p || !Control->Visible() || !p->HandleAllocated() ||
-         !IsWindowVisible(p->Handle());
+  return Control->IsDesigning() || !p || !Control->Visible() || !p->HandleAllocated() || !IsWindowVisible(p->Handle());
 }
 
 bool IsWinControlHidden(TWinControl* Control) {
@@ -821,7 +807,7 @@ bool IsWinControlHidden(TWinControl* Control) {
 }
 
 void KillFocusToForm(TWinControl* Control) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (!Control->Focused()) return;
   if (auto* form = dynamic_cast<TCustomForm*>(ParentFormOf(Control))) {
     form->SetActiveControl(nullptr);

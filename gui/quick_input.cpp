@@ -1,7 +1,7 @@
 #include "gui/quick_input.h"
 
-#include "gui/gui_thread.h"
 #include "gui/quick_paint.h"
+#include "runtime/gui_thread.h"
 #include "win/input.h"
 #include "win/windowing.h"
 
@@ -42,14 +42,14 @@ TControlWatch* Watch() {
 }  // namespace
 
 void BeginCapture(TControl* Control) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (!Control) return;
   if (!Control->MouseCapture()) Control->SetMouseCapture(true);
   Watch()->Set(Watch()->Capture, Control);
 }
 
 void EndCapture(TControl* Control) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (!Control || CapturingQuickControl() != Control) return;
   // The capture goes first, so that the window losing it still sees itself
   // recorded and does not end a press that ends normally.
@@ -60,14 +60,14 @@ void EndCapture(TControl* Control) {
 TControl* CapturingQuickControl() { return g_watch ? g_watch->Capture : nullptr; }
 
 void SetLastRightPressed(TControl* Control) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   Watch()->Set(Watch()->RightPressed, Control);
 }
 
 TControl* LastRightPressed() { return g_watch ? g_watch->RightPressed : nullptr; }
 
 void InheritedContextMenu(TControl* Control, TMessage& Message) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   TMessage copy = Message;
   if (auto* w = dynamic_cast<TWinControl*>(Control))
     w->TWinControl::Dispatch(copy);
@@ -81,8 +81,7 @@ TShiftState MouseMessageShift(const TMessage& Message) {
 }
 
 bool IsMouseFromTouch(const TControl* Control, TShiftState Shift) {
-  return Control && Control->ControlStyle().Contains(csTouch) && Shift.Contains(ssTouch) &&
-         !Shift.Contains(ssCommand);
+  return Control && Control->ControlStyle().Contains(csTouch) && Shift.Contains(ssTouch) && !Shift.Contains(ssCommand);
 }
 
 TShiftState GetTouchShiftState() {
@@ -95,8 +94,8 @@ TShiftState GetTouchShiftState() {
 
 bool IsTouchTarget(const TControl* Control) {
   auto* q = dynamic_cast<const TQuickFlagsOwner*>(Control);
-  return q && (q->QuickFlags() & (QF_Solid | QF_TouchTarget)) == (QF_Solid | QF_TouchTarget) &&
-         Control->Visible() && Control->Enabled();
+  return q && (q->QuickFlags() & (QF_Solid | QF_TouchTarget)) == (QF_Solid | QF_TouchTarget) && Control->Visible() &&
+         Control->Enabled();
 }
 
 namespace {
@@ -110,7 +109,7 @@ RECT ScreenRectOf(const TControl* Control, RECT R) {
 }  // namespace
 
 LRESULT AnswerTouchHitTest(TWinControl* Control, const TOUCH_HIT_TESTING_INPUT* Input) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (!Input) return 0;
   TOUCH_HIT_TESTING_PROXIMITY_EVALUATION best{TOUCH_HIT_TESTING_PROXIMITY_FARTHEST, Input->point};
   auto* q = dynamic_cast<TQuickFlagsOwner*>(Control);
@@ -124,7 +123,7 @@ LRESULT AnswerTouchHitTest(TWinControl* Control, const TOUCH_HIT_TESTING_INPUT* 
 
 void EvaluateChildProximity(TWinControl* Control, const TOUCH_HIT_TESTING_INPUT* Input,
                             TOUCH_HIT_TESTING_PROXIMITY_EVALUATION& Best) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   for (int i = 0; i < Control->ControlCount(); ++i) {
     TControl* c = Control->Controls(i);
     if (dynamic_cast<TWinControl*>(c) || !IsTouchTarget(c)) continue;
@@ -135,7 +134,7 @@ void EvaluateChildProximity(TWinControl* Control, const TOUCH_HIT_TESTING_INPUT*
 }
 
 void DeliverMouseWheel(TControl* Control, TMessage& Message) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   const TWMMouseWheel m = TWMMouseWheel::From(Message);
   const TShiftState shift = KeysToShiftState(m.Keys);
   // The wheel handling of the control (its DoMouseWheel), through the
@@ -145,7 +144,7 @@ void DeliverMouseWheel(TControl* Control, TMessage& Message) {
 }
 
 bool RouteWheelToControlAtCursor(TControl* Control, TMessage& Message, bool AsControlMessage) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   const TWMMouseWheel m = TWMMouseWheel::From(Message);
   TControl* target = FindDragTarget(POINT{m.XPos, m.YPos}, false);
   if (!target || target == Control) return false;
@@ -164,7 +163,7 @@ POINT MapControlPoint(const TControl* Source, const TControl* Target, POINT Poin
 }
 
 void ForwardCaptionGesture(TControl* Caption, const TGestureEventInfo& EventInfo, bool& Handled) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   TWinControl* form = ParentFormOf(Caption);
   if (!form) return;
   TGestureEventInfo info = EventInfo;

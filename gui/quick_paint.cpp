@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "graphics/dibmp.h"
-#include "gui/gui_thread.h"
 #include "gui/quick_controls.h"
+#include "runtime/gui_thread.h"
 #include "runtime/helpers.h"
 #include "win/paint.h"
 #include "win/sysparams.h"
@@ -171,7 +171,7 @@ TQuickPaintList* TQuickControlCanvasEx::PaintList() {
 }
 
 void TQuickControlCanvasEx::BindControl(TControl* Control) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   SetControl(Control);
   if (auto* q = dynamic_cast<TQuickFlagsOwner*>(Control)) Flags = q->QuickFlags();
 }
@@ -181,7 +181,7 @@ TQuickControlCanvasEx* QuickCanvasOf(const TControl* Control) {
 }
 
 TQuickControlCanvasEx* CreateQuickCanvas(TControl* Control) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   FreeAndNil(Control->FCanvas);
   auto* canvas = TQuickControlCanvasEx::Create();
   Control->FCanvas = canvas;
@@ -190,12 +190,12 @@ TQuickControlCanvasEx* CreateQuickCanvas(TControl* Control) {
 }
 
 void FreeCanvasResources(TCanvas* Canvas) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (Canvas) Canvas->FreeUnusedResources();
 }
 
 void SetQuickFlags(TControl* Control, std::uint32_t Flags) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (auto* q = dynamic_cast<TQuickFlagsOwner*>(Control)) q->SetFlags(Flags);
 }
 
@@ -208,7 +208,7 @@ std::uint32_t GetQuickFlags(const TControl* Control) {
 // Roots
 
 void SetPaintRoot(TControl* Control, bool Root) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   auto* q = dynamic_cast<TQuickFlagsOwner*>(Control);
   if (!q) return;
   const std::uint32_t old = q->QuickFlags();
@@ -262,36 +262,36 @@ TControl* FindParentPaintRoot(TControl* Control, POINT* Offset) {
 // List state
 
 void InvalidatePaintList(TControl* Control) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (!Control) return;
   if (TQuickControlCanvasEx* c = QuickCanvasOf(FindPaintRoot(Control))) c->PaintList()->Valid = 0;
 }
 
 void InvalidateParentPaintList(TControl* Control) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (Control && Control->Parent()) InvalidatePaintList(Control->Parent());
 }
 
 void LockPaintList(TControl* Control) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (TQuickControlCanvasEx* c = QuickCanvasOf(FindPaintRoot(Control))) ++c->PaintList()->LockCount;
   if (TWinControl* w = AsWin(Control)) w->DisableAlign();
 }
 
 void UnlockPaintList(TControl* Control) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (TWinControl* w = AsWin(Control)) w->EnableAlign();
   if (TQuickControlCanvasEx* c = QuickCanvasOf(FindPaintRoot(Control))) --c->PaintList()->LockCount;
 }
 
 void EnsurePaintList(TControl* Root) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   TQuickControlCanvasEx* c = QuickCanvasOf(Root);
   if (c && c->ExistingPaintList() && !c->ExistingPaintList()->Valid) RebuildPaintList(Root);
 }
 
 bool IsPaintListUsable(TControl* Root) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   TQuickControlCanvasEx* c = QuickCanvasOf(Root);
   TQuickPaintList* list = c ? c->ExistingPaintList() : nullptr;
   if (!list || list->LockCount > 0) return false;
@@ -301,7 +301,7 @@ bool IsPaintListUsable(TControl* Root) {
 }
 
 void RebuildPaintList(TControl* Root) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   TWinControl* w = AsWin(Root);
   if (!w || !w->HandleAllocated()) return;
   const RECT r = OutsideRect(w);
@@ -310,7 +310,7 @@ void RebuildPaintList(TControl* Root) {
 }
 
 void BuildPaintList(TWinControl* Control, HRGN BaseClip, HRGN VisibleRgn, const RECT& Rect) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (Control->IsDestroying()) return;
   TQuickControlCanvasEx* canvas = QuickCanvasOf(Control);
   if (!canvas) return;
@@ -385,7 +385,7 @@ void BuildPaintList(TWinControl* Control, HRGN BaseClip, HRGN VisibleRgn, const 
 }
 
 void ClipToVisibleRgn(TControl* Control, RECT& Rect) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   TWinControl* parent = Control->Parent();
   TQuickControlCanvasEx* pc = QuickCanvasOf(parent);
   if (!pc || !pc->ExistingPaintList() || IsPaintRoot(Control)) return;
@@ -408,7 +408,7 @@ struct TPaintWindowAccess : TWinControl {
 }  // namespace
 
 void PaintWindowOn(TWinControl* Control, HDC DC) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   TPaintWindowAccess::Call(Control, DC);
 }
 
@@ -416,7 +416,7 @@ void PaintWindowOn(TWinControl* Control, HDC DC) {
 // Invalidation
 
 void InvalidateOutsideRect(TControl* Control) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   POINT off{0, 0};
   TControl* root = FindParentPaintRoot(Control, &off);
   if (!root) return;
@@ -425,7 +425,7 @@ void InvalidateOutsideRect(TControl* Control) {
 }
 
 void InvalidateChildRect(TWinControl* Parent, TControl* Child, const RECT& Rect) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   POINT off{0, 0};
   TControl* root = FindPaintRoot(Parent, &off);
   TWinControl* w = AsWin(root);
@@ -541,7 +541,7 @@ void PaintEntries(TQuickPaintList* List, HDC DC, TDIB* Target, const RECT& Rect,
 }  // namespace
 
 void PaintRootWindow(TWinControl* Control, TMessage& Message) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   Message.Result = 0;
   TQuickControlCanvasEx* canvas = QuickCanvasOf(Control);
   const std::uint32_t flags = canvas ? canvas->Flags : 0;
@@ -638,7 +638,7 @@ void PaintRootWindow(TWinControl* Control, TMessage& Message) {
 }
 
 void PaintControlBlended(TControl* Control, std::uint32_t Flags) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   TQuickControlCanvasEx* canvas = QuickCanvasOf(Control);
   if (!canvas || !canvas->DIB) return;
   TDIB* back = canvas->DIB;
@@ -688,7 +688,7 @@ void PaintControlBlended(TControl* Control, std::uint32_t Flags) {
 }
 
 void PaintControlTo(TControl* Control, TDIB* Bitmap, int X, int Y) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   TQuickControlCanvasEx* canvas = QuickCanvasOf(Control);
   if (!canvas || !Bitmap) return;
   TDIB* prevDIB = canvas->DIB;
@@ -713,7 +713,7 @@ void PaintControlTo(TControl* Control, TDIB* Bitmap, int X, int Y) {
 }
 
 void PaintComposedTo(TControl* Control, TDIB* DIB, int X, int Y) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (!Control || !DIB || DIB->GetEmpty()) return;
   POINT off{-X, -Y};
   TControl* root = AsWin(Control) ? FindPaintRoot(Control, &off) : FindParentPaintRoot(Control, &off);
@@ -734,7 +734,7 @@ void PaintComposedTo(TControl* Control, TDIB* DIB, int X, int Y) {
 }
 
 HRGN GetDCClipRgn(HDC DC, POINT LogicalOrigin, bool UseSystemRgn) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   POINT d = LogicalOrigin;
   LPtoDP(DC, &d, 1);
   HRGN r = EmptyRgn();
@@ -773,10 +773,9 @@ bool CanScrollControl(const TControl* Control) {
 }
 
 void ScrollControlRect(TControl* Control, RECT Rect, int DX, int DY, int Flags) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   TWinControl* self = AsWin(Control);
-  if (!self || !self->HandleAllocated() || (DX == 0 && DY == 0) || !self->Visible() ||
-      !IsWindowVisible(self->Handle()))
+  if (!self || !self->HandleAllocated() || (DX == 0 && DY == 0) || !self->Visible() || !IsWindowVisible(self->Handle()))
     return;
   POINT off{0, 0};
   TWinControl* root = AsWin(FindPaintRoot(Control, &off));
@@ -810,7 +809,7 @@ void ScrollControlRect(TControl* Control, RECT Rect, int DX, int DY, int Flags) 
 }
 
 void MoveScrollableChildren(TWinControl* Control, int DX, int DY, UINT SWPFlags) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (DX == 0 && DY == 0) return;
   std::vector<TControl*> children;
   int windows = 0;

@@ -88,25 +88,25 @@ class TQuickFlagsOwner {
 // The paint list.
 
 // Entry flags.
-constexpr std::uint32_t PE_RootPainted = 1;  // a windowed root-painted child, painted with its subtree
-constexpr std::uint32_t PE_NeverBlended = 2; // painted opaque whatever its FPaintAlpha (the owner's entry)
-constexpr std::uint32_t PE_Overlay = 4;      // the canvas paint-mode bit 0 is set around Paint
-constexpr std::uint32_t PE_NoCut = 8;        // does not cut its opaque rect out of what lies below
+constexpr std::uint32_t PE_RootPainted = 1;   // a windowed root-painted child, painted with its subtree
+constexpr std::uint32_t PE_NeverBlended = 2;  // painted opaque whatever its FPaintAlpha (the owner's entry)
+constexpr std::uint32_t PE_Overlay = 4;       // the canvas paint-mode bit 0 is set around Paint
+constexpr std::uint32_t PE_NoCut = 8;         // does not cut its opaque rect out of what lies below
 
 struct TQuickPaintEntry {
   TControl* Control;
-  POINT Offset;    // the control's top-left in the owner's coordinates
-  RECT Box;        // bounding box of the visible region
-  HRGN Region;     // the exact visible region (owned by the list); null: Box
+  POINT Offset;  // the control's top-left in the owner's coordinates
+  RECT Box;      // bounding box of the visible region
+  HRGN Region;   // the exact visible region (owned by the list); null: Box
   std::uint32_t Flags;
 };
 
 // What FindControlRgn found for a control.
 struct TFoundRgn {
   enum TKind : std::uint8_t {
-    UseRect,  // the clipped rect is the visible part
-    Covered,  // nothing of the control shows (or it has no entry)
-    InRegion, // Region (the caller's, to delete) is the visible part
+    UseRect,   // the clipped rect is the visible part
+    Covered,   // nothing of the control shows (or it has no entry)
+    InRegion,  // Region (the caller's, to delete) is the visible part
   };
   TKind Kind = Covered;
   HRGN Region = nullptr;
@@ -139,8 +139,7 @@ class TQuickPaintList : public TBufList {
   // (nothing when none); unless Flags hold PE_RootPainted or PE_NoCut, the
   // control's opaque rect (moved by Offset, within Rect) is then cut out of
   // VisibleRgn. TempRgn is a scratch region the call may overwrite.
-  void AddEntry(TControl* Control, POINT Offset, const RECT& Rect, HRGN VisibleRgn, HRGN TempRgn,
-                std::uint32_t Flags);
+  void AddEntry(TControl* Control, POINT Offset, const RECT& Rect, HRGN VisibleRgn, HRGN TempRgn, std::uint32_t Flags);
   // [gui] The visible part of Rect (owner coordinates) of the control's first
   // entry: UseRect with Rect clipped to the entry's box, Region with Rect set
   // to the region's bounding box, Covered (Rect emptied when the control has
@@ -290,9 +289,9 @@ std::vector<RECT> GetRgnRects(HRGN Region);
 // Scrolling.
 
 // Flags of ScrollControlRect.
-constexpr int SCR_CarryUpdate = 1;   // carry the pending update region along
-constexpr int SCR_Invalidate = 2;    // invalidate instead of scrolling
-constexpr int SCR_NoVisibleClip = 4; // do not clip Rect to the visible region
+constexpr int SCR_CarryUpdate = 1;    // carry the pending update region along
+constexpr int SCR_Invalidate = 2;     // invalidate instead of scrolling
+constexpr int SCR_NoVisibleClip = 4;  // do not clip Rect to the visible region
 
 // [gui] Scrolls Rect (control coordinates) of a windowed control's pixels in
 // its root's window by (DX, DY). Nothing without a window, for (0, 0), or

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "graphics/disp_metrics.h"
-#include "gui/gui_thread.h"
 #include "gui/menu_queries.h"
+#include "runtime/gui_thread.h"
 #include "runtime/vista_util.h"
 #include "vcl/sysutils.h"
 #include "win/kernel.h"
@@ -46,7 +46,7 @@ BOOL CloseTouchInputHandleBound(HTOUCHINPUT Input) {
 bool TouchHitTestingAvailable() { return CheckWin32Version(6, 2); }
 
 void RegisterTouchHitTesting(HWND Window) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (!TouchHitTestingAvailable()) return;
   if (!g_registerBound) {
     g_registerHitTesting = User32<RegisterTouchHitTestingWindowProc>("RegisterTouchHitTestingWindow");
@@ -56,7 +56,7 @@ void RegisterTouchHitTesting(HWND Window) {
 }
 
 void BlockAllGestures(HWND Window) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   if (!Window) return;
   GESTURECONFIG config{0, 0, GC_ALLGESTURES};
   SetGestureConfig(Window, 0, 1, &config, sizeof(GESTURECONFIG));
@@ -112,7 +112,7 @@ TControl* TTouchEngine::FindTouchTarget(POINT ScreenPoint) {
 }
 
 void TTouchEngine::Reset() {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   ++FResets;
   FWindowControl = nullptr;
   FContacts->SetCount(0);
@@ -132,7 +132,7 @@ void TTouchEngine::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 bool TTouchEngine::HandleTouch(TWinControl* W, TMessage& Message) {
-  ZT_ASSERT_GUI_THREAD();
+  ZT_ASSERT_GUI();
   HTOUCHINPUT handle = reinterpret_cast<HTOUCHINPUT>(Message.LParam);
   // The handle goes back to the system whatever happens below.
   struct TCloser {
@@ -188,8 +188,8 @@ bool TTouchEngine::HandleTouch(TWinControl* W, TMessage& Message) {
         for (std::int32_t i = 0; i < ContactCount(); ++i)
           if (Contact(i).Control == target) at = i + 1;
         auto* c = static_cast<TTouchContact*>(FContacts->Insert(at));
-        *c = TTouchContact{nullptr, 0, 0, 0, 0, id, 0, first ? TCF_FirstOnControl : 0u, kNone, kNone, kNone, kNone,
-                           {-1, -1, -1, -1}};
+        *c = TTouchContact{
+            nullptr, 0, 0, 0, 0, id, 0, first ? TCF_FirstOnControl : 0u, kNone, kNone, kNone, kNone, {-1, -1, -1, -1}};
         idx = at;
       }
       Contact(idx).Control = target;
@@ -201,10 +201,11 @@ bool TTouchEngine::HandleTouch(TWinControl* W, TMessage& Message) {
     const bool area = in.dwMask & TOUCHINPUTMASKF_CONTACTAREA;
     const float w = area ? static_cast<float>(in.cxContact) * 0.01f : -1.0f;
     const float h = area ? static_cast<float>(in.cyContact) * 0.01f : -1.0f;
-    const bool unchanged =
-        (c.Flags & kLowFlags) == (in.dwFlags & kLowFlags) && x == c.X && y == c.Y && w == c.ContactWidth && h == c.ContactHeight;
+    const bool unchanged = (c.Flags & kLowFlags) == (in.dwFlags & kLowFlags) && x == c.X && y == c.Y &&
+                           w == c.ContactWidth && h == c.ContactHeight;
     c.Time = static_cast<std::int32_t>(in.dwTime);
-    c.Flags = (in.dwFlags & (TCF_FirstOnControl - 1)) | (c.Flags & TCF_FirstOnControl) | (unchanged ? TCF_Unchanged : 0u);
+    c.Flags = (in.dwFlags & (TCF_FirstOnControl - 1)) | (c.Flags & TCF_FirstOnControl) |
+              (unchanged ? TCF_Unchanged : 0u);
     c.X = x;
     c.Y = y;
     c.ContactWidth = w;

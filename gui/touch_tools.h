@@ -44,16 +44,16 @@ constexpr std::uint32_t TCF_Dispatched = 1u << 30;      // seen by a dispatch al
 constexpr std::uint32_t TCF_Unchanged = 1u << 31;       // the same as at the previous message
 
 struct TTouchContact {
-  TControl* Control;          // null once that control is freed
-  float StartX, StartY;       // start point in the control's client coordinates
-  std::int32_t DownTime;      // system time of the press (ms)
-  std::int32_t StampTime;     // a second stamp, set with the start point
-  std::int32_t TouchID;       // the system's touch point identifier
-  std::int32_t Time;          // system time of the last input
-  std::uint32_t Flags;        // TOUCHEVENTF_* of the last input plus TCF_*
-  float X, Y;                 // current position, client coordinates, with fraction
+  TControl* Control;                  // null once that control is freed
+  float StartX, StartY;               // start point in the control's client coordinates
+  std::int32_t DownTime;              // system time of the press (ms)
+  std::int32_t StampTime;             // a second stamp, set with the start point
+  std::int32_t TouchID;               // the system's touch point identifier
+  std::int32_t Time;                  // system time of the last input
+  std::uint32_t Flags;                // TOUCHEVENTF_* of the last input plus TCF_*
+  float X, Y;                         // current position, client coordinates, with fraction
   float ContactWidth, ContactHeight;  // -1 when the system gives none
-  std::int32_t Spare[4];      // the handling control's own; -1 when made
+  std::int32_t Spare[4];              // the handling control's own; -1 when made
 
   // [gui] Bits 29, 1 and 2.
   bool IsFirstOnControl() const { return Flags & TCF_FirstOnControl; }
@@ -97,9 +97,7 @@ class TTouchEngine : public TComponent {
   void Reset();
   // [gui] All contacts, in order (Contact unchecked).
   std::int32_t ContactCount() const { return FContacts->Count; }
-  TTouchContact& Contact(std::int32_t Index) const {
-    return *static_cast<TTouchContact*>((*FContacts)[Index]);
-  }
+  TTouchContact& Contact(std::int32_t Index) const { return *static_cast<TTouchContact*>((*FContacts)[Index]); }
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -111,7 +109,7 @@ class TTouchEngine : public TComponent {
   TWinControl* FWindowControl = nullptr;
   std::int32_t FRunStart = 0;
   std::int32_t FRunCount = 0;
-  std::uint32_t FResets = 0;  // counts Reset, so a walk can see one happened under it
+  std::uint32_t FResets = 0;        // counts Reset, so a walk can see one happened under it
   std::uint32_t FWindowsFreed = 0;  // counts freed window controls
 };
 

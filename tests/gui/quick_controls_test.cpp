@@ -182,7 +182,8 @@ class TBoundsLog : public TColorGraphic {
  private:
   void Note(const char* What) {
     const bool valid = Root && QuickCanvasOf(Root)->ExistingPaintList()->Valid;
-    Log.push_back(std::string(What) + " " + std::to_string(zt::platform::RedrawCalls().size()) + (valid ? " valid" : " stale"));
+    Log.push_back(std::string(What) + " " + std::to_string(zt::platform::RedrawCalls().size()) +
+                  (valid ? " valid" : " stale"));
   }
 };
 

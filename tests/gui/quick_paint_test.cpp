@@ -25,7 +25,8 @@ struct TSeen {
 };
 std::vector<TSeen> Entries(TQuickPaintList* List) {
   std::vector<TSeen> r;
-  for (int i = 0; i < List->Count; ++i) r.push_back({List->Entry(i).Control, List->Entry(i).Offset, List->Entry(i).Flags});
+  for (int i = 0; i < List->Count; ++i)
+    r.push_back({List->Entry(i).Control, List->Entry(i).Offset, List->Entry(i).Flags});
   return r;
 }
 void ExpectEntries(TQuickPaintList* List, const std::vector<TSeen>& Want) {
@@ -51,7 +52,8 @@ TEST_F(QuickPaint, ListHoldsTopmostFirstWithWindowedChildrenAboveWindowlessOnes)
   ASSERT_TRUE(own->HandleAllocated());
 
   TQuickPaintList* list = ListOf(root);
-  ExpectEntries(list, {{w, {10, 40}, PE_RootPainted}, {b, {40, 10}, 0}, {a, {10, 10}, 0}, {root, {0, 0}, PE_NeverBlended}});
+  ExpectEntries(list,
+                {{w, {10, 40}, PE_RootPainted}, {b, {40, 10}, 0}, {a, {10, 10}, 0}, {root, {0, 0}, PE_NeverBlended}});
   ExpectEntries(QuickCanvasOf(w)->ExistingPaintList(), {{inner, {5, 5}, 0}, {w, {0, 0}, PE_NeverBlended}});
   // What shows of the root itself: not under its opaque children, nor where
   // the platform control paints its own window, which the base clip leaves out.
