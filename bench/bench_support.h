@@ -28,8 +28,8 @@ inline bool StartModules(const char* Argv0, std::initializer_list<std::span<cons
   const auto folder = std::filesystem::absolute(Argv0).parent_path().string() + "/";
   const std::u16string value(folder.begin(), folder.end());
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Veltrano\\Shared\\Paths", 0, nullptr, 0, KEY_WRITE, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Veltrano\\Shared\\Paths", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
     return false;
   RegSetValueExW(key, u"Shared DLLs", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                  static_cast<DWORD>((value.size() + 1) * sizeof(char16_t)));

@@ -87,10 +87,13 @@ std::int32_t TDispMetrics::TrueScale(float X) const { return RoundDown(X * FTrue
 
 // ---- Settings ----
 
+void (*InputDeviceTypeApplied)() = nullptr;
+
 void SetInputDeviceType(std::int32_t Value, std::int32_t Flags) {
   InputDeviceType = Value;
   // The cursors are rebuilt only when their type changes.
   if (!(Flags & 1)) SetCursorInputDeviceType(Value);
+  if (InputDeviceTypeApplied) InputDeviceTypeApplied();
 }
 
 bool ReadGeneralSetting(const char16_t* Name, std::int32_t& Value) {

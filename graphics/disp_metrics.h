@@ -79,8 +79,12 @@ extern UnicodeString ScalingNotice;
 // over.
 extern std::int32_t InputDeviceType;
 // [gui] Stores the type and, unless Flags bit 0 is set, hands it to the
-// cursors, which are rebuilt when their type changes.
+// cursors, which are rebuilt when their type changes; then, in every case,
+// InputDeviceTypeApplied runs.
 void SetInputDeviceType(std::int32_t Value, std::int32_t Flags);
+// Set by the touch input module while it runs: the popup menus' default
+// properties follow the device type (they are made again from the defaults).
+extern void (*InputDeviceTypeApplied)();
 
 // The registry key of the shared General settings (current user).
 inline constexpr const char16_t* kGeneralSettingsKey = u"Software\\Veltrano\\Shared\\General";

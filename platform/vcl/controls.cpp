@@ -1080,7 +1080,8 @@ void TWinControl::InsertControl(TControl* AControl) {
 void TWinControl::RemoveControl(TControl* AControl) {
   auto it = std::find(FControls.begin(), FControls.end(), AControl);
   if (it == FControls.end()) return;
-  Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(AControl), 0);
+  // Its place is repainted while it is still a child (so the parent can tell
+  // what of it showed); the parent hears of the change once it is gone.
   if (AControl->Visible()) AControl->Invalidate();
   it = std::find(FControls.begin(), FControls.end(), AControl);
   if (it != FControls.end()) FControls.erase(it);
@@ -1089,6 +1090,7 @@ void TWinControl::RemoveControl(TControl* AControl) {
   if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
     w->DestroyHandle();
   }
+  Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(AControl), 0);
   if (AControl->Align() != alNone && !IsDestroying()) Realign();
 }
 
@@ -1434,6 +1436,11 @@ void TWinControl::WndProc(TMessage& Message) {
     if (target) {
       LPARAM lp = MAKELPARAM(static_cast<WORD>(p.x - target->Left()), static_cast<WORD>(p.y - target->Top()));
       Message.Result = target->Perform(Message.Msg, Message.WParam, lp);
+      // The window's default handling still runs, as for a message the
+      // window takes itself: a released right button becomes WM_CONTEXTMENU.
+      // (The child's handler may have destroyed the window meanwhile.)
+      if (Message.Result == 0 && HandleAllocated())
+        Message.Result = DefWindowProcW(FHandle, Message.Msg, Message.WParam, Message.LParam);
       return;
     }
   }
