@@ -54,6 +54,8 @@ void RegisterStandardEnums() {
                                         {"poOwnerFormCenter", poOwnerFormCenter}});
   RegisterEnum<TMenuItem::TMenuBreak>(
       "TMenuBreak", {{"mbNone", TMenuItem::mbNone}, {"mbBreak", TMenuItem::mbBreak}, {"mbBarBreak", TMenuItem::mbBarBreak}});
+  RegisterEnum<TMenuItemAutoFlag>("TMenuItemAutoFlag",
+                                  {{"maAutomatic", maAutomatic}, {"maManual", maManual}, {"maParent", maParent}});
   RegisterEnum<TPopupAlignment>("TPopupAlignment", {{"paLeft", paLeft}, {"paRight", paRight}, {"paCenter", paCenter}});
   RegisterEnum<TTrackButton>("TTrackButton", {{"tbRightButton", tbRightButton}, {"tbLeftButton", tbLeftButton}});
   RegisterEnum<TOpenOption>("TOpenOption", {{"ofReadOnly", ofReadOnly},
@@ -190,9 +192,18 @@ void RegisterStandardClasses() {
       .Property<&TMenuItem::SetHint>("Hint")
       .Property<&TMenuItem::SetImageIndex>("ImageIndex")
       .Property<&TMenuItem::SetBreak>("Break")
-      .Property<&TMenuItem::OnClick>("OnClick");
-  RegisterClassInfo<TMenu, TComponent>("TMenu");
+      .Property<&TMenuItem::SetHelpContext>("HelpContext")
+      .Property<&TMenuItem::SetAutoHotkeys>("AutoHotkeys")
+      .Property<&TMenuItem::SetAutoLineReduction>("AutoLineReduction")
+      .Property<&TMenuItem::OnClick>("OnClick")
+      .Property<&TMenuItem::OnDrawItem>("OnDrawItem")
+      .Property<&TMenuItem::OnAdvancedDrawItem>("OnAdvancedDrawItem")
+      .Property<&TMenuItem::OnMeasureItem>("OnMeasureItem");
+  RegisterClassInfo<TMenu, TComponent>("TMenu")
+      .Property<&TMenu::SetAutoHotkeys>("AutoHotkeys")
+      .Property<&TMenu::SetAutoLineReduction>("AutoLineReduction");
   RegisterClassInfo<TPopupMenu, TMenu>("TPopupMenu")
+      .Property<&TPopupMenu::SetHelpContext>("HelpContext")
       .Property<&TPopupMenu::SetAutoPopup>("AutoPopup")
       .Property<&TPopupMenu::SetAlignment>("Alignment")
       .Property<&TPopupMenu::SetTrackButton>("TrackButton")

@@ -1223,7 +1223,13 @@ void TWinControl::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CN_KEYDOWN:
     case CN_SYSKEYDOWN: {
-      // Dialog keys the control does not want go to its form first.
+      // A shortcut of the popup menu of this control or of a parent runs
+      // its item; dialog keys the control does not want go to its form.
+      for (TControl* c = this; c; c = c->Parent())
+        if (c->PopupMenu() && c->PopupMenu()->IsShortCut(TWMKey::From(Message))) {
+          Message.Result = 1;
+          return;
+        }
       const WORD key = static_cast<WORD>(Message.WParam);
       LRESULT mask = 0;
       if (key == VK_TAB) mask = DLGC_WANTTAB;

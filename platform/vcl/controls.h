@@ -82,6 +82,25 @@ enum TShiftStateItem : std::uint8_t {
 };
 using TShiftState = TEnumSet<TShiftStateItem>;
 
+// What an owner-drawn item is at the moment it is drawn (menus, combo and
+// list boxes): the platform's ODS_* states as a set, bit n = member n.
+enum TOwnerDrawStateItem : std::uint8_t {
+  odSelected = 0,
+  odGrayed = 1,
+  odDisabled = 2,
+  odChecked = 3,
+  odFocused = 4,
+  odDefault = 5,
+  odHotLight = 6,
+  odInactive = 7,
+  odNoAccel = 8,
+  odNoFocusRect = 9,
+  odReserved1 = 10,
+  odReserved2 = 11,
+  odComboBoxEdit = 12,
+};
+using TOwnerDrawState = TEnumSet<TOwnerDrawStateItem>;
+
 // Mouse buttons, including the two extra buttons.
 enum TMouseButton : std::uint8_t { mbLeft = 0, mbRight = 1, mbMiddle = 2, mbX1 = 3, mbX2 = 4 };
 

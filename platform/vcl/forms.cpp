@@ -427,7 +427,14 @@ void TApplication::ProcessMessages() {
 void TApplication::Idle() {
   bool done = true;
   if (OnIdle) OnIdle(this, done);
+  if (CheckSynchronize()) done = false;
   if (done) WaitMessage();
+}
+
+bool TApplication::HelpContext(std::intptr_t Context) {
+  if (Context == 0) return false;
+  bool callHelp = true;
+  return OnHelp ? OnHelp(HELP_CONTEXT, Context, callHelp) : false;
 }
 
 void TApplication::HandleMessage() {
@@ -590,6 +597,7 @@ void TMouse::SetCapture(HWND Wnd) {
 
 void InitForms() {
   if (g_formsUsers++ > 0) return;
+  SetMainThread();
   Application = TApplication::Create(nullptr);
   Screen = TScreen::Create(nullptr);
   Mouse = new TMouse();

@@ -218,6 +218,10 @@ using TMessageEvent = TEvent<void(MSG& Msg, bool& Handled)>;
 // A main-window hook: true when it handled the message (nothing else runs).
 using TWindowHook = TEvent<bool(TMessage& Message)>;
 using TGetHandleEvent = TEvent<void(HWND& Handle)>;
+// A help request: Command is HELP_CONTEXT (1) with the topic in Data; the
+// handler answers whether it showed help and may clear CallHelp.
+using THelpEvent = TEvent<bool(WORD Command, std::intptr_t Data, bool& CallHelp)>;
+constexpr WORD HELP_CONTEXT = 0x0001;
 
 // The application object.
 //
@@ -288,7 +292,16 @@ class TApplication : public TComponent {
   bool IdleHintUpdate() const { return FIdleHintUpdate; }
   void SetIdleHintUpdate(bool Value) { FIdleHintUpdate = Value; }
 
-  // [gui] The message loop pieces.
+  // [gui] Asks for the help topic Context (0 does nothing): OnHelp with
+  // HELP_CONTEXT. The display is headless and has no help viewer, so
+  // without a handler nothing is shown and the answer is false.
+  bool HelpContext(std::intptr_t Context);
+  THelpEvent OnHelp;
+
+  // [gui] The message loop pieces. The idle step (HandleMessage with an
+  // empty queue) runs OnIdle, then the calls queued for the main thread
+  // (CheckSynchronize), and waits only when OnIdle left Done set and no
+  // call ran.
   TIdleEvent OnIdle;
   TMessageEvent OnMessage;
   // [gui] Takes and handles one message; false when the queue had none.

@@ -105,6 +105,10 @@ constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
+// Posted by the input layer right after a WM_KEYDOWN of VK_F1 has been
+// taken from the queue (wParam and lParam 0), so that loops that never
+// translate keys still see the help request.
+constexpr UINT WM_KEYF1 = 0x004D;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;

@@ -351,6 +351,8 @@ class InputSource : public QueueSource {
       if (eat || !IsWindow(r.Msg.hwnd)) continue;
       Out = r.Msg;
       SetLastMessagePos(ev.Pt, ev.Extra);
+      if (Out.message == WM_KEYDOWN && Out.wParam == static_cast<WPARAM>(VK_F1))
+        PostMessageW(Out.hwnd, WM_KEYF1, 0, 0);
       return true;
     }
   }

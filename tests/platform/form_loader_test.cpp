@@ -655,9 +655,14 @@ TEST_F(FormLoader, StandardClassesPublishTheirPropertiesAndEvents) {
                                              "  end\n"
                                              "  object Menu: TPopupMenu\n"
                                              "    AutoPopup = false\n"
+                                             "    AutoHotkeys = maManual\n"
+                                             "    AutoLineReduction = maManual\n"
+                                             "    HelpContext = 7\n"
                                              "    object Reset: TMenuItem\n"
                                              "      Caption = \"&Reset\"\n"
                                              "      Checked = true\n"
+                                             "      HelpContext = 12\n"
+                                             "      AutoLineReduction = maAutomatic\n"
                                              "      OnClick = Clicked\n"
                                              "    end\n"
                                              "  end\n"
@@ -701,6 +706,12 @@ TEST_F(FormLoader, StandardClassesPublishTheirPropertiesAndEvents) {
   EXPECT_EQ(menu->Items()->Items(0), reset);
   EXPECT_EQ(reset->Caption(), u"&Reset");
   EXPECT_TRUE(reset->Checked());
+  EXPECT_EQ(menu->AutoHotkeys(), maManual);
+  EXPECT_EQ(menu->AutoLineReduction(), maManual);
+  EXPECT_EQ(menu->HelpContext(), 7);
+  EXPECT_EQ(reset->HelpContext(), 12);
+  EXPECT_FALSE(reset->IsAutoHotkeys()) << "maParent follows the menu";
+  EXPECT_TRUE(reset->IsAutoLineReduction());
   reset->Click();
   EXPECT_EQ(form->Clicks, 1);
   EXPECT_EQ(open->Options(), (TOpenOptions{ofPathMustExist, ofFileMustExist}));
