@@ -44,7 +44,8 @@ HRESULT CoInitialize(LPVOID pvReserved);
 HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
 void CoUninitialize();
 
-// [any] Creates an object of a registered class. CO_E_NOTINITIALIZED when the
+// [any] Creates an object of a registered class (or of the system's own:
+// CLSID_FileOpenDialog, com/file_dialog.h). CO_E_NOTINITIALIZED when the
 // thread has no apartment, REGDB_E_CLASSNOTREG for an unknown class.
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);
 

@@ -129,3 +129,6 @@ void SetMainThread();
 // [main thread] Runs the queued calls, oldest first, waiting up to Timeout
 // ms for the first one; true when it ran any. On another thread: false.
 bool CheckSynchronize(int Timeout = 0);
+
+// Horizontal placement of text in its box.
+enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };

@@ -13,6 +13,8 @@
 #include "win/kernel.h"
 #include "win/paint.h"
 #include "win/sysparams.h"
+#include "win/dialog_boxes.h"
+#include "win/system_controls.h"
 #include "win/windowing.h"
 
 namespace {
@@ -806,6 +808,13 @@ void TWinControl::SetClientHeight(int Value) {
 }
 
 POINT TWinControl::ClientOrigin() const {
+  if (FHandle) {
+    // The window knows where it is, also inside a window that is not a
+    // control's (ParentWindow).
+    POINT o{0, 0};
+    MapWindowPoints(FHandle, nullptr, &o, 1);
+    return o;
+  }
   POINT p = TControl::ClientOrigin();
   SIZE extra{};
   POINT offset{};
@@ -822,10 +831,18 @@ void TWinControl::CreateWnd() {
   TWinControl* outer = t_creating;
   t_creating = this;
   ControlState().Include(csCreating);
-  HWND h = CreateWindowExW(params.ExStyle, ControlClassName().c_str(), params.Caption.c_str(), params.Style, params.X,
-                           params.Y, params.Width, params.Height, params.WndParent, nullptr, nullptr, params.Param);
+  const bool own = params.WinClassName.empty();
+  HWND h = CreateWindowExW(params.ExStyle, own ? ControlClassName().c_str() : params.WinClassName.c_str(),
+                           params.Caption.c_str(), params.Style, params.X, params.Y, params.Width, params.Height,
+                           params.WndParent, nullptr, nullptr, params.Param);
   ControlState().Exclude(csCreating);
   t_creating = outer;
+  if (h && !own) {
+    // A window of a system class: the control's procedure comes first, the
+    // class's gets the rest (DefaultHandler).
+    FDefWndProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(h, GWLP_WNDPROC));
+    SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlWindowProc));
+  }
   if (h && !FHandle) {
     // No message reached the procedure during creation.
     FHandle = h;
@@ -1283,6 +1300,23 @@ void TWinControl::Dispatch(TMessage& Message) {
       }
       break;
     }
+    case WM_COMMAND:
+      // A child window's notification goes to its control.
+      if (Message.LParam) {
+        if (TWinControl* c = FromHandle(reinterpret_cast<HWND>(Message.LParam)); c && c != this) {
+          Message.Result = c->Perform(CN_COMMAND, Message.WParam, Message.LParam);
+          return;
+        }
+      }
+      break;
+    case WM_DRAWITEM:
+      if (const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam)) {
+        if (TWinControl* c = FromHandle(di->hwndItem); c && c != this) {
+          Message.Result = c->Perform(CN_DRAWITEM, Message.WParam, Message.LParam);
+          return;
+        }
+      }
+      break;
     case WM_CONTEXTMENU: {
       // A windowless child under the point gets the first say.
       POINT screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
@@ -1354,7 +1388,9 @@ void TWinControl::Dispatch(TMessage& Message) {
 }
 
 void TWinControl::DefaultHandler(TMessage& Message) {
-  if (FHandle) Message.Result = DefWindowProcW(FHandle, Message.Msg, Message.WParam, Message.LParam);
+  if (!FHandle) return;
+  Message.Result = FDefWndProc ? CallWindowProcW(FDefWndProc, FHandle, Message.Msg, Message.WParam, Message.LParam)
+                               : DefWindowProcW(FHandle, Message.Msg, Message.WParam, Message.LParam);
 }
 
 void TWinControl::Invalidate() {
@@ -1397,7 +1433,10 @@ LRESULT TWinControl::ControlWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM
   c->WndProc(m);
   if (Msg == WM_NCDESTROY) {
     Unbind(Wnd);
-    if (c->FHandle == Wnd) c->FHandle = nullptr;
+    if (c->FHandle == Wnd) {
+      c->FHandle = nullptr;
+      c->FDefWndProc = nullptr;
+    }
   }
   return m.Result;
 }

@@ -192,6 +192,8 @@ constexpr UINT CN_CHAR = CN_BASE + WM_CHAR;         // 0xBD02
 constexpr UINT CN_SYSKEYDOWN = CN_BASE + WM_SYSKEYDOWN;
 constexpr UINT CN_SYSKEYUP = CN_BASE + WM_SYSKEYUP;
 constexpr UINT CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
+constexpr UINT CN_DRAWITEM = CN_BASE + 0x002B;     // WM_DRAWITEM of the control's own window
+constexpr UINT CN_MEASUREITEM = CN_BASE + 0x002C;  // WM_MEASUREITEM
 
 // CM_HITTEST answers with the window system's hit-test codes (HTCLIENT,
 // HTNOWHERE, ... in win/windowing.h).
@@ -648,6 +650,10 @@ struct TCreateParams {
   void* Param = nullptr;
   UINT ClassStyle = 0;     // the window class's style bits
   HCURSOR ClassCursor = nullptr;
+  // A class of the system ("ComboBox", ...) whose window the control takes
+  // over: its procedure gets what the control does not handle. Empty: the
+  // component library's own class.
+  UnicodeString WinClassName;
 };
 
 // Custom alignment (alCustom), as the parent's events see it.
@@ -680,6 +686,9 @@ constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 // - Keys: the application's message step sends CN_KEYDOWN, CN_CHAR, ... to
 //   the control of a key message's window before the message is dispatched;
 //   a non-zero answer means handled (the key message is dropped).
+// - Notifications of child windows come back to their control: WM_COMMAND
+//   (from lParam's window) as CN_COMMAND, WM_DRAWITEM (DRAWITEMSTRUCT's
+//   window) as CN_DRAWITEM, each with the message's parameters.
 class TWinControl : public TControl {
  public:
   VCL_CREATE(TWinControl)
@@ -810,6 +819,7 @@ class TWinControl : public TControl {
   void FrameOf(SIZE& Extra, POINT& Offset) const;
   HWND FHandle = nullptr;
   HWND FParentWindow = nullptr;
+  WNDPROC FDefWndProc = nullptr;  // the system class's procedure of a window taken over
   std::vector<TControl*> FControls;
   TMargins FPadding{this, 0};
   int FAlignLevel = 0;

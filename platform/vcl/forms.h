@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vcl/controls.h"
+#include "win/dialog_boxes.h"  // the IDOK, ... answers
 
 // Message-box flags and results (MessageBoxW's numbers).
 constexpr int MB_OK = 0x0000;
@@ -34,15 +35,6 @@ constexpr int MB_DEFBUTTON2 = 0x0100;
 constexpr int MB_DEFBUTTON3 = 0x0200;
 constexpr int MB_APPLMODAL = 0x0000;
 constexpr int MB_TASKMODAL = 0x2000;
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
-constexpr int IDTRYAGAIN = 10;
-constexpr int IDCONTINUE = 11;
 
 // Form placement and style (the platform's names).
 enum TFormBorderStyle : std::uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };

@@ -608,3 +608,33 @@ int ModuleRefCount(HMODULE Module) {
 }
 
 }  // namespace zt::platform
+
+namespace {
+struct OsVersion {
+  DWORD Major = 10, Minor = 0, Build = 19045;
+};
+std::mutex g_versionMutex;
+OsVersion g_version;
+}  // namespace
+
+BOOL GetVersionExW(OSVERSIONINFOW* lpVersionInformation) {
+  if (!lpVersionInformation || lpVersionInformation->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::lock_guard lock(g_versionMutex);
+  lpVersionInformation->dwMajorVersion = g_version.Major;
+  lpVersionInformation->dwMinorVersion = g_version.Minor;
+  lpVersionInformation->dwBuildNumber = g_version.Build;
+  lpVersionInformation->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  lpVersionInformation->szCSDVersion[0] = 0;
+  return TRUE;
+}
+
+namespace zt::platform {
+void SetOsVersion(DWORD Major, DWORD Minor, DWORD Build) {
+  std::lock_guard lock(g_versionMutex);
+  g_version = OsVersion{Major, Minor, Build};
+}
+void ResetOsVersion() { SetOsVersion(10, 0, 19045); }
+}  // namespace zt::platform

@@ -90,7 +90,28 @@ constexpr int CSIDL_MYMUSIC = 0x000D;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
 
+// The version of the system (the platform's numbers: 10.0 for the current
+// one, 6.x for the first with the item dialogs, 5.x before them).
+struct OSVERSIONINFOW {
+  DWORD dwOSVersionInfoSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  WCHAR szCSDVersion[128];
+};
+static_assert(sizeof(OSVERSIONINFOW) == 276);
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+// [any] Fills the structure (its size must be set); FALSE with
+// ERROR_INSUFFICIENT_BUFFER for a wrong size. The stand-in reports 10.0
+// build 19045 unless a test set another version.
+BOOL GetVersionExW(OSVERSIONINFOW* lpVersionInformation);
+
 namespace zt::platform {
+
+// [test] The version GetVersionExW reports; ResetOsVersion goes back to 10.0.
+void SetOsVersion(DWORD Major, DWORD Minor, DWORD Build);
+void ResetOsVersion();
 
 // A module that lives in memory: a table of exports and an optional DllMain.
 // Tests register fakes (a library lacking some entry points, one with only

@@ -176,6 +176,9 @@ constexpr WORD XBUTTON2 = 0x0002;
 ATOM RegisterClassW(const WNDCLASSW* lpWndClass);
 BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
 BOOL GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName, WNDCLASSW* lpWndClass);
+// [any] The name of a window's class ("#n" for a class registered by atom);
+// the characters copied, 0 for a window that does not exist.
+int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
 
 // [the window's thread] Windows. A window belongs to the thread that created it.
 HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,

@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/menus.h"
 #include "vcl/string_list.h"
@@ -379,27 +378,6 @@ TEST(VclStringList, OwnedObjectsAreFreedWithTheirLines) {
   EXPECT_EQ(freed, 1);
   l->Free();
   EXPECT_EQ(freed, 2);
-}
-
-TEST(VclOpenDialog, ExecuteIsAnsweredByTheHook) {
-  TOpenDialog* d = TOpenDialog::Create(nullptr);
-  d->SetFileName(u"old.dls");
-  EXPECT_FALSE(d->Execute());  // no hook: cancelled, nothing changes
-  EXPECT_EQ(d->FileName(), u"old.dls");
-  zt::vcl::SetOpenDialogHook([](TOpenDialog& D, std::vector<UnicodeString>& Files) {
-    if (D.Filter() != u"Downloadable Sounds (*.dls)|*.dls") return false;
-    Files = {u"/sounds/a.dls", u"/sounds/b.dls"};
-    return true;
-  });
-  d->SetFilter(u"Downloadable Sounds (*.dls)|*.dls");
-  EXPECT_TRUE(d->Execute());
-  EXPECT_EQ(d->FileName(), u"/sounds/a.dls");
-  EXPECT_EQ(d->Files().Count(), 1);  // one file unless multi-select
-  d->SetOptions(d->Options() + ofAllowMultiSelect);
-  EXPECT_TRUE(d->Execute());
-  EXPECT_EQ(d->Files().Count(), 2);
-  zt::vcl::SetOpenDialogHook(nullptr);
-  d->Free();
 }
 
 }  // namespace
