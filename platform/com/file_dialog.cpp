@@ -34,6 +34,16 @@ ComPtr<IShellItem> ItemOf(const std::u16string& Path) {
   return item;
 }
 
+// An item for a path into an out-parameter; E_FAIL when it does not exist.
+HRESULT ItemOut(const std::u16string& Path, IShellItem** Out) {
+  if (!Out) return E_POINTER;
+  *Out = nullptr;
+  ComPtr<IShellItem> item = ItemOf(Path);
+  if (!item) return E_FAIL;
+  *Out = item.Detach();
+  return S_OK;
+}
+
 // A sink's answer that refuses what it was asked about.
 bool Refuses(HRESULT Hr) { return Hr == S_FALSE || (FAILED(Hr) && Hr != E_NOTIMPL); }
 
@@ -143,22 +153,9 @@ class FileOpenDialog final : public IFileOpenDialog,
     }
     return GoTo(path) ? S_OK : E_FAIL;
   }
-  STDMETHOD(GetFolder)(IShellItem** ppsi) override {
-    if (!ppsi) return E_POINTER;
-    *ppsi = nullptr;
-    ComPtr<IShellItem> item = ItemOf(FShown ? FFolder : FirstFolder());
-    if (!item) return E_FAIL;
-    *ppsi = item.Detach();
-    return S_OK;
-  }
+  STDMETHOD(GetFolder)(IShellItem** ppsi) override { return ItemOut(FShown ? FFolder : FirstFolder(), ppsi); }
   STDMETHOD(GetCurrentSelection)(IShellItem** ppsi) override {
-    if (!ppsi) return E_POINTER;
-    *ppsi = nullptr;
-    if (FSelection.empty()) return E_FAIL;
-    ComPtr<IShellItem> item = ItemOf(FSelection.front());
-    if (!item) return E_FAIL;
-    *ppsi = item.Detach();
-    return S_OK;
+    return ItemOut(FSelection.empty() ? std::u16string() : FSelection.front(), ppsi);
   }
   STDMETHOD(SetFileName)(LPCWSTR pszName) override {
     FFileName = pszName ? pszName : u"";
@@ -177,12 +174,11 @@ class FileOpenDialog final : public IFileOpenDialog,
   STDMETHOD(SetFileNameLabel)(LPCWSTR) override { return S_OK; }
   STDMETHOD(GetResult)(IShellItem** ppsi) override {
     if (!ppsi) return E_POINTER;
-    *ppsi = nullptr;
-    if (FResults.empty()) return E_UNEXPECTED;
-    ComPtr<IShellItem> item = ItemOf(FResults.front());
-    if (!item) return E_FAIL;
-    *ppsi = item.Detach();
-    return S_OK;
+    if (FResults.empty()) {
+      *ppsi = nullptr;
+      return E_UNEXPECTED;  // no file chosen (yet)
+    }
+    return ItemOut(FResults.front(), ppsi);
   }
   STDMETHOD(AddPlace)(IShellItem* psi, FDAP) override { return psi ? S_OK : E_INVALIDARG; }
   STDMETHOD(SetDefaultExtension)(LPCWSTR pszDefaultExtension) override {

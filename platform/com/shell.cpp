@@ -36,26 +36,10 @@ LPWSTR CoString(const std::u16string& S) {
   return out;
 }
 
-class ShellItem final : public IShellItem, ComRefCount {
+class ShellItem final : public ComObject<ShellItem, IShellItem, IID_IShellItem> {
  public:
   explicit ShellItem(std::u16string Path) : FPath(std::move(Path)) {}
 
-  STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IShellItem) {
-      *ppv = static_cast<IShellItem*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHOD_(ULONG, AddRef)() override { return AddRefImpl(); }
-  STDMETHOD_(ULONG, Release)() override {
-    ULONG n = ReleaseImpl();
-    if (n == 0) delete this;
-    return n;
-  }
   STDMETHOD(BindToHandler)(IBindCtx*, REFGUID, REFIID, void** ppv) override {
     if (ppv) *ppv = nullptr;
     return E_NOTIMPL;
@@ -108,26 +92,10 @@ class ShellItem final : public IShellItem, ComRefCount {
   std::u16string FPath;
 };
 
-class ShellItemArray final : public IShellItemArray, ComRefCount {
+class ShellItemArray final : public ComObject<ShellItemArray, IShellItemArray, IID_IShellItemArray> {
  public:
   explicit ShellItemArray(const std::vector<IShellItem*>& Items) {
     for (IShellItem* i : Items) FItems.emplace_back(i);
-  }
-  STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IShellItemArray) {
-      *ppv = static_cast<IShellItemArray*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHOD_(ULONG, AddRef)() override { return AddRefImpl(); }
-  STDMETHOD_(ULONG, Release)() override {
-    ULONG n = ReleaseImpl();
-    if (n == 0) delete this;
-    return n;
   }
   STDMETHOD(BindToHandler)(IBindCtx*, REFGUID, REFIID, void** ppv) override { return NotImpl(ppv); }
   STDMETHOD(GetPropertyStore)(int, REFIID, void** ppv) override { return NotImpl(ppv); }

@@ -259,25 +259,9 @@ void TFileTypeItems::Clear() {
 }
 
 // The component's own sink on the dialog: its events.
-class TFileDialogSink final : public IFileDialogEvents, ComRefCount {
+class TFileDialogSink final : public ComObject<TFileDialogSink, IFileDialogEvents, IID_IFileDialogEvents> {
  public:
   explicit TFileDialogSink(TCustomFileDialog* ADialog) : FDialog(ADialog) {}
-  STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IFileDialogEvents) {
-      *ppv = static_cast<IFileDialogEvents*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHOD_(ULONG, AddRef)() override { return AddRefImpl(); }
-  STDMETHOD_(ULONG, Release)() override {
-    ULONG n = ReleaseImpl();
-    if (n == 0) delete this;
-    return n;
-  }
   STDMETHOD(OnFileOk)(IFileDialog*) override { return FDialog->DoOnFileOkClick() ? S_OK : S_FALSE; }
   STDMETHOD(OnFolderChanging)(IFileDialog*, IShellItem*) override {
     return FDialog->DoOnFolderChanging() ? S_OK : S_FALSE;
@@ -300,6 +284,7 @@ class TFileDialogSink final : public IFileDialogEvents, ComRefCount {
   STDMETHOD(OnOverwrite)(IFileDialog*, IShellItem*, FDE_OVERWRITE_RESPONSE*) override { return E_NOTIMPL; }
 
  private:
+  friend class ComObject<TFileDialogSink, IFileDialogEvents, IID_IFileDialogEvents>;
   ~TFileDialogSink() = default;
   TCustomFileDialog* FDialog;
 };

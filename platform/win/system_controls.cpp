@@ -52,6 +52,13 @@ void Forget(HWND Wnd) {
   Data().erase(Wnd);
 }
 
+// What a control leaves to the default handling; its data goes with its
+// window.
+LRESULT Default(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+  if (Msg == WM_NCDESTROY) Forget(Wnd);
+  return DefWindowProcW(Wnd, Msg, wParam, lParam);
+}
+
 DWORD StyleOf(HWND Wnd) { return static_cast<DWORD>(GetWindowLongPtrW(Wnd, GWL_STYLE)); }
 
 void Notify(HWND Wnd, WORD Code) {
@@ -197,8 +204,7 @@ bool HandleList(const ListMessages& L, HWND Wnd, UINT Msg, WPARAM wParam, LPARAM
 
 LRESULT StaticProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   if (Msg == WM_GETDLGCODE) return kDlgcStatic;
-  if (Msg == WM_NCDESTROY) Forget(Wnd);
-  return DefWindowProcW(Wnd, Msg, wParam, lParam);
+  return Default(Wnd, Msg, wParam, lParam);
 }
 
 LRESULT EditProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -227,13 +233,10 @@ LRESULT EditProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       SendMessageW(Wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
       return 0;
     }
-    case WM_NCDESTROY:
-      Forget(Wnd);
-      break;
     default:
       break;
   }
-  return DefWindowProcW(Wnd, Msg, wParam, lParam);
+  return Default(Wnd, Msg, wParam, lParam);
 }
 
 void ClickButton(HWND Wnd) {
@@ -281,13 +284,10 @@ LRESULT ButtonProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       if (pressed && p.x >= 0 && p.y >= 0 && p.x < r.right && p.y < r.bottom) ClickButton(Wnd);
       return 0;
     }
-    case WM_NCDESTROY:
-      Forget(Wnd);
-      break;
     default:
       break;
   }
-  return DefWindowProcW(Wnd, Msg, wParam, lParam);
+  return Default(Wnd, Msg, wParam, lParam);
 }
 
 void ShowDropDown(HWND Wnd, bool Show) {
@@ -353,13 +353,10 @@ LRESULT ComboProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       EndPaint(Wnd, &ps);
       return 0;
     }
-    case WM_NCDESTROY:
-      Forget(Wnd);
-      break;
     default:
       break;
   }
-  return DefWindowProcW(Wnd, Msg, wParam, lParam);
+  return Default(Wnd, Msg, wParam, lParam);
 }
 
 LRESULT ListBoxProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -368,13 +365,10 @@ LRESULT ListBoxProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
     case WM_GETDLGCODE:
       return kDlgcWantArrows | kDlgcWantChars;
-    case WM_NCDESTROY:
-      Forget(Wnd);
-      break;
     default:
       break;
   }
-  return DefWindowProcW(Wnd, Msg, wParam, lParam);
+  return Default(Wnd, Msg, wParam, lParam);
 }
 
 std::once_flag g_once;
