@@ -756,6 +756,15 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
     case WM_NCCREATE:
       return TRUE;
+    case WM_APPCOMMAND: {
+      // Up the chain of parents; nobody at the top answers it.
+      HWND parent = nullptr;
+      {
+        std::lock_guard lock(WindowLock());
+        if (Window* w = FindWindowLocked(hWnd)) parent = w->Parent;
+      }
+      return parent ? SendMessageW(parent, WM_APPCOMMAND, wParam, lParam) : 0;
+    }
     case WM_CLOSE:
       DestroyWindow(hWnd);
       return 0;

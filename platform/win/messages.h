@@ -158,6 +158,30 @@ constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
 constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_DPICHANGED = 0x02E0;
+// Edit commands a control with text answers (sent by menus and other code).
+constexpr UINT WM_CUT = 0x0300;
+constexpr UINT WM_COPY = 0x0301;
+constexpr UINT WM_PASTE = 0x0302;
+constexpr UINT WM_CLEAR = 0x0303;
+constexpr UINT WM_UNDO = 0x0304;
+// An application command (lParam: the command in the high word's low 12
+// bits, the device in its top 4, the key flags in the low word). A window
+// that leaves it to DefWindowProcW passes it to its parent.
+constexpr UINT WM_APPCOMMAND = 0x0319;
+constexpr WORD APPCOMMAND_UNDO = 34;
+constexpr WORD APPCOMMAND_REDO = 35;
+constexpr WORD APPCOMMAND_COPY = 36;
+constexpr WORD APPCOMMAND_CUT = 37;
+constexpr WORD APPCOMMAND_PASTE = 38;
+constexpr WORD FAPPCOMMAND_MOUSE = 0x8000;
+constexpr WORD FAPPCOMMAND_KEY = 0;
+constexpr WORD FAPPCOMMAND_OEM = 0x1000;
+constexpr WORD FAPPCOMMAND_MASK = 0xF000;
+constexpr WORD GET_APPCOMMAND_LPARAM(LPARAM lp) {
+  return static_cast<WORD>(HIWORD(static_cast<DWORD_PTR>(lp)) & ~FAPPCOMMAND_MASK);
+}
+constexpr WORD GET_DEVICE_LPARAM(LPARAM lp) { return static_cast<WORD>(HIWORD(static_cast<DWORD_PTR>(lp)) & FAPPCOMMAND_MASK); }
+constexpr WORD GET_KEYSTATE_LPARAM(LPARAM lp) { return LOWORD(static_cast<DWORD_PTR>(lp)); }
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
