@@ -791,8 +791,9 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent) {
 }
 
 HWND GetDesktopWindow() {
-  // The desktop is no window of ours; a fixed handle stands for it.
-  return reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x10010));
+  // The desktop is no window of ours; a fixed handle stands for it. It is
+  // odd, so no window gets it (window handles are even).
+  return reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x10001));
 }
 
 HWND GetWindow(HWND hWnd, UINT uCmd) {
