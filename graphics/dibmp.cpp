@@ -239,12 +239,12 @@ TDIB* GetScratchDIB(int Width, int Height, bool MemoryOnlyOK) {
         throw;
       }
     }
-    d->SetClipRect(RECT{0, 0, Width, Height}, 3);
+    d->SetClipRect(RECT{0, 0, Width, Height}, DIBClip_Renderer);
     return d;
   }
   TDIB* d = TDIB::CreateSize(Width, Height, 32, MemoryOnlyOK);
   pool->Add(d);
-  d->SetClipRect(RECT{0, 0, Width, Height}, 3);
+  d->SetClipRect(RECT{0, 0, Width, Height}, DIBClip_Renderer);
   return d;
 }
 

@@ -64,6 +64,7 @@ class TDIBmp : public TDIB {
 class TDIBmpList : public TComponent {
  public:
   VCL_CREATE(TDIBmpList)
+  // [gui] A list with an empty glyph strip, which it owns.
   explicit TDIBmpList(TComponent* AOwner);
   ~TDIBmpList() override;
 
@@ -94,7 +95,7 @@ void FreeScratchDIBs();
 // [test] The surfaces in the pool.
 int ScratchDIBCount();
 
-// [loading thread] Module steps of the pool and of the strip's picture
+// [gui] Module steps of the pool and of the strip's picture
 // registration: Init makes the pool and registers TDIBmp for CF_DIB and the
 // extension "dib" (a second call does nothing); Fini unregisters it, frees
 // the pool and the palette manager. They run after DIBmp's steps start and

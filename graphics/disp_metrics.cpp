@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "controls/gui_settings.h"
 #include "graphics/cursors.h"
 #include "graphics/dibmp.h"
+#include "graphics/gui_settings.h"
 #include "graphics/quick_font.h"
 #include "runtime/vista_util.h"
 #include "win/gdi.h"

@@ -108,6 +108,6 @@ void InitDispMetrics();
 // [gui] Frees the five metrics and empties ScalingNotice.
 void DoneDispMetrics();
 
-// [loading thread] Module steps of QuickDispMetrics (counted).
+// [gui] Module steps of QuickDispMetrics (counted).
 bool QuickDispMetrics_Init();
 void QuickDispMetrics_Fini();

@@ -30,7 +30,11 @@ constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106u);
 inline constexpr IID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 struct IUnknown {
+  // [any] The interface riid of the object with a new reference, or
+  // E_NOINTERFACE (and null) when it has none; E_POINTER for a null ppvObject.
   STDMETHOD(QueryInterface)(REFIID riid, void** ppvObject) = 0;
+  // [any] Reference counting; the last Release frees the object. Both return
+  // the new count.
   STDMETHOD_(ULONG, AddRef)() = 0;
   STDMETHOD_(ULONG, Release)() = 0;
 
@@ -49,6 +53,8 @@ void CoUninitialize();
 // thread has no apartment, REGDB_E_CLASSNOTREG for an unknown class.
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);
 
+// [any] Memory that crosses interfaces: allocated by one side, freed by the
+// other (null is ignored).
 void* CoTaskMemAlloc(SIZE_T cb);
 void CoTaskMemFree(void* pv);
 
@@ -59,13 +65,15 @@ using ClassFactoryFn = HRESULT (*)(REFIID riid, void** ppv);
 void RegisterComClass(REFCLSID rclsid, ClassFactoryFn Factory);
 }  // namespace zt::platform
 
-// A reference-counted interface pointer.
+// A reference-counted interface pointer. [any]: one ComPtr object is used by
+// one thread at a time, as any value.
 template <typename T>
 class ComPtr {
  public:
+  // [any] Empty.
   ComPtr() = default;
   ComPtr(std::nullptr_t) {}
-  // Takes a new reference to p.
+  // [any] Takes a new reference to p.
   explicit ComPtr(T* p) : FPtr(p) {
     if (FPtr) FPtr->AddRef();
   }
@@ -94,27 +102,30 @@ class ComPtr {
     return *this;
   }
 
-  // Adopts p without adding a reference.
+  // [any] Adopts p without adding a reference.
   static ComPtr Attach(T* p) {
     ComPtr c;
     c.FPtr = p;
     return c;
   }
+  // [any] Gives the reference away (Detach) or releases it (Reset).
   T* Detach() { return std::exchange(FPtr, nullptr); }
   void Reset() {
     if (T* p = std::exchange(FPtr, nullptr)) p->Release();
   }
-  // For out-parameters: releases what is held and gives its slot.
+  // [any] For out-parameters: releases what is held and gives its slot.
   T** ReleaseAndGetAddressOf() {
     Reset();
     return &FPtr;
   }
   void** ReleaseAndGetVoidAddress() { return reinterpret_cast<void**>(ReleaseAndGetAddressOf()); }
 
+  // [any] The interface (null when empty).
   T* Get() const { return FPtr; }
   T* operator->() const { return FPtr; }
   explicit operator bool() const { return FPtr != nullptr; }
 
+  // [any] QueryInterface into out; E_POINTER when empty.
   template <typename U>
   HRESULT As(REFIID riid, ComPtr<U>& out) const {
     if (!FPtr) return E_POINTER;
@@ -129,8 +140,9 @@ class ComPtr {
 // deleting the object when it reaches zero.
 class ComRefCount {
  public:
+  // [any] Atomic: the new count. At zero after ReleaseImpl the caller
+  // deletes itself.
   ULONG AddRefImpl() { return ++FRefs; }
-  // Returns the new count; the caller deletes itself at zero.
   ULONG ReleaseImpl() { return --FRefs; }
   ULONG RefCount() const { return FRefs.load(); }
 

@@ -7,6 +7,7 @@
 #include "vcl/forms.h"
 #include "vcl/menus.h"
 #include "vcl/stdctrls.h"
+#include "vcl/touch_manager.h"
 #include "vcl/typinfo.h"
 
 namespace {
@@ -21,6 +22,8 @@ TStrings& ComboItemsOf(TCustomComboBox& C) { return C.Items(); }
 void ClearFileTypes(TCustomFileDialog& D) { D.FileTypes().Clear(); }
 TFileTypeItem* AddFileType(TCustomFileDialog& D) { return D.FileTypes().Add(); }
 TStrings& CustomColorsOf(TColorDialog& D) { return D.CustomColors(); }
+TTouchManager& TouchOf(TControl& C) { return C.Touch(); }
+TGlassFrame& GlassFrameOf(TCustomForm& F) { return F.GlassFrame(); }
 
 void RegisterStandardEnums() {
   RegisterEnum<TAlign>("TAlign", {{"alNone", alNone},
@@ -51,6 +54,30 @@ void RegisterStandardEnums() {
                                           {"fsStayOnTop", fsStayOnTop}});
   RegisterEnum<TWindowState>("TWindowState",
                              {{"wsNormal", wsNormal}, {"wsMinimized", wsMinimized}, {"wsMaximized", wsMaximized}});
+  RegisterEnum<TDefaultMonitor>("TDefaultMonitor", {{"dmDesktop", dmDesktop},
+                                                    {"dmPrimary", dmPrimary},
+                                                    {"dmMainForm", dmMainForm},
+                                                    {"dmActiveForm", dmActiveForm}});
+  RegisterEnum<TInteractiveGesture>("TInteractiveGesture", {{"igZoom", igZoom},
+                                                            {"igPan", igPan},
+                                                            {"igRotate", igRotate},
+                                                            {"igTwoFingerTap", igTwoFingerTap},
+                                                            {"igPressAndTap", igPressAndTap}});
+  RegisterEnum<TInteractiveGestureOption>("TInteractiveGestureOption",
+                                          {{"igoPanSingleFingerHorizontal", igoPanSingleFingerHorizontal},
+                                           {"igoPanSingleFingerVertical", igoPanSingleFingerVertical},
+                                           {"igoPanInertia", igoPanInertia},
+                                           {"igoPanGutter", igoPanGutter},
+                                           {"igoParentPassthrough", igoParentPassthrough}});
+  RegisterEnum<TTabletOption>("TTabletOption", {{"toPressAndHold", toPressAndHold},
+                                                {"toPenTapFeedback", toPenTapFeedback},
+                                                {"toPenBarrelFeedback", toPenBarrelFeedback},
+                                                {"toTouchUIForceOn", toTouchUIForceOn},
+                                                {"toTouchUIForceOff", toTouchUIForceOff},
+                                                {"toTouchSwitch", toTouchSwitch},
+                                                {"toFlicks", toFlicks},
+                                                {"toSmoothScrolling", toSmoothScrolling},
+                                                {"toFlickFallbackKeys", toFlickFallbackKeys}});
   RegisterEnum<TPosition>("TPosition", {{"poDesigned", poDesigned},
                                         {"poDefault", poDefault},
                                         {"poDefaultPosOnly", poDefaultPosOnly},
@@ -155,6 +182,19 @@ void RegisterStandardClasses() {
       .Property<&TFont::SetStyle>("Style")
       .Color<&TFont::SetColor>("Color");
 
+  RegisterClassInfo<TTouchManager, TPersistent>("TTouchManager")
+      .Property<&TTouchManager::SetInteractiveGestures>("InteractiveGestures")
+      .Property<&TTouchManager::SetInteractiveGestureOptions>("InteractiveGestureOptions")
+      .Property<&TTouchManager::SetTabletOptions>("TabletOptions")
+      .Property<&TTouchManager::SetParentTabletOptions>("ParentTabletOptions");
+  RegisterClassInfo<TGlassFrame, TPersistent>("TGlassFrame")
+      .Property<&TGlassFrame::SetEnabled>("Enabled")
+      .Property<&TGlassFrame::SetLeft>("Left")
+      .Property<&TGlassFrame::SetTop>("Top")
+      .Property<&TGlassFrame::SetRight>("Right")
+      .Property<&TGlassFrame::SetBottom>("Bottom")
+      .Property<&TGlassFrame::SetSheetOfGlass>("SheetOfGlass");
+
   RegisterClassInfo<TControl, TComponent>("TControl")
       .Property<&TControl::SetLeft>("Left")
       .Property<&TControl::SetTop>("Top")
@@ -187,7 +227,11 @@ void RegisterStandardClasses() {
       .Property<&TControl::OnMouseLeave>("OnMouseLeave")
       .Property<&TControl::OnResize>("OnResize")
       .Property<&TControl::OnContextPopup>("OnContextPopup")
-      .Property<&TControl::OnMouseWheel>("OnMouseWheel");
+      .Property<&TControl::OnMouseWheel>("OnMouseWheel")
+      .Object<&TouchOf>("Touch")
+      .Property<&TControl::OnGesture>("OnGesture")
+      .Property<&TControl::OnCanResize>("OnCanResize")
+      .Property<&TControl::OnConstrainedResize>("OnConstrainedResize");
   RegisterClassInfo<TWinControl, TControl>("TWinControl")
       .Object<&PaddingOf>("Padding")
       .Property<&TWinControl::SetAutoSize>("AutoSize")
@@ -211,6 +255,15 @@ void RegisterStandardClasses() {
       .Property<&TCustomForm::SetClientWidth>("ClientWidth")
       .Property<&TCustomForm::SetClientHeight>("ClientHeight")
       .Property<&TCustomForm::SetActiveControl>("ActiveControl")
+      .Property<&TCustomForm::SetDefaultMonitor>("DefaultMonitor")
+      .Property<&TCustomForm::SetScaled>("Scaled")
+      .Property<&TCustomForm::SetPixelsPerInch>("PixelsPerInch")
+      .Property<&TCustomForm::SetOldCreateOrder>("OldCreateOrder")
+      .Object<&GlassFrameOf>("GlassFrame")
+      .Property<&TCustomForm::SetAlphaBlend>("AlphaBlend")
+      .Property<&TCustomForm::SetAlphaBlendValue>("AlphaBlendValue")
+      .Property<&TCustomForm::SetScreenSnap>("ScreenSnap")
+      .Property<&TCustomForm::SetSnapBuffer>("SnapBuffer")
       .Property<&TCustomForm::OnCreate>("OnCreate")
       .Property<&TCustomForm::OnDestroy>("OnDestroy")
       .Property<&TCustomForm::OnShow>("OnShow")

@@ -122,7 +122,7 @@ class TThread {
 
 // [any] The main thread's id (0 until the component library starts).
 DWORD MainThreadID();
-// [loading thread] Makes the calling thread the main thread (done by the
+// [gui] Makes the calling thread the main thread (done by the
 // component library's start; a later call from another thread is ignored
 // while the first holds).
 void SetMainThread();

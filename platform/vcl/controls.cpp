@@ -1,6 +1,7 @@
 #include "vcl/controls.h"
 
 #include "vcl/menus.h"
+#include "vcl/touch_manager.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -237,7 +238,7 @@ void TFont::Assign(const TFont& Source) {
 // ---------------------------------------------------------------------------
 // TControl
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FTouch(std::make_unique<TTouchManager>(this)) {
   FFont.OnChange = TNotifyEvent::Bind<&TControl::FontChanged>(this);
 }
 
@@ -277,11 +278,37 @@ void TControl::SetParentComponent(TComponent* AParent) {
 
 TComponent* TControl::GetParentComponent() const { return FParent; }
 
+bool TControl::CheckNewSize(int& NewWidth, int& NewHeight) {
+  int w = std::max(NewWidth, 0), h = std::max(NewHeight, 0);
+  if ((w != FWidth || h != FHeight) && !CanResize(w, h)) return false;
+  int minW = FConstraints.FMinWidth, minH = FConstraints.FMinHeight;
+  int maxW = FConstraints.FMaxWidth, maxH = FConstraints.FMaxHeight;
+  ConstrainedResize(minW, minH, maxW, maxH);
+  if (maxW > 0 && w > maxW) w = maxW;
+  if (minW > 0 && w < minW) w = minW;
+  if (maxH > 0 && h > maxH) h = maxH;
+  if (minH > 0 && h < minH) h = minH;
+  NewWidth = std::max(w, 0);
+  NewHeight = std::max(h, 0);
+  return true;
+}
+
+bool TControl::CanResize(int& NewWidth, int& NewHeight) {
+  bool resize = true;
+  if (OnCanResize) OnCanResize(this, NewWidth, NewHeight, resize);
+  return resize;
+}
+
+void TControl::ConstrainedResize(int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight) {
+  if (OnConstrainedResize) OnConstrainedResize(this, MinWidth, MinHeight, MaxWidth, MaxHeight);
+}
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  int w = std::max(AWidth, 0), h = std::max(AHeight, 0);
-  FConstraints.Apply(w, h);
-  w = std::max(w, 0);
-  h = std::max(h, 0);
+  int w = AWidth, h = AHeight;
+  if (!CheckNewSize(w, h)) {
+    w = FWidth;  // refused: the control keeps its size
+    h = FHeight;
+  }
   const bool moved = ALeft != FLeft || ATop != FTop;
   const bool sized = w != FWidth || h != FHeight;
   if (!moved && !sized) return;
@@ -525,6 +552,22 @@ void TControl::Dispatch(TMessage& Message) {
     case CM_HITTEST:
       Message.Result = HTCLIENT;
       return;
+    case CM_GESTURE: {
+      const auto* info = reinterpret_cast<const TGestureEventInfo*>(Message.LParam);
+      Message.Result = info && DispatchGesture(*info) ? 1 : 0;
+      return;
+    }
+    case CM_TABLETOPTIONSCHANGED:
+      // The children that take this control's options have new ones too.
+      if (auto* w = dynamic_cast<TWinControl*>(this)) {
+        std::vector<TControl*> copy = w->FControls;
+        for (TControl* c : copy)
+          if (w->ContainsControl(c) && c->FTouch->ParentTabletOptions()) c->Perform(CM_TABLETOPTIONSCHANGED, 0, 0);
+      }
+      return;
+    case WM_TABLET_QUERYSYSTEMGESTURESTATUS:
+      Message.Result = FTouch->TabletGestureStatus();
+      return;
     case CM_MOUSEENTER:
       if (OnMouseEnter) OnMouseEnter(this);
       return;
@@ -571,6 +614,22 @@ void TControl::Dispatch(TMessage& Message) {
 }
 
 void TControl::DefaultHandler(TMessage& Message) {}
+
+bool TControl::DispatchGesture(const TGestureEventInfo& Info) {
+  bool handled = false;
+  if (FTouch->TakesGesture(Info.GestureID)) DoGesture(Info, handled);
+  if (handled) return true;
+  // Not taken here: the parent may, in its own coordinates.
+  if (!FParent || !FTouch->InteractiveGestureOptions().Contains(igoParentPassthrough)) return false;
+  TGestureEventInfo up = Info;
+  up.Location = ClientToParent(Info.Location);
+  up.TapLocation = ClientToParent(Info.TapLocation);
+  return FParent->Perform(CM_GESTURE, 0, reinterpret_cast<LPARAM>(&up)) != 0;
+}
+
+void TControl::DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {
+  if (OnGesture) OnGesture(this, EventInfo, Handled);
+}
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);

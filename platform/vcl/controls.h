@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "vcl/classes.h"
@@ -296,6 +297,8 @@ using TControlState = TEnumSet<TControlStateItem>;
 class TControl;
 class TWinControl;
 class TPopupMenu;
+class TTouchManager;         // vcl/touch_manager.h
+struct TGestureEventInfo;    // vcl/touch_manager.h
 
 // Four distances around a rectangle: a control's Margins (outside it, used
 // when AlignWithMargins is set; 3 each by default) or a windowed control's
@@ -393,6 +396,10 @@ using TMouseWheelEvent = TEvent<void(TObject* Sender, TShiftState Shift, int Whe
 using TContextPopupEvent = TEvent<void(TObject* Sender, POINT MousePos, bool& Handled)>;
 using TKeyEvent = TEvent<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = TEvent<void(TObject* Sender, WCHAR& Key)>;
+using TGestureEvent = TEvent<void(TObject* Sender, const TGestureEventInfo& EventInfo, bool& Handled)>;
+using TCanResizeEvent = TEvent<void(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize)>;
+using TConstrainedResizeEvent =
+    TEvent<void(TObject* Sender, int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight)>;
 
 // [any] The shift state of a mouse message's key flags, and of the keyboard.
 TShiftState KeysToShiftState(WPARAM Keys);
@@ -579,6 +586,20 @@ class TControl : public TComponent {
   TContextPopupEvent OnContextPopup;
   TMouseWheelEvent OnMouseWheel;
 
+  // [gui] Touch: the control's touch settings (vcl/touch_manager.h) and its
+  // gestures (CM_GESTURE: DoGesture, OnGesture).
+  TTouchManager& Touch() { return *FTouch; }
+  const TTouchManager& Touch() const { return *FTouch; }
+  TGestureEvent OnGesture;
+  // [gui] Sizing: a change of size asks CanResize first (OnCanResize may
+  // change the size or refuse it, which keeps the old size), then the
+  // limits apply: Constraints, as ConstrainedResize (OnConstrainedResize)
+  // leaves them. SetBounds and a form's window sizes go through this.
+  TCanResizeEvent OnCanResize;
+  TConstrainedResizeEvent OnConstrainedResize;
+  // [gui] The size a requested one becomes (see above); false when refused.
+  bool CheckNewSize(int& NewWidth, int& NewHeight);
+
   // [gui] True for the forms (the end of the parent-form search).
   virtual bool IsFormControl() const { return false; }
   // [gui] True when the form sees the keys before its controls.
@@ -596,6 +617,12 @@ class TControl : public TComponent {
   virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, POINT MousePos);
   virtual void DoContextPopup(POINT MousePos, bool& Handled);
   virtual void Resize();
+  // The gesture handler: OnGesture; Handled stops the gesture here.
+  virtual void DoGesture(const TGestureEventInfo& EventInfo, bool& Handled);
+  // True when the new size is acceptable (it may be changed): OnCanResize.
+  virtual bool CanResize(int& NewWidth, int& NewHeight);
+  // Adjusts the size limits in force (the Constraints' values, 0: none).
+  virtual void ConstrainedResize(int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight);
   // Called after the bounds changed (before Resize).
   virtual void BoundsChanged(bool SizeChanged) {}
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -608,6 +635,7 @@ class TControl : public TComponent {
   void FontChanged(TObject* Sender);
   void ParentFontChanged();
   bool DispatchMouse(TMessage& Message);
+  bool DispatchGesture(const TGestureEventInfo& Info);
   bool FTakingParentFont = false;
   void UpdateAnchorRules();
 
@@ -638,6 +666,7 @@ class TControl : public TComponent {
   TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   TControlState FControlState;
   int FInvalidateCount = 0;
+  std::unique_ptr<TTouchManager> FTouch;
 };
 
 // The window parameters CreateWnd uses; CreateParams fills them.
@@ -853,3 +882,6 @@ void SetControlDestroyedHook(TControlDestroyedHook Hook);
 bool RegisterControlClass(WNDPROC Proc);
 void UnregisterControlClass();
 }  // namespace zt::vcl
+
+// The type of TControl::Touch, for every user of the controls.
+#include "vcl/touch_manager.h"

@@ -77,6 +77,7 @@ class TOpenDialog : public TCommonDialog {
   explicit TOpenDialog(TComponent* AOwner);
   ~TOpenDialog() override;
 
+  // [gui] The chosen file (or the one offered first).
   const UnicodeString& FileName() const { return FFileName; }
   void SetFileName(const UnicodeString& V) { FFileName = V; }
   // [gui] "description|mask|description|mask..."

@@ -70,6 +70,7 @@ class TMenuItem : public TComponent {
   // [gui] The menu whose Items tree holds this item, or null.
   TMenu* GetParentMenu() const;
 
+  // [gui] The item's text ("&" marks the accelerator).
   const UnicodeString& Caption() const { return FCaption; }
   void SetCaption(const UnicodeString& Value) { FCaption = Value; }
   // [gui] True for a caption that begins with "-" (a separator or a
@@ -282,7 +283,7 @@ namespace zt::vcl {
 HWND PopupListWindow();
 // [gui] Destroys the popup list's window (the component library's shutdown).
 void FreePopupList();
-// [gui, test] The hook that answers Popup (null: no item is chosen).
+// [test] The hook that answers Popup (null: no item is chosen).
 void SetPopupHook(TPopupHook Hook);
 // [gui] How many command ids are taken now.
 int UsedCommandCount();

@@ -184,7 +184,7 @@ class TVarRec {
 };
 
 // [any] Formats Args into Fmt. Each specifier is
-//   "%" [index ":"] ["-"] [width] ["." precision] type
+//   "%" [Index ":"] ["-"] [Width] ["." Precision] Type
 // (width and precision may be "*", taken from the next integer argument) with
 // the types d (decimal; precision = minimum digits), u (unsigned), x
 // (upper-case hexadecimal; precision = minimum digits), f (fixed; precision =

@@ -68,6 +68,16 @@ long long RectDistance(const RECT& a, const RECT& b) {
   return dx * dx + dy * dy;
 }
 
+// The monitor listeners; their lock is never held while one runs.
+struct MonitorListeners {
+  std::mutex Mutex;
+  std::vector<std::pair<zt::platform::MonitorListener, void*>> List;
+};
+MonitorListeners& L() {
+  static auto* l = new MonitorListeners;
+  return *l;
+}
+
 HMONITOR Fallback(DWORD Flags, const std::vector<zt::platform::MonitorSetup>& List, std::size_t Nearest) {
   if (Flags == MONITOR_DEFAULTTONEAREST) return HandleOf(Nearest);
   if (Flags == MONITOR_DEFAULTTOPRIMARY) return HandleOf(0);
@@ -173,7 +183,8 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags) {
   HWND root = GetAncestor(hwnd, GA_ROOT);
   if (!root || !GetWindowRect(root, &r)) return dwFlags == MONITOR_DEFAULTTONULL ? nullptr : HandleOf(0);
   if (IsIconic(root)) {
-    WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT)};
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(WINDOWPLACEMENT);
     if (GetWindowPlacement(root, &wp)) r = wp.rcNormalPosition;
   }
   return MonitorFromRect(&r, dwFlags);
@@ -380,11 +391,50 @@ BOOL HideCaret(HWND hWnd) {
 namespace zt::platform {
 
 void SetMonitors(const std::vector<MonitorSetup>* List) {
-  MonitorTable& m = M();
-  std::lock_guard lock(m.Mutex);
-  m.Custom = List && !List->empty();
-  m.List = List ? *List : std::vector<MonitorSetup>{};
+  {
+    MonitorTable& m = M();
+    std::lock_guard lock(m.Mutex);
+    m.Custom = List && !List->empty();
+    m.List = List ? *List : std::vector<MonitorSetup>{};
+  }
+  detail::NotifyMonitorsChanged();
 }
+
+void AddMonitorListener(MonitorListener Listener, void* Context) {
+  if (!Listener) return;
+  MonitorListeners& l = L();
+  std::lock_guard lock(l.Mutex);
+  for (const auto& e : l.List)
+    if (e.first == Listener && e.second == Context) return;
+  l.List.emplace_back(Listener, Context);
+}
+
+void RemoveMonitorListener(MonitorListener Listener, void* Context) {
+  MonitorListeners& l = L();
+  std::lock_guard lock(l.Mutex);
+  std::erase_if(l.List, [&](const auto& e) { return e.first == Listener && e.second == Context; });
+}
+
+namespace detail {
+void NotifyMonitorsChanged() {
+  std::vector<std::pair<MonitorListener, void*>> copy;
+  {
+    MonitorListeners& l = L();
+    std::lock_guard lock(l.Mutex);
+    copy = l.List;
+  }
+  // A listener may remove itself or another: each still registered runs once.
+  for (const auto& e : copy) {
+    bool present;
+    {
+      MonitorListeners& l = L();
+      std::lock_guard lock(l.Mutex);
+      present = std::find(l.List.begin(), l.List.end(), e) != l.List.end();
+    }
+    if (present) e.first(e.second);
+  }
+}
+}  // namespace detail
 
 UINT MonitorDpi(HMONITOR Monitor) {
   auto list = Monitors();

@@ -70,11 +70,11 @@ constexpr int RGN_MAX = RGN_COPY;
 constexpr DWORD RDH_RECTANGLES = 1;
 
 struct RGNDATAHEADER {
-  DWORD dwSize;   // sizeof(RGNDATAHEADER)
-  DWORD iType;    // RDH_RECTANGLES
-  DWORD nCount;   // number of rectangles that follow
-  DWORD nRgnSize; // bytes of rectangle data (may be 0 when written by callers)
-  RECT rcBound;
+  DWORD dwSize{};   // sizeof(RGNDATAHEADER)
+  DWORD iType{};    // RDH_RECTANGLES
+  DWORD nCount{};   // number of rectangles that follow
+  DWORD nRgnSize{}; // bytes of rectangle data (may be 0 when written by callers)
+  RECT rcBound{};
 };
 struct RGNDATA {
   RGNDATAHEADER rdh;
@@ -189,17 +189,17 @@ struct BITMAPFILEHEADER {
 };
 #pragma pack(pop)
 struct BITMAPINFOHEADER {
-  DWORD biSize;
-  LONG biWidth;
-  LONG biHeight;  // negative: top-down rows
-  WORD biPlanes;
-  WORD biBitCount;
-  DWORD biCompression;
-  DWORD biSizeImage;
-  LONG biXPelsPerMeter;
-  LONG biYPelsPerMeter;
-  DWORD biClrUsed;
-  DWORD biClrImportant;
+  DWORD biSize{};
+  LONG biWidth{};
+  LONG biHeight{};  // negative: top-down rows
+  WORD biPlanes{};
+  WORD biBitCount{};
+  DWORD biCompression{};
+  DWORD biSizeImage{};
+  LONG biXPelsPerMeter{};
+  LONG biYPelsPerMeter{};
+  DWORD biClrUsed{};
+  DWORD biClrImportant{};
 };
 struct RGBQUAD {
   BYTE rgbBlue;
@@ -379,6 +379,9 @@ constexpr int LOGPIXELSY = 90;
 constexpr int RC_BITBLT = 1;
 constexpr int RC_STRETCHBLT = 0x0800;
 constexpr int RC_DI_BITMAP = 0x0080;
+// [any] LOGPIXELSX and LOGPIXELSY give the system density, the primary
+// monitor's (windowing.h's MonitorSetup::Dpi), for every DC (the headless
+// display has no screen DC: a memory DC tells it).
 int GetDeviceCaps(HDC hdc, int index);
 
 // Nothing is batched: drawing is done when a call returns.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "win/gdi_internal.h"
+#include "win/windowing.h"
 
 using namespace zt::platform::gdi::detail;
 
@@ -370,7 +371,16 @@ BOOL RectVisible(HDC hdc, const RECT* r) {
   }, FALSE);
 }
 
+namespace {
+// The system density: the primary monitor's (96 when it reports none).
+int SystemPixelsPerInch() {
+  const UINT dpi = zt::platform::MonitorDpi(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+  return dpi > 0 ? static_cast<int>(dpi) : 96;
+}
+}  // namespace
+
 int GetDeviceCaps(HDC hdc, int index) {
+  const int ppi = SystemPixelsPerInch();
   return WithDc(hdc, [&](DcObject& D) {
     Target T = TargetOf(D);
     switch (index) {
@@ -381,7 +391,7 @@ int GetDeviceCaps(HDC hdc, int index) {
       case NUMCOLORS: return -1;
       case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP;
       case LOGPIXELSX:
-      case LOGPIXELSY: return 96;
+      case LOGPIXELSY: return ppi;
       default: return 0;
     }
   }, 0);

@@ -88,6 +88,7 @@ constexpr int CSIDL_COMMON_APPDATA = 0x0023;
 constexpr int CSIDL_PROGRAM_FILES = 0x0026;
 constexpr int CSIDL_MYMUSIC = 0x000D;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+// [any] The folder of a CSIDL_* kind, written to pszPath (MAX_PATH characters).
 HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
 
 // The version of the system (the platform's numbers: 10.0 for the current
@@ -137,5 +138,17 @@ void SetSystemModuleAvailable(const std::string& Name, bool Available);
 
 // [any] Reference count of a loaded module; 0 when not loaded.
 int ModuleRefCount(HMODULE Module);
+
+// [any] Why the latest failed LoadLibraryW on this thread failed, in the
+// order the reasons arose, as a person can act on them: the dynamic linker's
+// message for a file it cannot load (a library it needs is missing, the file
+// is no shared library), a failed DllMain, and what that module's own
+// initialization said through AddLoadFailureReason (which library it could
+// not find, which entry point is missing). A load that succeeds empties the
+// list; nested loads add to the list of the outermost one.
+std::vector<std::string> LoadFailureReasons();
+// [any] Adds a reason to the load running on this thread; a module's
+// initialization calls it when it fails.
+void AddLoadFailureReason(const std::string& Text);
 
 }  // namespace zt::platform

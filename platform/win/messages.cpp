@@ -26,6 +26,7 @@ constexpr DWORD kErrorNoAccess = 998;
 constexpr UINT kQsAllPostMessage = 0x0800;
 constexpr UINT kCsGlobalClass = 0x4000;
 constexpr DWORD kWsChild = 0x40000000;
+constexpr DWORD kWsExLayered = 0x00080000;
 constexpr std::size_t kMaxClassName = 256;
 
 // A class name given as an atom (MAKEINTATOM) instead of a string.
@@ -867,6 +868,17 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
     case GWL_EXSTYLE:
       old = static_cast<LONG>(w->ExStyle);
       w->ExStyle = static_cast<DWORD>(dwNewLong);
+      if ((old & kWsExLayered) && !(w->ExStyle & kWsExLayered)) {
+        // A window that stops being layered forgets its layered attributes
+        // and picture, as on the platform.
+        w->LayeredSet = false;
+        w->LayeredKey = 0;
+        w->LayeredAlpha = 255;
+        w->LayeredFlags = 0;
+        w->LayeredPixels.clear();
+        w->LayeredWidth = w->LayeredHeight = 0;
+        w->LayeredBlend = BLENDFUNCTION{};
+      }
       return old;
     case GWLP_USERDATA:
       old = w->UserData;

@@ -196,7 +196,7 @@ constexpr WPARAM MK_XBUTTON2 = 0x0040;
 constexpr WORD XBUTTON1 = 0x0001;
 constexpr WORD XBUTTON2 = 0x0002;
 
-// [any thread] Window classes, per module instance.
+// [any] Window classes, per module instance.
 ATOM RegisterClassW(const WNDCLASSW* lpWndClass);
 BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
 BOOL GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName, WNDCLASSW* lpWndClass);
@@ -204,27 +204,46 @@ BOOL GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName, WNDCLASSW* lpWndCla
 // the characters copied, 0 for a window that does not exist.
 int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
 
-// [the window's thread] Windows. A window belongs to the thread that created it.
+// [gui] Windows, on the window's own thread: a window belongs to the thread
+// that created it, which runs its procedure.
 HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
                      int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
 BOOL DestroyWindow(HWND hWnd);
-BOOL IsWindow(HWND hWnd);
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// [any] Whether a window exists, its window longs (a new procedure runs on
+// the window's thread) and the thread it belongs to.
+BOOL IsWindow(HWND hWnd);
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 DWORD GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId);
 
 // Messages.
-BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);           // [any]
-BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);  // [any]
-LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);        // [any]
+// [any] Puts a message in the queue of the window's thread (of idThread).
+BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
+// [any] Runs the window procedure on the window's thread; from another
+// thread it waits until that thread handles the message in its next message
+// call.
+LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// [gui] Takes the next message of the calling thread's queue in the order
+// above: PeekMessageW answers FALSE when there is none, GetMessageW waits for
+// one and returns 0 on WM_QUIT, -1 on error.
 BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
-BOOL GetMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);  // 0 on WM_QUIT, -1 on error
+BOOL GetMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
+// [gui] Calls the procedure of the message's window. TranslateMessage makes
+// no character messages here and answers FALSE.
 LRESULT DispatchMessageW(const MSG* lpMsg);
 BOOL TranslateMessage(const MSG* lpMsg);
+// [gui] Marks the calling thread's queue to hand out WM_QUIT with nExitCode.
 void PostQuitMessage(int nExitCode);
-BOOL WaitMessage();  // returns when the thread's queue has something new
+// [gui] Returns when the calling thread's queue has something new.
+BOOL WaitMessage();
+// [gui] The QS_* kinds in the calling thread's queue (high word) and those
+// new since the last call (low word), both within flags.
 DWORD GetQueueStatus(UINT flags);
+// [gui] The time of the last message the calling thread took.
 DWORD GetMessageTime();
+// [gui] Whether the calling thread is handling a message sent from another
+// thread.
 BOOL InSendMessage();

@@ -12,6 +12,7 @@
 #include "graphics/dib.h"
 #include "runtime/dsp_ipp.h"
 #include "support/test_support.h"
+#include "support/vector_recorder.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST(DIBCreation, EmptySurfacesAndSizeSetters) {
 TEST(DIBOriginAndClip, OffsetOriginMovesBitsAndClip) {
   DIBPtr d(TDIB::CreateSize(100, 100, 32, true));
   std::uint8_t* base = d->Bits;
-  d->OffsetOrigin(10, 5, 3);
+  d->OffsetOrigin(10, 5, DIBClip_Renderer);
   EXPECT_EQ(d->Bits, base + 5 * d->Stride + 10 * 4);
   EXPECT_TRUE(SameRect(d->ClipRect, RECT{-10, -5, 90, 95})) << Str(d->ClipRect);
   EXPECT_EQ(d->PixelAddr(-10, -5), base);
@@ -138,14 +139,14 @@ TEST(DIBOriginAndClip, ClipStack) {
   DIBPtr d(TDIB::CreateSize(100, 100, 32, true));
   RECT saved;
   d->GetClipRect(saved);
-  EXPECT_TRUE(d->IntersectClipRect(RECT{20, 30, 200, 60}, 3));
+  EXPECT_TRUE(d->IntersectClipRect(RECT{20, 30, 200, 60}, DIBClip_Renderer));
   EXPECT_TRUE(SameRect(d->ClipRect, RECT{20, 30, 100, 60}));
-  EXPECT_FALSE(d->IntersectClipRect(RECT{0, 0, 10, 10}, 3)) << "disjoint";
+  EXPECT_FALSE(d->IntersectClipRect(RECT{0, 0, 10, 10}, DIBClip_Renderer)) << "disjoint";
   EXPECT_TRUE(SameRect(d->ClipRect, RECT{0, 0, 0, 0}));
   EXPECT_TRUE(d->IsClipEmpty());
-  d->RestoreClipRect(saved, 3);
+  d->RestoreClipRect(saved, DIBClip_Renderer);
   EXPECT_TRUE(SameRect(d->ClipRect, RECT{0, 0, 100, 100}));
-  EXPECT_TRUE(d->SetClipToIntersection(RECT{0, 0, 50, 50}, RECT{40, 40, 90, 90}, 3));
+  EXPECT_TRUE(d->SetClipToIntersection(RECT{0, 0, 50, 50}, RECT{40, 40, 90, 90}, DIBClip_Renderer));
   EXPECT_TRUE(SameRect(d->ClipRect, RECT{40, 40, 50, 50}));
 
   // Edges touch without overlapping: right and bottom are exclusive.
@@ -161,7 +162,7 @@ TEST(DIBOriginAndClip, ClipStack) {
 
 TEST(DIBOriginAndClip, ClipBlitRects) {
   DIBPtr dest(TDIB::CreateSize(50, 50, 32, true));
-  dest->SetClipRect(RECT{10, 10, 40, 30}, 0);
+  dest->SetClipRect(RECT{10, 10, 40, 30}, DIBClip_Surface);
   struct Case {
     int X, Y;
     RECT Src;
@@ -249,8 +250,8 @@ TEST(DIBCopies, BetweenSurfacesWithClipsAndOrigins) {
     for (int x = 0; x < 6; ++x) src->SetPixel(x, y, At(x, y));
   DIBPtr dst(TDIB::CreateSize(10, 10, 32, true));
   Fill(dst.get(), 0);
-  dst->OffsetOrigin(2, 1, 3);
-  dst->IntersectClipRect(RECT{0, 0, 4, 3}, 3);
+  dst->OffsetOrigin(2, 1, DIBClip_Renderer);
+  dst->IntersectClipRect(RECT{0, 0, 4, 3}, DIBClip_Renderer);
   // Source partly outside its own buffer and the destination's clip.
   src->CopyRectTo(dst.get(), -1, 0, RECT{-2, 1, 5, 6});
   // Source column -2 would land at -1: it lies outside the source, so copying
@@ -276,7 +277,7 @@ TEST(DIBCopies, ToAndFromDeviceContexts) {
     DIBPtr src(TDIB::CreateSize(6, 5, 32, memoryOnly));
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 6; ++x) src->SetPixel(x, y, At(x, y));
-    src->OffsetOrigin(1, 1, 3);
+    src->OffsetOrigin(1, 1, DIBClip_Renderer);
     DIBPtr dst(TDIB::CreateSize(8, 8, 32, false));
     Fill(dst.get(), 0);
     // Origin-relative source (0, 0) is buffer (1, 1).
@@ -368,70 +369,13 @@ TEST(DIBSharing, BitCountConversionKeepsPixels) {
 }
 
 // ---------------------------------------------------------------------------
-// The renderer attachment, observed through a recording renderer put in place
-// of the library's factory.
+// The renderer attachment, observed through recording renderers put in place
+// of the library's factory. Each one made stays alive (Release only marks
+// it), so that its calls can still be read after its surface is gone.
 
-struct RecordingRenderer final : IVectorRenderer {
-  std::vector<std::string>* Log;
-  void Add(const std::string& S) { Log->push_back(S); }
-  static std::string N(double V) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%g", V);
-    return b;
-  }
-  void Release() override {
-    Add("Release");
-    delete this;
-  }
-  void AttachBuffer(void* Bits, int W, int H, int Stride) override {
-    Add("AttachBuffer " + std::string(Bits ? "bits " : "null ") + std::to_string(W) + " " + std::to_string(H) + " " +
-        std::to_string(Stride));
-  }
-  void SetBlendMode(int) override {}
-  void SetFillColor(TVectorColor) override {}
-  void SetLineColor(TVectorColor) override {}
-  void NoStroke() override {}
-  void SetLineWidth(double) override {}
-  void SetLineCap(int) override {}
-  void SetRasterMode(int) override {}
-  void ResetTransform() override { Add("ResetTransform"); }
-  void Rotate(double A) override { Add("Rotate " + N(A)); }
-  void Scale(double X, double Y) override { Add("Scale " + N(X) + " " + N(Y)); }
-  void Translate(double X, double Y) override { Add("Translate " + N(X) + " " + N(Y)); }
-  void Line(double, double, double, double) override {}
-  void Rectangle(double, double, double, double) override {}
-  void Ellipse(double, double, double, double) override {}
-  void BeginPath() override {}
-  void MoveTo(double, double) override {}
-  void LineTo(double, double) override {}
-  void HorLineTo(double) override {}
-  void VerLineTo(double) override {}
-  void ArcTo(double, double, double, bool, bool, double, double) override {}
-  void QuadTo(double, double, double, double) override {}
-  void CubicTo(double, double, double, double, double, double) override {}
-  void AddEllipse(double, double, double, double, int) override {}
-  void AddRect(double, double, double, double, int) override {}
-  void AddRoundRect(double, double, double, double, double, double, int) override {}
-  void ClosePath() override {}
-  void DrawPath(int) override {}
-  TGradientEntry* GradientTable(int) override { return nullptr; }
-  void LinearGradient(double, double, double, double, int) override {}
-  void RadialGradient(double, double, double, int) override {}
-  void RadialGradientEx(double, double, double, double, double, int) override {}
-  void SetClipBox(int X1, int Y1, int X2, int Y2) override {
-    Add("SetClipBox " + std::to_string(X1) + " " + std::to_string(Y1) + " " + std::to_string(X2) + " " +
-        std::to_string(Y2));
-  }
-  int PathHitTest(double, double, int) override { return 0; }
-  void SetDetailScale(double V) override { Add("SetDetailScale " + N(V)); }
-  void SetLineWidths(double, double) override {}
-};
-
-std::vector<std::string> gLog;
+std::vector<std::unique_ptr<zt::test::TVectorRecorder>> gRecorders;
 IVectorRenderer* RecordingFactory(void*) {
-  auto* r = new RecordingRenderer;
-  r->Log = &gLog;
-  return r;
+  return gRecorders.emplace_back(std::make_unique<zt::test::TVectorRecorder>()).get();
 }
 
 class RendererAttachment : public ::testing::Test {
@@ -440,11 +384,19 @@ class RendererAttachment : public ::testing::Test {
     FSaved = AggCreateInstance;
     FSavedPPI = DIBTruePPI;
     AggCreateInstance = &RecordingFactory;
-    gLog.clear();
+    gRecorders.clear();
   }
   void TearDown() override {
     AggCreateInstance = FSaved;
     DIBTruePPI = FSavedPPI;
+    gRecorders.clear();
+  }
+  // The calls the newest renderer received since the last Forget.
+  static std::vector<std::string> Calls() {
+    return gRecorders.empty() ? std::vector<std::string>{} : gRecorders.back()->Texts();
+  }
+  static void Forget() {
+    if (!gRecorders.empty()) gRecorders.back()->Clear();
   }
   TAggCreateInstance FSaved = nullptr;
   int FSavedPPI = 96;
@@ -453,28 +405,29 @@ class RendererAttachment : public ::testing::Test {
 TEST_F(RendererAttachment, CreatedOnFirstUseAndKeptInStep) {
   DIBTruePPI = 192;
   DIBPtr d(TDIB::CreateSize(20, 10, 32, true));
-  d->OffsetOrigin(3, 2, 3);
-  EXPECT_TRUE(gLog.empty()) << "no renderer before first use";
+  d->OffsetOrigin(3, 2, DIBClip_Renderer);
+  EXPECT_TRUE(gRecorders.empty()) << "no renderer before first use";
   ASSERT_NE(d->GetRenderer(), nullptr);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"SetDetailScale 1.5", "AttachBuffer bits 20 10 80",
-                                            "SetClipBox 0 0 20 10", "ResetTransform", "Translate 3 2"}));
-  gLog.clear();
-  d->IntersectClipRect(RECT{0, 0, 5, 5}, 3);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"SetDetailScale(1.5)", "AttachBuffer(1,20,10,80)",
+                                               "SetClipBox(0,0,20,10)", "ResetTransform()", "Translate(3,2)"}));
+  Forget();
+  d->IntersectClipRect(RECT{0, 0, 5, 5}, DIBClip_Renderer);
   d->SetClipRect(RECT{1, 1, 2, 2}, 2);  // without bit 0 the renderer is not told
-  d->OffsetOrigin(1, 1, 3);
+  d->OffsetOrigin(1, 1, DIBClip_Renderer);
   d->RendererScaleAt(4, 5, 2, 3, 1, 0);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"SetClipBox 3 2 8 7", "ResetTransform", "Translate 4 3",
-                                            "Translate -8 -8", "Scale 2 3", "Translate 9 8"}));
-  gLog.clear();
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"SetClipBox(3,2,8,7)", "ResetTransform()", "Translate(4,3)",
+                                               "Translate(-8,-8)", "Scale(2,3)", "Translate(9,8)"}));
+  Forget();
   d->SetSize(7, 3, 32);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"AttachBuffer bits 7 3 28", "SetClipBox 0 0 7 3"}))
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"AttachBuffer(1,7,3,28)", "SetClipBox(0,0,7,3)"}))
       << "a new image re-attaches and resets the clip (in buffer pixels)";
-  gLog.clear();
+  Forget();
   d->SetSize(7, 3, 24);
-  EXPECT_EQ(gLog.front(), "AttachBuffer null 0 0 0") << "the renderer draws 32-bit pixels only";
-  gLog.clear();
+  EXPECT_EQ(Calls().front(), "AttachBuffer(0,0,0,0)") << "the renderer draws 32-bit pixels only";
+  Forget();
   d.reset();
-  EXPECT_EQ(gLog, (std::vector<std::string>{"Release"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"Release()"}));
+  EXPECT_EQ(gRecorders.size(), 1u);
 }
 
 TEST_F(RendererAttachment, DetailScaleOnlyAboveNinetySixAndNoFactory) {
@@ -482,21 +435,21 @@ TEST_F(RendererAttachment, DetailScaleOnlyAboveNinetySixAndNoFactory) {
   {
     DIBPtr d(TDIB::CreateSize(2, 2, 32, true));
     d->GetRenderer();
-    EXPECT_EQ(gLog.front(), "AttachBuffer bits 2 2 8");
+    EXPECT_EQ(Calls().front(), "AttachBuffer(1,2,2,8)");
   }
   AggCreateInstance = nullptr;
   DIBPtr d(TDIB::CreateSize(2, 2, 32, true));
   EXPECT_EQ(d->GetRenderer(), nullptr);
   d->RendererRotateAt(0, 0, 1, 0, 0);  // no renderer: nothing to do, nothing breaks
-  d->OffsetOrigin(1, 1, 3);
-  EXPECT_TRUE(d->IntersectClipRect(RECT{0, 0, 1, 1}, 3));
+  d->OffsetOrigin(1, 1, DIBClip_Renderer);
+  EXPECT_TRUE(d->IntersectClipRect(RECT{0, 0, 1, 1}, DIBClip_Renderer));
 }
 
 TEST(RendererLibrary, FillsPixelsOfTheSurface) {
   if (!AggCreateInstance) GTEST_SKIP() << "the library has no renderer factory";
   DIBPtr d(TDIB::CreateSize(16, 16, 32, true));
   Fill(d.get(), 0);
-  d->OffsetOrigin(4, 4, 3);
+  d->OffsetOrigin(4, 4, DIBClip_Renderer);
   IVectorRenderer* r = d->GetRenderer();
   ASSERT_NE(r, nullptr);
   r->SetFillColor(0xFF0000FF);  // opaque red, 0xAABBGGRR

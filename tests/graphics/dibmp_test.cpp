@@ -119,7 +119,7 @@ TEST_F(DIBmpDraw, AlphaBlendComposesAndNormalCopies) {
 
 TEST_F(DIBmpDraw, ClipsToTheDestinationAndTheStrip) {
   Strip->DrawMode = dmAlphaBlend;
-  Dest->SetClipRect(RECT{0, 0, 2, 2}, 0);
+  Dest->SetClipRect(RECT{0, 0, 2, 2}, DIBClip_Surface);
   // The second item's rectangle runs past the strip (as a rounded-up last
   // item does) and past the clip: only (1, 0) may change.
   Strip->DrawTo(Dest.get(), 0, 0, RECT{1, 0, 3, 1});

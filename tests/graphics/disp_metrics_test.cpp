@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "controls/gui_settings.h"
 #include "graphics/anim_timer.h"
+#include "graphics/gui_settings.h"
 #include "support/test_support.h"
 #include "win/dwm.h"
 #include "win/registry.h"

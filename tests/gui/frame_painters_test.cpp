@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "ostrakit/vector_recorder.h"
 #include "support/test_support.h"
+#include "support/vector_recorder.h"
 #include "win/screenshot.h"
 
 namespace {

@@ -106,7 +106,7 @@ TEST_F(DialogsTest, ClassicDialogPutsTheTemplateRowBelowTheStandardControls) {
   d->SetTemplate(u"MYDLGO");
   d->SetInitialDir(Sounds);
   struct Probe {
-    TOpenDialog* Dialog;
+    TOpenDialog* Dialog = nullptr;
     HWND Child = nullptr, Main = nullptr;
     RECT MainClient{}, ChildClient{}, Types{}, Ok{}, Place{};
     std::u16string Folder;
@@ -122,7 +122,8 @@ TEST_F(DialogsTest, ClassicDialogPutsTheTemplateRowBelowTheStandardControls) {
       LRESULT n = SendMessageW(Main, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(buf));
       if (n > 0) Folder = buf;
     }
-  } probe{d};
+  } probe;
+  probe.Dialog = d;
   d->OnShow = TNotifyEvent::Bind<&Probe::Shown>(&probe);
   EXPECT_FALSE(d->Execute()) << "no script: cancelled";
   ASSERT_NE(probe.Child, nullptr);
@@ -240,7 +241,7 @@ TEST_F(DialogsTest, TheTemplateRowsControlsAreScriptable) {
   // The row a template's user builds on the dialog: a panel with a combo of
   // owner-drawn favourites, a speed button and a label.
   struct Row {
-    TOpenDialog* Dialog;
+    TOpenDialog* Dialog = nullptr;
     TPanel* Panel = nullptr;
     TComboBox* Combo = nullptr;
     TSpeedButton* Add = nullptr;
@@ -279,7 +280,8 @@ TEST_F(DialogsTest, TheTemplateRowsControlsAreScriptable) {
       Log.push_back("close " + std::to_string(Combo->Items().Count()) + " " + U8(Combo->Items().Strings(Combo->ItemIndex())));
       Panel->Free();
     }
-  } row{d};
+  } row;
+  row.Dialog = d;
   d->OnShow = TNotifyEvent::Bind<&Row::Shown>(&row);
   d->OnClose = TNotifyEvent::Bind<&Row::Closed>(&row);
   zt::testing::SetOpenFileScript([&](zt::testing::OpenFileDriver&) {

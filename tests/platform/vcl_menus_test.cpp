@@ -268,22 +268,6 @@ TEST_F(VclMenusTest, ShortcutKeysRunReachableItemsOfTheControlsMenu) {
   menu->Free();
 }
 
-TEST_F(VclMenusTest, HelpRequestsReachTheApplicationsHandler) {
-  struct Help {
-    std::vector<std::intptr_t> Topics;
-    bool OnHelp(WORD Command, std::intptr_t Data, bool&) {
-      if (Command == HELP_CONTEXT) Topics.push_back(Data);
-      return true;
-    }
-  } help;
-  EXPECT_FALSE(Application->HelpContext(5)) << "no viewer without a handler";
-  Application->OnHelp = THelpEvent::Bind<&Help::OnHelp>(&help);
-  EXPECT_TRUE(Application->HelpContext(5));
-  EXPECT_FALSE(Application->HelpContext(0));
-  EXPECT_EQ(help.Topics, (std::vector<std::intptr_t>{5}));
-  Application->OnHelp = nullptr;
-}
-
 TEST_F(VclMenusTest, WorkersCallIntoTheMainThreadThroughItsIdleStep) {
   struct Target {
     std::vector<DWORD> Threads;
