@@ -231,7 +231,8 @@ void RegisterStandardClasses() {
       .Object<&TouchOf>("Touch")
       .Property<&TControl::OnGesture>("OnGesture")
       .Property<&TControl::OnCanResize>("OnCanResize")
-      .Property<&TControl::OnConstrainedResize>("OnConstrainedResize");
+      .Property<&TControl::OnConstrainedResize>("OnConstrainedResize")
+      .Property<&TControl::OnTouch>("OnTouch");
   RegisterClassInfo<TWinControl, TControl>("TWinControl")
       .Object<&PaddingOf>("Padding")
       .Property<&TWinControl::SetAutoSize>("AutoSize")

@@ -24,6 +24,7 @@
 
 #include "vcl/classes.h"
 #include "win/messages.h"
+#include "win/touch.h"
 #include "win/types.h"
 
 // A set of the members of an enumeration whose values are bit numbers below
@@ -297,6 +298,7 @@ using TControlState = TEnumSet<TControlStateItem>;
 class TControl;
 class TWinControl;
 class TPopupMenu;
+class TCanvas;
 class TTouchManager;         // vcl/touch_manager.h
 struct TGestureEventInfo;    // vcl/touch_manager.h
 
@@ -403,6 +405,14 @@ using TConstrainedResizeEvent =
 
 // [any] The shift state of a mouse message's key flags, and of the keyboard.
 TShiftState KeysToShiftState(WPARAM Keys);
+// [any] The origin of a mouse message as shift state, from its extra
+// information: ssTouch for a message the system made from touch, ssPen from
+// a pen (ssPen and ssCommand when bit 0 of the information is set), nothing
+// for the mouse.
+TShiftState ExtraInfoToShiftState(LPARAM ExtraInfo);
+// [gui] The same for the message being handled (GetMessageExtraInfo); the
+// mouse and wheel handlers add it to the key flags' state.
+TShiftState MouseOriginToShiftState();
 TShiftState KeyDataToShiftState(LONG KeyData);
 // [any] A control colour as a COLORREF (0x00BBGGRR): system colours
 // (0xFF0000nn) through the platform's theme.
@@ -453,7 +463,16 @@ class TControl : public TComponent {
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   RECT BoundsRect() const { return RECT{FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
   void SetBoundsRect(const RECT& R) { SetBounds(R.left, R.top, R.right - R.left, R.bottom - R.top); }
-  // [gui] The client area in the control's own coordinates.
+  // [gui] Stores new bounds and nothing else: no window moves, nothing is
+  // invalidated, aligned or resized. The anchors take them as their new
+  // reference unless FAnchorMove is set or the parent is aligning.
+  void UpdateBoundsRect(const RECT& R);
+  // Set around a move that must not change the anchors' reference (an
+  // alignment step done by hand).
+  bool FAnchorMove = false;
+  // [gui] The client area in the control's own coordinates; the control
+  // under a point is found by it (ControlAtPos), so a control may answer a
+  // rectangle other than its bounds.
   virtual RECT ClientRect() const { return RECT{0, 0, FWidth, FHeight}; }
   int ClientWidth() const { return ClientRect().right; }
   int ClientHeight() const { return ClientRect().bottom; }
@@ -609,6 +628,32 @@ class TControl : public TComponent {
   virtual void Click();
   virtual void DblClick();
 
+  // ---- What the GUI library's controls draw and touch with.
+  // The control's canvas, owned: freed with the control. Null until a class
+  // puts one there; whoever replaces it frees the old one first.
+  TCanvas* FCanvas = nullptr;
+  // Paint opacity, 0..256: 256 is fully opaque (every control starts so),
+  // 0 or less is not painted at all.
+  int FPaintAlpha = 256;
+  TNotifyEvent OnTouch;
+
+  // [gui] Touch input for this control: OnTouch. Touch-aware controls
+  // override it; the touch engine calls it once per touched control with
+  // that control's contacts current.
+  virtual void DoTouch();
+  // [gui] Paints the control on its canvas (the canvas's DIB is the back
+  // buffer during a paint pass); the base paints nothing.
+  virtual void Paint();
+  // [gui] The rectangle, in own coordinates, covered with fully opaque
+  // pixels: (0, 0, Width, Height) with csOpaque and FPaintAlpha >= 256,
+  // else empty.
+  virtual void GetRect_Opacity(RECT& Rect);
+  // [gui] The rectangle, in own coordinates, the control may paint into
+  // (controls with shadows or glows return more): (0, 0, Width, Height).
+  virtual void GetRect_Outside(RECT& Rect);
+  // [gui] A new region of GetRect_Outside; the caller deletes it.
+  virtual HRGN GetRgn_BaseClip();
+
  protected:
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseMove(TShiftState Shift, int X, int Y);
@@ -635,6 +680,7 @@ class TControl : public TComponent {
   void FontChanged(TObject* Sender);
   void ParentFontChanged();
   bool DispatchMouse(TMessage& Message);
+  void DispatchXButton(TMessage& Message);
   bool DispatchGesture(const TGestureEventInfo& Info);
   bool FTakingParentFont = false;
   void UpdateAnchorRules();
@@ -677,7 +723,11 @@ struct TCreateParams {
   int X = 0, Y = 0, Width = 0, Height = 0;
   HWND WndParent = nullptr;
   void* Param = nullptr;
-  UINT ClassStyle = 0;     // the window class's style bits
+  // The window class: its style bits (TWinControl: CS_VREDRAW, CS_HREDRAW
+  // and CS_DBLCLKS, so the window gets double clicks) and its cursor
+  // (TWinControl: the arrow; null: none, the cursor stays as it was unless
+  // WM_SETCURSOR sets one).
+  UINT ClassStyle = 0;
   HCURSOR ClassCursor = nullptr;
   // A class of the system ("ComboBox", ...) whose window the control takes
   // over: its procedure gets what the control does not handle. Empty: the
@@ -745,7 +795,8 @@ class TWinControl : public TControl {
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
   bool ContainsControl(const TControl* AControl) const;
-  // [gui] The topmost visible child at a client point (enabled unless
+  // [gui] The topmost visible child whose client rectangle (ClientRect,
+  // placed at its Left and Top) holds a client point (enabled unless
   // AllowDisabled; windowed ones only with AllowWinControls); children that
   // answer CM_HITTEST with 0 are passed over.
   TControl* ControlAtPos(POINT Pos, bool AllowDisabled, bool AllowWinControls = false) const;
@@ -857,10 +908,33 @@ class TWinControl : public TControl {
   bool FTabStop = false;
   int FTabOrder = 0;
   bool FAligning = false;
+  SIZE FAlignedClient{-1, -1};  // the client size the children were last aligned in
+  // Takes the window's rectangle as the bounds (the window is the source of
+  // truth once it exists): no window moves; the children realign and
+  // Resize runs when the size changed.
+  void UpdateBounds();
+  // Hands a WM_GESTURE step to the control under it as CM_GESTURE; true
+  // when a control handled it.
+  bool DispatchSystemGesture(HGESTUREINFO Gesture);
 };
 
 // [gui] The control of a window of the component library, or null.
 inline TWinControl* FindControl(HWND Wnd) { return TWinControl::FromHandle(Wnd); }
+// [gui] The windowed control of this library under a screen point: the one
+// of the window there, or of its nearest parent window that has one.
+TWinControl* FindVCLWindow(POINT Pos);
+// [gui] The control under a screen point: the windowless child of
+// FindVCLWindow's control there (ControlAtPos, disabled ones with
+// AllowDisabled), else that control; null over no control of this library.
+TControl* FindDragTarget(POINT Pos, bool AllowDisabled);
+// [gui] The control the mouse is over as CM_MOUSEENTER and CM_MOUSELEAVE
+// told it: every mouse move and leave message of a control's window finds
+// the control under the mouse (FindDragTarget); when it changed, the old one
+// gets CM_MOUSELEAVE and the new one CM_MOUSEENTER (each with LParam 0, no
+// message to the parents). While a control has the capture only that
+// control is entered and left. The window under the mouse is tracked
+// (TrackMouseEvent), so leaving every window ends with CM_MOUSELEAVE too.
+TControl* MouseControl();
 // [gui] The focused windowed control of this thread, or null.
 TWinControl* FocusedControl();
 
@@ -876,10 +950,13 @@ namespace zt::vcl {
 using TControlDestroyedHook = void (*)(TControl* Control);
 void SetControlDestroyedHook(TControlDestroyedHook Hook);
 
-// [gui] The window class that TWinControl windows use: registered on first
-// use; unregistered when the component library shuts down and no window of
-// it is left, so that no class points into an unloaded module.
-bool RegisterControlClass(WNDPROC Proc);
+// [gui] The window class of TWinControl windows with a class style and
+// cursor (CreateParams' ClassStyle and ClassCursor): one class for each
+// pair, registered on first use; null when it cannot be registered.
+// UnregisterControlClass removes every class that no window uses any more
+// (when the component library shuts down), so that no class points into an
+// unloaded module.
+const char16_t* RegisterControlClass(WNDPROC Proc, UINT Style, HCURSOR Cursor);
 void UnregisterControlClass();
 }  // namespace zt::vcl
 

@@ -7,6 +7,7 @@
 
 #include "com/file_dialog.h"
 #include "vcl/forms.h"
+#include "vcl/sysutils.h"
 #include "win/commdlg.h"
 #include "win/kernel.h"
 #include "win/windowing.h"
@@ -48,13 +49,6 @@ HWND DefaultParentWindow() {
   return Application ? Application->Handle() : nullptr;
 }
 
-DWORD VersionPart(bool Major) {
-  OSVERSIONINFOW v{};
-  v.dwOSVersionInfoSize = sizeof v;
-  if (!GetVersionExW(&v)) return 0;
-  return Major ? v.dwMajorVersion : v.dwMinorVersion;
-}
-
 }  // namespace
 
 namespace zt::vcl {
@@ -65,12 +59,6 @@ HINSTANCE ModuleInstance() {
 void SetModuleInstance(HINSTANCE Instance) { g_moduleInstance.store(Instance); }
 }  // namespace zt::vcl
 
-int Win32MajorVersion() { return static_cast<int>(VersionPart(true)); }
-int Win32MinorVersion() { return static_cast<int>(VersionPart(false)); }
-bool CheckWin32Version(int AMajor, int AMinor) {
-  const int major = Win32MajorVersion();
-  return major > AMajor || (major == AMajor && Win32MinorVersion() >= AMinor);
-}
 
 // ---------------------------------------------------------------------------
 // TCommonDialog

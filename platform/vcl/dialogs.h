@@ -28,13 +28,6 @@ HINSTANCE ModuleInstance();
 void SetModuleInstance(HINSTANCE Instance);
 }  // namespace zt::vcl
 
-// [any] The system's version as the component library reads it (the
-// platform's GetVersionExW, read on each call).
-int Win32MajorVersion();
-int Win32MinorVersion();
-// [any] True when the system is at least AMajor.AMinor.
-bool CheckWin32Version(int AMajor, int AMinor = 0);
-
 // The base of the dialog components.
 class TCommonDialog : public TComponent {
  public:

@@ -844,6 +844,22 @@ void TScreen::SetCursors(TCursor Index, HCURSOR Handle) {
   FCursors.emplace_back(Index, Handle);
 }
 
+void TScreen::SetCursor(TCursor Value) {
+  if (Value == FCursor) return;
+  FCursor = Value;
+  if (Value == crDefault) {
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    HWND h = WindowFromPoint(p);
+    if (h && GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) {
+      const LRESULT hit = SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+      SendMessageW(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+      return;
+    }
+  }
+  ::SetCursor(Cursors(Value));
+}
+
 void TScreen::RefreshMonitors() const {
   // The objects stay by place in the list, so pointers to them stay valid
   // while the monitors keep their places.

@@ -569,11 +569,13 @@ class TScreen : public TComponent {
   // [gui] Cursors: the handle of each cursor number (the standard numbers
   // start with the platform's cursors, LoadCursorW; crDefault and unknown
   // numbers: the arrow's); SetCursors adds or replaces one. Cursor is the
-  // screen-wide cursor (crDefault: each control's own).
+  // screen-wide cursor (crDefault: each control's own): setting it shows it
+  // at once (SetCursor); back to crDefault, the window under the mouse
+  // chooses again (WM_SETCURSOR).
   HCURSOR Cursors(TCursor Index) const;
   void SetCursors(TCursor Index, HCURSOR Handle);
   TCursor Cursor() const { return FCursor; }
-  void SetCursor(TCursor Value) { FCursor = Value; }
+  void SetCursor(TCursor Value);
 
   // [gui] The monitors as the platform lists them, the primary one first
   // (read again on each call, so a test may change them first). A monitor's

@@ -717,3 +717,25 @@ bool StartSystemProgram(const UnicodeString& Name, UnicodeString& Error) {
   Error.clear();
   return true;
 }
+
+// ---------------------------------------------------------------------------
+// The system version
+
+namespace {
+OSVERSIONINFOW SystemVersion() {
+  OSVERSIONINFOW v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  if (!GetVersionExW(&v)) v = OSVERSIONINFOW{};
+  return v;
+}
+}  // namespace
+
+int Win32MajorVersion() { return static_cast<int>(SystemVersion().dwMajorVersion); }
+int Win32MinorVersion() { return static_cast<int>(SystemVersion().dwMinorVersion); }
+int Win32BuildNumber() { return static_cast<int>(SystemVersion().dwBuildNumber); }
+
+bool CheckWin32Version(int AMajor, int AMinor) {
+  const OSVERSIONINFOW v = SystemVersion();
+  const int major = static_cast<int>(v.dwMajorVersion), minor = static_cast<int>(v.dwMinorVersion);
+  return major > AMajor || (major == AMajor && minor >= AMinor);
+}

@@ -232,6 +232,16 @@ int CompareText(const UnicodeString& S1, const UnicodeString& S2);
 // included).
 UnicodeString Trim(const UnicodeString& S);
 
+// ---------------------------------------------------------------------------
+// The system version (read from the platform on every call).
+
+// [any]
+int Win32MajorVersion();
+int Win32MinorVersion();
+int Win32BuildNumber();
+// [any] True when the system is version AMajor.AMinor or later.
+bool CheckWin32Version(int AMajor, int AMinor = 0);
+
 // [gui] Starts one of the system's own programs, named as the system names
 // it ("charmap"): only the file of that name in the system's program folder
 // (GetSystemDirectoryW), run directly, never through a shell or a search

@@ -11,6 +11,7 @@
 #include "win/internal_windows.h"
 #include "win/kernel.h"
 #include "win/sysparams.h"
+#include "win/touch.h"
 #include "win/windowing.h"
 
 namespace {
@@ -450,6 +451,8 @@ CaretState Caret() {
 
 void ResetWindowingState() {
   detail::ResetWindowGlobals();
+  detail::ResetMouseTracking();
+  ResetTouchState();
   detail::RemoveThreadHooks();
   SetMonitors(nullptr);
   {

@@ -14,7 +14,11 @@
 //   user32    SetProcessDPIAware, IsProcessDPIAware, LogicalToPhysicalPoint,
 //             PhysicalToLogicalPoint (both the identity: the display runs at
 //             100 %), GetPhysicalCursorPos, SetPhysicalCursorPos (over the
-//             cursor of win/input.h)
+//             cursor of win/input.h), UpdateLayeredWindow, and the touch and
+//             gesture functions of win/touch.h (GetTouchInputInfo,
+//             CloseTouchInputHandle, RegisterTouchHitTestingWindow,
+//             EvaluateProximityToRect, PackTouchHitTestingProximityEvaluation,
+//             SetGestureConfig, GetGestureInfo, CloseGestureInfoHandle)
 //   kernel32  the slim reader/writer lock calls, GlobalMemoryStatusEx
 //   avrt      AvSetMmThreadCharacteristicsA, AvRevertMmThreadCharacteristics,
 //             AvSetMmThreadPriority, AvQuerySystemResponsiveness

@@ -195,6 +195,13 @@ void ResetWindowGlobals();
 // [any] With no lock held: the cursor position and extra info of the last
 // message taken.
 void SetLastMessagePos(POINT Pt, LPARAM ExtraInfo);
+// [no lock] The input layer took a mouse event over window Under (null: no
+// window) with hit-test code Hit: a tracked window the mouse left gets its
+// leave message (mouse_tracking.cpp). True while a window is tracked.
+void NoteMouseOver(HWND Under, LRESULT Hit);
+bool IsMouseTracked();
+// [test] No window is tracked.
+void ResetMouseTracking();
 
 // Painting (paint.cpp), with no lock held.
 // A window whose geometry or buffer changed: its DCs follow.

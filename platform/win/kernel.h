@@ -62,6 +62,30 @@ DWORD GetDllDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer);
 UINT SetErrorMode(UINT uMode);  // returns the previous mode
 UINT GetErrorMode();
 
+// The system version.
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+struct OSVERSIONINFOW {
+  DWORD dwOSVersionInfoSize;  // set by the caller: the size of this or of OSVERSIONINFOEXW
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  WCHAR szCSDVersion[128];
+};
+static_assert(sizeof(OSVERSIONINFOW) == 276);
+struct OSVERSIONINFOEXW : OSVERSIONINFOW {
+  WORD wServicePackMajor;
+  WORD wServicePackMinor;
+  WORD wSuiteMask;
+  BYTE wProductType;
+  BYTE wReserved;
+};
+static_assert(sizeof(OSVERSIONINFOEXW) == 284);
+// [any] The version of the system: 10.0, build 19045, unless a test set
+// another (zt::platform::SetOsVersion). FALSE with ERROR_INVALID_PARAMETER
+// for a null pointer or a size that is neither structure's.
+BOOL GetVersionExW(OSVERSIONINFOW* lpVersionInformation);
+
 // [any] Last error, per thread.
 DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);
@@ -91,28 +115,7 @@ constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 // [any] The folder of a CSIDL_* kind, written to pszPath (MAX_PATH characters).
 HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
 
-// The version of the system (the platform's numbers: 10.0 for the current
-// one, 6.x for the first with the item dialogs, 5.x before them).
-struct OSVERSIONINFOW {
-  DWORD dwOSVersionInfoSize;
-  DWORD dwMajorVersion;
-  DWORD dwMinorVersion;
-  DWORD dwBuildNumber;
-  DWORD dwPlatformId;
-  WCHAR szCSDVersion[128];
-};
-static_assert(sizeof(OSVERSIONINFOW) == 276);
-constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
-// [any] Fills the structure (its size must be set); FALSE with
-// ERROR_INSUFFICIENT_BUFFER for a wrong size. The stand-in reports 10.0
-// build 19045 unless a test set another version.
-BOOL GetVersionExW(OSVERSIONINFOW* lpVersionInformation);
-
 namespace zt::platform {
-
-// [test] The version GetVersionExW reports; ResetOsVersion goes back to 10.0.
-void SetOsVersion(DWORD Major, DWORD Minor, DWORD Build);
-void ResetOsVersion();
 
 // A module that lives in memory: a table of exports and an optional DllMain.
 // Tests register fakes (a library lacking some entry points, one with only
@@ -150,5 +153,10 @@ std::vector<std::string> LoadFailureReasons();
 // [any] Adds a reason to the load running on this thread; a module's
 // initialization calls it when it fails.
 void AddLoadFailureReason(const std::string& Text);
+
+// [test] The version GetVersionExW reports (as an older or newer system
+// would); ResetOsVersion goes back to 10.0 build 19045.
+void SetOsVersion(DWORD Major, DWORD Minor, DWORD Build);
+void ResetOsVersion();
 
 }  // namespace zt::platform

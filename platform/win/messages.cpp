@@ -47,7 +47,7 @@ struct Tables {
   ATOM NextAtom = 0xC000;
   std::unordered_map<HWND, std::unique_ptr<Window>> Windows;
   std::vector<HWND> TopLevels;  // top first
-  std::uintptr_t NextHandle = 0x10000;
+  std::uintptr_t NextHandle = 0x10000;  // the desktop's handle (GetDesktopWindow); windows get the ones above
 
   std::mutex QueuesLock;
   std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> Queues;
@@ -271,41 +271,46 @@ bool WaitForWork(ThreadQueue& Q, bool MayGiveUp) {
   }
 }
 
+// The posted messages (and the quit request) that pass the filter; clears
+// the queue's news either way.
+bool PeekPosted(ThreadQueue& Q, const MessageFilter& F, bool Remove, MSG& Out) {
+  std::lock_guard lock(Q.Mutex);
+  Q.Changed = 0;
+  if (!(F.Categories & QS_POSTMESSAGE)) return false;
+  for (auto it = Q.Posted.begin(); it != Q.Posted.end(); ++it) {
+    if (!F.Matches(it->hwnd) || !F.Accepts(it->message)) continue;
+    Out = *it;
+    if (Remove) Q.Posted.erase(it);
+    t_messageTime = Out.time;
+    t_messagePos = Out.pt;
+    t_messageExtra = 0;
+    return true;
+  }
+  // The quit request comes after every posted message that passes the
+  // filter, and passes any filter itself.
+  if (Q.QuitPending) {
+    Out = MSG{};
+    Out.message = WM_QUIT;
+    Out.wParam = static_cast<WPARAM>(static_cast<LONG_PTR>(Q.QuitCode));
+    Out.time = GetTickCount();
+    if (Remove) Q.QuitPending = false;
+    t_messageTime = Out.time;
+    return true;
+  }
+  return false;
+}
+
 bool PeekCore(ThreadQueue& Q, const MessageFilter& F, bool Remove, MSG& Out) {
   ProcessSent(Q);
-  if (F.Categories & QS_POSTMESSAGE) {
-    std::lock_guard lock(Q.Mutex);
-    Q.Changed = 0;
-    for (auto it = Q.Posted.begin(); it != Q.Posted.end(); ++it) {
-      if (!F.Matches(it->hwnd) || !F.Accepts(it->message)) continue;
-      Out = *it;
-      if (Remove) Q.Posted.erase(it);
-      t_messageTime = Out.time;
-      t_messagePos = Out.pt;
-      t_messageExtra = 0;
-      return true;
-    }
-    // The quit request comes after every posted message that passes the
-    // filter, and passes any filter itself.
-    if (Q.QuitPending) {
-      Out = MSG{};
-      Out.message = WM_QUIT;
-      Out.wParam = static_cast<WPARAM>(static_cast<LONG_PTR>(Q.QuitCode));
-      Out.time = GetTickCount();
-      if (Remove) Q.QuitPending = false;
-      t_messageTime = Out.time;
-      return true;
-    }
-  } else {
-    std::lock_guard lock(Q.Mutex);
-    Q.Changed = 0;
-  }
+  if (PeekPosted(Q, F, Remove, Out)) return true;
   if (F.Categories & QS_INPUT) {
     if (QueueSource* src = T().Input.load()) {
       if (src->Next(Q, F, Remove, Out)) {
         t_messageTime = Out.time;
         return true;
       }
+      // Taking input may post (a tracked window's leave message).
+      if (PeekPosted(Q, F, Remove, Out)) return true;
     }
   }
   if (F.Categories & QS_PAINT) {

@@ -332,6 +332,40 @@ BOOL ClipCursor(const RECT* lpRect);  // null: no clip
 BOOL GetClipCursor(RECT* lpRect);     // the screen when not clipped
 DWORD GetMessagePos();                // cursor position of the last message, packed like lParam
 LPARAM GetMessageExtraInfo();
+// The extra information of mouse messages the system made from pen or touch
+// input: (info & MI_WP_SIGNATURE_MASK) == MI_WP_SIGNATURE, with
+// MI_WP_TOUCH_BIT set for touch (clear: pen).
+constexpr ULONG_PTR MI_WP_SIGNATURE = 0xFF515700;
+constexpr ULONG_PTR MI_WP_SIGNATURE_MASK = 0xFFFFFF00;
+constexpr ULONG_PTR MI_WP_TOUCH_BIT = 0x80;
+
+// Mouse tracking: WM_MOUSELEAVE when the mouse leaves a window's client
+// area, WM_NCMOUSELEAVE (with TME_NONCLIENT) when it leaves the non-client
+// area. One window is tracked at a time; a message or a move of the mouse
+// elsewhere (onto another window, a child window, the other area of the
+// same window, or no window) ends the tracking with the leave message.
+constexpr DWORD TME_HOVER = 0x00000001;
+constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_NONCLIENT = 0x00000010;
+constexpr DWORD TME_QUERY = 0x40000000;
+constexpr DWORD TME_CANCEL = 0x80000000;
+constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
+struct TRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND hwndTrack;
+  DWORD dwHoverTime;
+};
+static_assert(sizeof(TRACKMOUSEEVENT) == 24);
+// [gui] TME_LEAVE (with TME_NONCLIENT for the non-client
+// area) starts tracking hwndTrack; when the mouse is not over that area of
+// the window now, the leave message is posted at once. TME_CANCEL ends the
+// tracking of hwndTrack without a message; TME_QUERY fills the structure
+// with the current tracking (flags 0 and no window when none). Hover
+// tracking is not kept: TME_HOVER fails with ERROR_INVALID_PARAMETER, as do
+// a wrong cbSize and a null pointer; a window that does not exist fails with
+// ERROR_INVALID_WINDOW_HANDLE.
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* lpEventTrack);
 UINT GetDoubleClickTime();
 BOOL SetDoubleClickTime(UINT uInterval);  // 0: the default, 500 ms
 

@@ -10,16 +10,7 @@
 #include "win/input.h"
 #include "win/windowing.h"
 
-// Points and rectangles compare and print in the checks below (found by
-// argument lookup, so at namespace scope).
-static bool operator==(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
-static bool operator==(RECT a, RECT b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-static void PrintTo(POINT p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
-static void PrintTo(RECT r, std::ostream* os) {
-  *os << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
+#include "support/geometry.h"
 
 namespace {
 

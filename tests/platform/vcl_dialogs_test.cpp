@@ -15,6 +15,7 @@
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
+#include "vcl/sysutils.h"
 #include "win/commdlg.h"
 #include "win/gdi.h"
 #include "win/input.h"
