@@ -1093,6 +1093,7 @@ void TWinControl::InsertControl(TControl* AControl) {
   if (!AControl || ContainsControl(AControl)) return;
   if (AControl->FParent) AControl->FParent->RemoveControl(AControl);
   FControls.push_back(AControl);
+  if (auto* w = dynamic_cast<TWinControl*>(AControl)) FTabList.push_back(w);  // last in the Tab order
   AControl->FParent = this;
   Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(AControl), 1);
 }
@@ -1104,6 +1105,11 @@ void TWinControl::RemoveControl(TControl* AControl) {
   if (AControl->Visible()) AControl->Invalidate();
   it = std::find(FControls.begin(), FControls.end(), AControl);
   if (it != FControls.end()) FControls.erase(it);
+  if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
+    FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), w), FTabList.end());
+    // The form forgets a focus inside what leaves.
+    if (TWinControl* form = ParentFormOf(this)) form->DefocusControl(w, true);
+  }
   AControl->FParent = nullptr;
   // A window cannot outlive the parent window it was made in.
   if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
@@ -1377,6 +1383,84 @@ void TWinControl::SetTabStop(bool Value) {
   Perform(CM_TABSTOPCHANGED, 0, 0);
 }
 
+int TWinControl::TabOrder() const {
+  if (!Parent()) return -1;
+  const auto& list = Parent()->FTabList;
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+void TWinControl::SetTabOrder(int Value) {
+  FTabOrder = Value;
+  TWinControl* p = Parent();
+  if (!p) return;
+  if (IsLoading()) {
+    p->FTabFixup = true;  // sorted once every sibling has read its own
+    return;
+  }
+  auto& list = p->FTabList;
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it == list.end()) return;
+  list.erase(it);
+  const int at = std::clamp(Value, 0, static_cast<int>(list.size()));
+  list.insert(list.begin() + at, this);
+  for (std::size_t i = 0; i < list.size(); ++i) list[i]->FTabOrder = static_cast<int>(i);
+}
+
+void TWinControl::Loaded() {
+  TControl::Loaded();
+  if (TWinControl* p = Parent(); p && p->FTabFixup) {
+    // The values read say the order; equal ones keep the order of insertion.
+    p->FTabFixup = false;
+    std::stable_sort(p->FTabList.begin(), p->FTabList.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->FTabOrder < b->FTabOrder; });
+    for (std::size_t i = 0; i < p->FTabList.size(); ++i) p->FTabList[i]->FTabOrder = static_cast<int>(i);
+  }
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) const {
+  for (TWinControl* c : FTabList) {
+    List.push_back(c);
+    c->GetTabOrderList(List);
+  }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
+                                          bool CheckParent) const {
+  std::vector<TWinControl*> list;
+  GetTabOrderList(list);
+  const int n = static_cast<int>(list.size());
+  if (n == 0) return nullptr;
+  int start = static_cast<int>(std::find(list.begin(), list.end(), CurControl) - list.begin());
+  if (start == n) start = GoForward ? n - 1 : 0;  // not in the list: from the end before the first
+  for (int k = 1; k <= n; ++k) {
+    int i = GoForward ? (start + k) % n : (start - k + n) % n;
+    TWinControl* c = list[static_cast<std::size_t>(i)];
+    if (c == CurControl) break;
+    if ((!CheckTabStop || c->TabStop()) && (!CheckParent || c->Parent() == this) && c->CanFocus()) return c;
+  }
+  return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {
+  if (TWinControl* next = FindNextControl(CurControl, GoForward, CheckTabStop, !CheckTabStop)) {
+    if (auto* form = ParentFormOf(next); form && form != next)
+      form->SelectChild(next);
+    else
+      next->SetFocus();
+  }
+}
+
+void TWinControl::SelectFirst() {
+  TWinControl* c = FindNextControl(nullptr, true, true, false);
+  if (!c) c = FindNextControl(nullptr, true, false, false);
+  if (!c) return;
+  if (TWinControl* form = ParentFormOf(this))
+    form->SelectChild(c);
+  else
+    c->SetFocus();
+}
+
 void TWinControl::KeyDown(WORD& Key, TShiftState Shift) {
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
 }
@@ -1485,14 +1569,20 @@ void TWinControl::Dispatch(TMessage& Message) {
       return;
     }
     case CN_CHAR: {
+      // A character the focused control does not want is a dialog
+      // character of its form (the form's own, when it has the focus).
       Message.Result = 0;
       if ((Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0) {
         TWinControl* form = ParentFormOf(this);
-        if (form && form != this && form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0)
-          Message.Result = 1;
+        if (form && form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0) Message.Result = 1;
       }
       return;
     }
+    case CM_DIALOGKEY:
+    case CM_DIALOGCHAR:
+      Message.Result = 0;
+      Broadcast(Message);
+      return;
     case CN_KEYUP:
     case CN_SYSKEYUP:
     case CN_SYSCHAR:

@@ -765,6 +765,12 @@ constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 // - Keys: the application's message step sends CN_KEYDOWN, CN_CHAR, ... to
 //   the control of a key message's window before the message is dispatched;
 //   a non-zero answer means handled (the key message is dropped).
+// - Dialog keys and characters: a key the focused control does not want
+//   (WM_GETDLGCODE) goes to its form as CM_DIALOGKEY, a character as
+//   CM_DIALOGCHAR (also when the form itself has the focus). A windowed
+//   control hands both to its children in z-order (Broadcast, which stops at
+//   the first that answers non-zero); a form does that first and then its
+//   own handling (Tab moves the focus on).
 // - Notifications of child windows come back to their control: WM_COMMAND
 //   (from lParam's window) as CN_COMMAND, WM_DRAWITEM (DRAWITEMSTRUCT's
 //   window) as CN_DRAWITEM, each with the message's parameters.
@@ -775,6 +781,7 @@ class TWinControl : public TControl {
   explicit TWinControl(TComponent* AOwner);
   ~TWinControl() override;
   void BeforeDestruction() override;
+  void Loaded() override;
 
   // [gui] The control's window, created on first use (with its parents'
   // windows, which it needs). Null when the window cannot be created.
@@ -821,8 +828,32 @@ class TWinControl : public TControl {
   bool Focused() const;
   bool TabStop() const { return FTabStop; }
   void SetTabStop(bool Value);
-  int TabOrder() const { return FTabOrder; }
-  void SetTabOrder(int Value) { FTabOrder = Value; }
+  // [gui] The place among the parent's windowed children in the Tab order
+  // (-1 without a parent). Setting it moves the control there (a value past
+  // the end: last) and the siblings after it one on. While the control
+  // loads, the value is kept and the parent's order is sorted by the values
+  // read when the load ends (Loaded).
+  int TabOrder() const;
+  void SetTabOrder(int Value);
+  // [gui] Every windowed control inside this one in Tab order: each child,
+  // then the controls inside it.
+  void GetTabOrderList(std::vector<TWinControl*>& List) const;
+  // [gui] The control after (GoForward) or before CurControl in the Tab
+  // order that can take the focus, wrapping round; null CurControl starts at
+  // the ends. CheckTabStop: only TabStop controls; CheckParent: only
+  // children of this one. Null when there is none besides CurControl.
+  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent) const;
+  // [gui] Moves the focus to that control (its form's active control).
+  void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+  // [gui] Makes the first TabStop control of the Tab order (else the first
+  // that can take the focus) its form's active control.
+  void SelectFirst();
+  // [gui] A form takes the focus back from Control and what lies inside it
+  // (Removing: the control leaves the form); other controls do nothing.
+  virtual void DefocusControl(TWinControl* Control, bool Removing) {}
+  // [gui] A form makes a control inside it its active control (and gives
+  // it the focus when the form is active); other controls focus Control.
+  virtual void SelectChild(TWinControl* Control) { Control->SetFocus(); }
 
   // [gui] Key events (KeyDown runs after the form's, with KeyPreview).
   TKeyEvent OnKeyDown;
@@ -901,6 +932,8 @@ class TWinControl : public TControl {
   HWND FParentWindow = nullptr;
   WNDPROC FDefWndProc = nullptr;  // the system class's procedure of a window taken over
   std::vector<TControl*> FControls;
+  std::vector<TWinControl*> FTabList;  // the windowed children in Tab order
+  bool FTabFixup = false;               // a child read its TabOrder: sort when loaded
   TMargins FPadding{this, 0};
   int FAlignLevel = 0;
   bool FAlignPending = false;

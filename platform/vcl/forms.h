@@ -243,6 +243,14 @@ class TCustomForm : public TWinControl {
   // focus inside this form.
   TWinControl* ActiveControl() const { return FActiveControl; }
   void SetActiveControl(TWinControl* Control);
+  // [gui] Makes Control the active control and, when the form was not
+  // active, gives the form the focus (which activates it).
+  void FocusControl(TWinControl* Control);
+  // [gui] Takes the focus back from Control and what lies inside it: the
+  // active control is forgotten when it is one of them, and a focus inside
+  // them goes to the form's own window (Removing: the control is leaving).
+  void DefocusControl(TWinControl* Control, bool Removing) override;
+  void SelectChild(TWinControl* Control) override;
   // [gui] True while the form is the active one: shown last, or activated by
   // the platform (WM_ACTIVATE makes it the screen's active form, with
   // CM_DEACTIVATE to the one before and CM_ACTIVATE to it); losing the

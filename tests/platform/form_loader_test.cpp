@@ -697,7 +697,7 @@ TEST_F(FormLoader, StandardClassesPublishTheirPropertiesAndEvents) {
   EXPECT_TRUE(box->ShowHint());
   EXPECT_EQ(box->Cursor(), crHandPoint);
   EXPECT_TRUE(box->TabStop());
-  EXPECT_EQ(box->TabOrder(), 2);
+  EXPECT_EQ(box->TabOrder(), 0) << "its place among the windowed siblings: the only one";
   EXPECT_EQ(box->PopupMenu(), menu);
   EXPECT_EQ(box->OnClick, TNotifyEvent::Bind<&TFlStdForm::Clicked>(form));
   EXPECT_EQ(box->OnKeyDown, TKeyEvent::Bind<&TFlStdForm::Keyed>(form));
