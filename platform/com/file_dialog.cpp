@@ -199,7 +199,9 @@ class FileOpenDialog final : public IFileOpenDialog,
   STDMETHOD(GetSelectedItems)(IShellItemArray** ppsai) override { return MakeArray(FSelection, ppsai, E_FAIL); }
 
   // IFileDialogCustomize.
-  STDMETHOD(EnableOpenDropDown)(DWORD dwIDCtl) override { return AddControl(dwIDCtl, FileDialogControlKind::Menu, u""); }
+  STDMETHOD(EnableOpenDropDown)(DWORD dwIDCtl) override {
+    return AddControl(dwIDCtl, FileDialogControlKind::Menu, u"");
+  }
   STDMETHOD(AddMenu)(DWORD dwIDCtl, LPCWSTR pszLabel) override {
     return AddControl(dwIDCtl, FileDialogControlKind::Menu, pszLabel);
   }
@@ -355,9 +357,7 @@ class FileOpenDialog final : public IFileOpenDialog,
   }
   bool Ended() const override { return FEnded; }
   std::u16string LastNotice() const override { return FNotice; }
-  bool NavigateTo(const std::u16string& Folder) override {
-    return !FEnded && GoTo(Resolve(FFolder, Slashes(Folder)));
-  }
+  bool NavigateTo(const std::u16string& Folder) override { return !FEnded && GoTo(Resolve(FFolder, Slashes(Folder))); }
   bool Select(const std::u16string& Name) override {
     if (FEnded) return false;
     std::u16string path = Resolve(FFolder, Slashes(Name));
@@ -406,20 +406,16 @@ class FileOpenDialog final : public IFileOpenDialog,
       OpenRequest r = CheckOpen(FFolder, FFileName, (FOptions & FOS_ALLOWMULTISELECT) != 0,
                                 (FOptions & FOS_PATHMUSTEXIST) != 0, (FOptions & FOS_FILEMUSTEXIST) != 0, FDefaultExt);
       switch (r.What) {
-        case OpenRequest::Nothing:
-          return false;
+        case OpenRequest::Nothing: return false;
         case OpenRequest::GoTo:
           if (GoTo(r.Target)) FFileName.clear();
           return false;
-        case OpenRequest::Mask:
-          return false;
+        case OpenRequest::Mask: return false;
         case OpenRequest::Refused:
           FNotice = r.Notice;
           OutputDebugStringW((u"file dialog: " + r.Notice).c_str());
           return false;
-        case OpenRequest::Files:
-          paths = r.Paths;
-          break;
+        case OpenRequest::Files: paths = r.Paths; break;
       }
     }
     FResults = paths;  // readable by OnFileOk

@@ -73,7 +73,10 @@ constexpr CDCONTROLSTATEF CDCS_ENABLEDVISIBLE = 0x3;
 constexpr DWORD ERROR_CANCELLED = 1223;
 
 // {DC1C5A9C-E88A-4DDE-A5A1-60F82A20AEF7}
-inline constexpr CLSID CLSID_FileOpenDialog{0xDC1C5A9C, 0xE88A, 0x4DDE, {0xA5, 0xA1, 0x60, 0xF8, 0x2A, 0x20, 0xAE, 0xF7}};
+inline constexpr CLSID CLSID_FileOpenDialog{0xDC1C5A9C,
+                                            0xE88A,
+                                            0x4DDE,
+                                            {0xA5, 0xA1, 0x60, 0xF8, 0x2A, 0x20, 0xAE, 0xF7}};
 // {B4DB1657-70D7-485E-8E3E-6FCB5A5C1802}
 inline constexpr IID IID_IModalWindow{0xB4DB1657, 0x70D7, 0x485E, {0x8E, 0x3E, 0x6F, 0xCB, 0x5A, 0x5C, 0x18, 0x02}};
 // {42F85136-DB7E-439C-85F1-E4075D135FC8}
@@ -81,11 +84,20 @@ inline constexpr IID IID_IFileDialog{0x42F85136, 0xDB7E, 0x439C, {0x85, 0xF1, 0x
 // {D57C7288-D4AD-4768-BE02-9D969532D960}
 inline constexpr IID IID_IFileOpenDialog{0xD57C7288, 0xD4AD, 0x4768, {0xBE, 0x02, 0x9D, 0x96, 0x95, 0x32, 0xD9, 0x60}};
 // {E6FDD21A-163F-4975-9C8C-A69F1BA37034}
-inline constexpr IID IID_IFileDialogCustomize{0xE6FDD21A, 0x163F, 0x4975, {0x9C, 0x8C, 0xA6, 0x9F, 0x1B, 0xA3, 0x70, 0x34}};
+inline constexpr IID IID_IFileDialogCustomize{0xE6FDD21A,
+                                              0x163F,
+                                              0x4975,
+                                              {0x9C, 0x8C, 0xA6, 0x9F, 0x1B, 0xA3, 0x70, 0x34}};
 // {973510DB-7D7F-452B-8975-74A85828D354}
-inline constexpr IID IID_IFileDialogEvents{0x973510DB, 0x7D7F, 0x452B, {0x89, 0x75, 0x74, 0xA8, 0x58, 0x28, 0xD3, 0x54}};
+inline constexpr IID IID_IFileDialogEvents{0x973510DB,
+                                           0x7D7F,
+                                           0x452B,
+                                           {0x89, 0x75, 0x74, 0xA8, 0x58, 0x28, 0xD3, 0x54}};
 // {36116642-D713-4B97-9B83-7484A9D00433}
-inline constexpr IID IID_IFileDialogControlEvents{0x36116642, 0xD713, 0x4B97, {0x9B, 0x83, 0x74, 0x84, 0xA9, 0xD0, 0x04, 0x33}};
+inline constexpr IID IID_IFileDialogControlEvents{0x36116642,
+                                                  0xD713,
+                                                  0x4B97,
+                                                  {0x9B, 0x83, 0x74, 0x84, 0xA9, 0xD0, 0x04, 0x33}};
 
 struct IModalWindow : IUnknown {
   STDMETHOD(Show)(HWND hwndOwner) = 0;

@@ -75,7 +75,7 @@ class ShellItem final : public ComObject<ShellItem, IShellItem, IID_IShellItem> 
   STDMETHOD(GetAttributes)(SFGAOF sfgaoMask, SFGAOF* psfgaoAttribs) override {
     if (!psfgaoAttribs) return E_POINTER;
     SFGAOF a = SFGAO_FILESYSTEM;
-    struct stat st{};
+    struct stat st {};
     if (Stat(FPath, st) && S_ISDIR(st.st_mode)) a |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
     if (DisplayName(FPath).rfind(u".", 0) == 0) a |= SFGAO_HIDDEN;
     *psfgaoAttribs = a & sfgaoMask;
@@ -132,7 +132,7 @@ HRESULT SHCreateItemFromParsingName(LPCWSTR pszPath, IBindCtx*, REFIID riid, voi
   if (!pszPath) return E_INVALIDARG;
   std::u16string path = Normalise(pszPath);
   if (path.empty() || path.front() != u'/') return E_INVALIDARG;
-  struct stat st{};
+  struct stat st {};
   if (!Stat(path, st)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   auto* item = new ShellItem(path);
   HRESULT hr = item->QueryInterface(riid, ppv);
@@ -143,7 +143,7 @@ HRESULT SHCreateItemFromParsingName(LPCWSTR pszPath, IBindCtx*, REFIID riid, voi
 DWORD_PTR SHGetFileInfoW(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFOW* psfi, UINT cbFileInfo, UINT uFlags) {
   if (!pszPath || !psfi || cbFileInfo != sizeof(SHFILEINFOW)) return 0;
   std::u16string path = Normalise(pszPath);
-  struct stat st{};
+  struct stat st {};
   bool exists = !path.empty() && path.front() == u'/' && Stat(path, st);
   if (!exists && !(uFlags & SHGFI_USEFILEATTRIBUTES)) return 0;
   const bool folder = exists ? S_ISDIR(st.st_mode) : (dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

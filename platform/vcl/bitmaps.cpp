@@ -46,12 +46,12 @@ void TBitmap::Assign(const TBitmap& Source) {
   }
   SetSize(Source.FWidth, Source.FHeight);
   zt::platform::gdi::SurfaceView from, to;
-  if (!FHandle || !zt::platform::gdi::GetBitmapView(Source.FHandle, from) || !zt::platform::gdi::GetBitmapView(FHandle, to) ||
-      !from.Bits || !to.Bits)
+  if (!FHandle || !zt::platform::gdi::GetBitmapView(Source.FHandle, from) ||
+      !zt::platform::gdi::GetBitmapView(FHandle, to) || !from.Bits || !to.Bits)
     return;
   for (int y = 0; y < FHeight; ++y)
-    std::memcpy(reinterpret_cast<BYTE*>(to.Bits) + y * to.Stride, reinterpret_cast<const BYTE*>(from.Bits) + y * from.Stride,
-                static_cast<std::size_t>(FWidth) * 4);
+    std::memcpy(reinterpret_cast<BYTE*>(to.Bits) + y * to.Stride,
+                reinterpret_cast<const BYTE*>(from.Bits) + y * from.Stride, static_cast<std::size_t>(FWidth) * 4);
   if (OnChange) OnChange(this);
 }
 

@@ -40,7 +40,8 @@ void TSpeedButton::SetDown(bool Value) {
   FDown = Value;
   if (Value && Parent())
     for (int i = 0; i < Parent()->ControlCount(); ++i)
-      if (auto* b = dynamic_cast<TSpeedButton*>(Parent()->Controls(i)); b && b != this && b->FGroupIndex == FGroupIndex) {
+      if (auto* b = dynamic_cast<TSpeedButton*>(Parent()->Controls(i));
+          b && b != this && b->FGroupIndex == FGroupIndex) {
         b->FDown = false;
         b->Invalidate();
       }

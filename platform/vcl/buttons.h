@@ -32,11 +32,20 @@ class TSpeedButton : public TControl {
   bool AllowAllUp() const { return FAllowAllUp; }
   void SetAllowAllUp(bool Value) { FAllowAllUp = Value; }
   TButtonLayout Layout() const { return FLayout; }
-  void SetLayout(TButtonLayout Value) { FLayout = Value; Invalidate(); }
+  void SetLayout(TButtonLayout Value) {
+    FLayout = Value;
+    Invalidate();
+  }
   int Spacing() const { return FSpacing; }
-  void SetSpacing(int Value) { FSpacing = Value; Invalidate(); }
+  void SetSpacing(int Value) {
+    FSpacing = Value;
+    Invalidate();
+  }
   int Margin() const { return FMargin; }
-  void SetMargin(int Value) { FMargin = Value; Invalidate(); }
+  void SetMargin(int Value) {
+    FMargin = Value;
+    Invalidate();
+  }
   // [gui] The glyph picture shown now: 0 up, 1 disabled, 2 pressed, 3 down
   // (within NumGlyphs; the up picture otherwise).
   int GlyphIndex() const;

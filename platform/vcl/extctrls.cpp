@@ -20,8 +20,8 @@ void Frame3D(HDC DC, RECT& Rect, TColor TopLeft, TColor BottomRight, int Width) 
 }
 
 TCustomPanel::TCustomPanel(TComponent* AOwner) : TWinControl(AOwner) {
-  ControlStyle() = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csSetCaption, csOpaque,
-                                 csDoubleClicks, csReplicatable, csParentBackground};
+  ControlStyle() = TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents,  csSetCaption,
+                                 csOpaque,          csDoubleClicks, csReplicatable, csParentBackground};
   SetBounds(0, 0, 185, 41);
 }
 

@@ -13,10 +13,17 @@ TOwnerDrawState OwnerDrawStateOf(UINT ItemState) {
   const struct {
     UINT Flag;
     TOwnerDrawStateItem Item;
-  } map[] = {{ODS_SELECTED, odSelected}, {ODS_GRAYED, odGrayed},         {ODS_DISABLED, odDisabled},
-             {ODS_CHECKED, odChecked},   {ODS_FOCUS, odFocused},         {ODS_DEFAULT, odDefault},
-             {ODS_HOTLIGHT, odHotLight}, {ODS_INACTIVE, odInactive},     {ODS_NOACCEL, odNoAccel},
-             {ODS_NOFOCUSRECT, odNoFocusRect}, {ODS_COMBOBOXEDIT, odComboBoxEdit}};
+  } map[] = {{ODS_SELECTED, odSelected},
+             {ODS_GRAYED, odGrayed},
+             {ODS_DISABLED, odDisabled},
+             {ODS_CHECKED, odChecked},
+             {ODS_FOCUS, odFocused},
+             {ODS_DEFAULT, odDefault},
+             {ODS_HOTLIGHT, odHotLight},
+             {ODS_INACTIVE, odInactive},
+             {ODS_NOACCEL, odNoAccel},
+             {ODS_NOFOCUSRECT, odNoFocusRect},
+             {ODS_COMBOBOXEDIT, odComboBoxEdit}};
   TOwnerDrawState s;
   for (const auto& m : map)
     if (ItemState & m.Flag) s.Include(m.Item);
@@ -87,11 +94,9 @@ void TCustomLabel::Dispatch(TMessage& Message) {
       }
       break;
     case WM_PAINT:
-      if (Message.WParam && !FTransparent)
-        FillRectColor(reinterpret_cast<HDC>(Message.WParam), ClientRect(), Color());
+      if (Message.WParam && !FTransparent) FillRectColor(reinterpret_cast<HDC>(Message.WParam), ClientRect(), Color());
       return;
-    default:
-      break;
+    default: break;
   }
   TControl::Dispatch(Message);
 }
@@ -150,7 +155,8 @@ void TCustomComboBox::ItemsChanged(TObject*) {
     HWND h = Handle();
     const int current = ItemIndex();
     if (current >= 0) {
-      std::u16string text(static_cast<std::size_t>(std::max<LRESULT>(SendMessageW(h, CB_GETLBTEXTLEN, current, 0), 0)), u'\0');
+      std::u16string text(static_cast<std::size_t>(std::max<LRESULT>(SendMessageW(h, CB_GETLBTEXTLEN, current, 0), 0)),
+                          u'\0');
       std::vector<WCHAR> buf(text.size() + 1);
       SendMessageW(h, CB_GETLBTEXT, static_cast<WPARAM>(current), reinterpret_cast<LPARAM>(buf.data()));
       int found = -1;
@@ -233,8 +239,7 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
         case CBN_CLOSEUP:
           if (OnCloseUp) OnCloseUp(this);
           break;
-        default:
-          break;
+        default: break;
       }
       return;
     case WM_PAINT:
@@ -257,8 +262,7 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
       Message.Result = 1;
       return;
     }
-    default:
-      break;
+    default: break;
   }
   TWinControl::Dispatch(Message);
 }

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <utility>
 
-#include "win/input.h"
 #include "win/file_names.h"
+#include "win/input.h"
 #include "win/kernel.h"
-#include "win/system_controls.h"
 #include "win/sysparams.h"
+#include "win/system_controls.h"
 #include "win/text.h"
 #include "win/windowing.h"
 
@@ -140,11 +140,8 @@ struct OpenDialog {
         TypedMask = r.Target;
         FillList();
         return false;
-      case OpenRequest::Refused:
-        SetNotice(r.Notice);
-        return false;
-      case OpenRequest::Files:
-        break;
+      case OpenRequest::Refused: SetNotice(r.Notice); return false;
+      case OpenRequest::Files: break;
     }
     if (!WriteResult(r.Paths)) {
       Finish(false);
@@ -248,10 +245,8 @@ INT_PTR MainProc(HWND Dlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     }
-    case CDM_GETSPEC:
-      return answer(OpenDialog::CopyOut(d->NameBox(), wParam, lParam));
-    case CDM_GETFOLDERPATH:
-      return answer(OpenDialog::CopyOut(d->Folder, wParam, lParam));
+    case CDM_GETSPEC: return answer(OpenDialog::CopyOut(d->NameBox(), wParam, lParam));
+    case CDM_GETFOLDERPATH: return answer(OpenDialog::CopyOut(d->Folder, wParam, lParam));
     case CDM_GETFILEPATH: {
       std::u16string name = Slashes(d->NameBox());
       return answer(OpenDialog::CopyOut(name.empty() ? d->Folder : Resolve(d->Folder, name), wParam, lParam));
@@ -262,8 +257,7 @@ INT_PTR MainProc(HWND Dlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case CDM_HIDECONTROL:
       if (HWND c = GetDlgItem(Dlg, static_cast<int>(wParam))) ShowWindow(c, SW_HIDE);
       return answer(0);
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -467,9 +461,8 @@ BOOL GetOpenFileNameW(OPENFILENAMEW* lpofn) {
   OpenDialog d;
   d.Ofn = lpofn;
   ParseFilters(d);
-  d.FilterIndex = lpofn->nFilterIndex >= 1 && lpofn->nFilterIndex <= d.Filters.size()
-                      ? static_cast<int>(lpofn->nFilterIndex)
-                      : 1;
+  d.FilterIndex =
+      lpofn->nFilterIndex >= 1 && lpofn->nFilterIndex <= d.Filters.size() ? static_cast<int>(lpofn->nFilterIndex) : 1;
   DialogTemplate main;
   main.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_3DLOOK | DS_SETFONT;
   main.Caption = lpofn->lpstrTitle && *lpofn->lpstrTitle ? lpofn->lpstrTitle : u"Open";
@@ -486,7 +479,8 @@ BOOL GetOpenFileNameW(OPENFILENAMEW* lpofn) {
                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(c.Id)), nullptr, nullptr);
   }
   HWND types = GetDlgItem(d.Dlg, cmb1);
-  for (const auto& [desc, masks] : d.Filters) SendMessageW(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(desc.c_str()));
+  for (const auto& [desc, masks] : d.Filters)
+    SendMessageW(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(desc.c_str()));
   SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(d.FilterIndex - 1), 0);
   if (lpofn->lpstrFile[0]) {
     std::u16string initial = Slashes(lpofn->lpstrFile);

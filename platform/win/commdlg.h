@@ -43,8 +43,8 @@ struct OPENFILENAMEW {
   LPCWSTR lpstrFilter;  // pairs "description\0mask\0", ending with an empty string
   LPWSTR lpstrCustomFilter;
   DWORD nMaxCustFilter;
-  DWORD nFilterIndex;   // 1-based
-  LPWSTR lpstrFile;     // in: the initial name; out: the path (or folder\0names\0\0)
+  DWORD nFilterIndex;  // 1-based
+  LPWSTR lpstrFile;    // in: the initial name; out: the path (or folder\0names\0\0)
   DWORD nMaxFile;
   LPWSTR lpstrFileTitle;
   DWORD nMaxFileTitle;
@@ -93,9 +93,9 @@ constexpr DWORD OFN_FORCESHOWHIDDEN = 0x10000000;
 // The standard controls of the open dialog.
 constexpr int chx1 = 0x0410;
 constexpr int pshHelp = 0x040E;
-constexpr int stc2 = 0x0441;  // "Files of type"
-constexpr int stc3 = 0x0442;  // "File name"
-constexpr int stc4 = 0x0443;  // "Look in"
+constexpr int stc2 = 0x0441;   // "Files of type"
+constexpr int stc3 = 0x0442;   // "File name"
+constexpr int stc4 = 0x0443;   // "Look in"
 constexpr int stc32 = 0x045F;  // the template's place for the standard controls
 constexpr int lst1 = 0x0460;
 constexpr int cmb1 = 0x0470;  // file types
@@ -150,8 +150,8 @@ struct CHOOSECOLORW {
   DWORD lStructSize;
   HWND hwndOwner;
   HWND hInstance;
-  COLORREF rgbResult;       // in with CC_RGBINIT, out on OK
-  COLORREF* lpCustColors;   // 16 colours, kept by the caller
+  COLORREF rgbResult;      // in with CC_RGBINIT, out on OK
+  COLORREF* lpCustColors;  // 16 colours, kept by the caller
   DWORD Flags;
   LPARAM lCustData;
   LPCCHOOKPROC lpfnHook;
@@ -216,7 +216,7 @@ void SetOpenFileScript(OpenFileScript Script);
 struct ColorDialogState {
   HWND Owner = nullptr;
   DWORD Flags = 0;
-  COLORREF Color = 0;       // the initial colour (0 without CC_RGBINIT); set it to the choice
+  COLORREF Color = 0;        // the initial colour (0 without CC_RGBINIT); set it to the choice
   COLORREF Custom[16] = {};  // the custom colours; the script may change them
 };
 // Returns true for OK.

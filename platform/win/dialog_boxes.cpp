@@ -41,8 +41,9 @@ int Scale(int Units, int Base, int Div) {
 
 // Messages whose answer is the dialog procedure's own return value.
 bool ReturnsDirectly(UINT Msg) {
-  return Msg == WM_INITDIALOG || (Msg >= 0x0132 && Msg <= 0x0138) /* WM_CTLCOLOR* */ || Msg == 0x0039 /* WM_COMPAREITEM */ ||
-         Msg == 0x002E /* WM_VKEYTOITEM */ || Msg == 0x002F /* WM_CHARTOITEM */ || Msg == 0x0037 /* WM_QUERYDRAGICON */;
+  return Msg == WM_INITDIALOG || (Msg >= 0x0132 && Msg <= 0x0138) /* WM_CTLCOLOR* */ ||
+         Msg == 0x0039 /* WM_COMPAREITEM */ || Msg == 0x002E /* WM_VKEYTOITEM */ || Msg == 0x002F /* WM_CHARTOITEM */ ||
+         Msg == 0x0037 /* WM_QUERYDRAGICON */;
 }
 
 }  // namespace
@@ -83,8 +84,7 @@ LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
       Units().erase(hDlg);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(hDlg, Msg, wParam, lParam);
 }
@@ -162,7 +162,8 @@ UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax) {
     if (lpString && cchMax > 0) lpString[0] = 0;
     return 0;
   }
-  return static_cast<UINT>(SendMessageW(c, WM_GETTEXT, static_cast<WPARAM>(cchMax), reinterpret_cast<LPARAM>(lpString)));
+  return static_cast<UINT>(
+      SendMessageW(c, WM_GETTEXT, static_cast<WPARAM>(cchMax), reinterpret_cast<LPARAM>(lpString)));
 }
 
 LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam) {

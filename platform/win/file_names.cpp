@@ -82,12 +82,12 @@ std::u16string TrimFolder(std::u16string P) {
 std::u16string NameOf(const std::u16string& Path) { return Path.substr(Path.rfind(u'/') + 1); }
 
 bool IsDirectory(const std::u16string& P) {
-  struct stat st{};
+  struct stat st {};
   return !P.empty() && ::stat(Native(P).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsFile(const std::u16string& P) {
-  struct stat st{};
+  struct stat st {};
   return !P.empty() && ::stat(Native(P).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

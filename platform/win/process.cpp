@@ -160,7 +160,7 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, void*, void
     return FALSE;
   }
   const std::string path = zt::platform::Utf16ToUtf8(lpApplicationName);
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
@@ -180,7 +180,7 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, void*, void
   std::string dir;
   if (lpCurrentDirectory) {
     dir = zt::platform::Utf16ToUtf8(lpCurrentDirectory);
-    struct stat ds{};
+    struct stat ds {};
     if (::stat(dir.c_str(), &ds) != 0 || !S_ISDIR(ds.st_mode)) {
       posix_spawn_file_actions_destroy(&actions);
       SetLastError(kErrorDirectory);

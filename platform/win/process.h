@@ -54,8 +54,7 @@ constexpr DWORD STILL_ACTIVE = 259;
 // caller's (lpEnvironment must be null); handles are not inherited.
 BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, void* lpProcessAttributes,
                     void* lpThreadAttributes, BOOL bInheritHandles, DWORD dwCreationFlags, LPVOID lpEnvironment,
-                    LPCWSTR lpCurrentDirectory, STARTUPINFOW* lpStartupInfo,
-                    PROCESS_INFORMATION* lpProcessInformation);
+                    LPCWSTR lpCurrentDirectory, STARTUPINFOW* lpStartupInfo, PROCESS_INFORMATION* lpProcessInformation);
 // [any] Waits for a process to end: 0 ms only looks, INFINITE waits; other
 // times are measured on the real clock (processes run in real time).
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);

@@ -35,7 +35,7 @@ constexpr DWORD ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 struct DialogItemTemplate {
   std::u16string ClassName;  // "Static", "Button", "Edit", "ComboBox", "ListBox" or a registered class
   std::u16string Text;
-  DWORD Style = 0;           // WS_CHILD is implied
+  DWORD Style = 0;  // WS_CHILD is implied
   DWORD ExStyle = 0;
   short X = 0, Y = 0, Cx = 0, Cy = 0;  // dialog units, in the dialog's client area
   WORD Id = 0;

@@ -64,7 +64,8 @@ DWORD StyleOf(HWND Wnd) { return static_cast<DWORD>(GetWindowLongPtrW(Wnd, GWL_S
 void Notify(HWND Wnd, WORD Code) {
   HWND parent = GetParent(Wnd);
   if (!parent) return;
-  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(Wnd)), Code), reinterpret_cast<LPARAM>(Wnd));
+  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(Wnd)), Code),
+               reinterpret_cast<LPARAM>(Wnd));
 }
 
 bool SameTextFolded(const std::u16string& A, const std::u16string& B) {
@@ -85,18 +86,19 @@ struct ListMessages {
   DWORD SortStyle;
   LRESULT Err;
 };
-constexpr ListMessages kComboList{CB_ADDSTRING, CB_INSERTSTRING, CB_DELETESTRING, CB_RESETCONTENT, CB_SETCURSEL,
-                                  CB_GETCURSEL, CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_GETCOUNT, CB_FINDSTRINGEXACT,
-                                  CBS_SORT, CB_ERR};
-constexpr ListMessages kListBoxList{LB_ADDSTRING, LB_INSERTSTRING, LB_DELETESTRING, LB_RESETCONTENT, LB_SETCURSEL,
-                                    LB_GETCURSEL, LB_GETTEXT, LB_GETTEXTLEN, LB_GETCOUNT, LB_FINDSTRINGEXACT,
-                                    LBS_SORT, LB_ERR};
+constexpr ListMessages kComboList{CB_ADDSTRING, CB_INSERTSTRING,    CB_DELETESTRING, CB_RESETCONTENT,
+                                  CB_SETCURSEL, CB_GETCURSEL,       CB_GETLBTEXT,    CB_GETLBTEXTLEN,
+                                  CB_GETCOUNT,  CB_FINDSTRINGEXACT, CBS_SORT,        CB_ERR};
+constexpr ListMessages kListBoxList{LB_ADDSTRING, LB_INSERTSTRING,    LB_DELETESTRING, LB_RESETCONTENT,
+                                    LB_SETCURSEL, LB_GETCURSEL,       LB_GETTEXT,      LB_GETTEXTLEN,
+                                    LB_GETCOUNT,  LB_FINDSTRINGEXACT, LBS_SORT,        LB_ERR};
 
 // A combo box shows its current item as its text.
 void SyncComboText(HWND Wnd) {
   std::u16string text = WithData(Wnd, [](ControlData& d) {
-    return d.Current >= 0 && d.Current < static_cast<int>(d.Items.size()) ? d.Items[static_cast<std::size_t>(d.Current)].Text
-                                                                          : std::u16string();
+    return d.Current >= 0 && d.Current < static_cast<int>(d.Items.size())
+               ? d.Items[static_cast<std::size_t>(d.Current)].Text
+               : std::u16string();
   });
   DefWindowProcW(Wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
@@ -127,8 +129,10 @@ bool HandleList(const ListMessages& L, HWND Wnd, UINT Msg, WPARAM wParam, LPARAM
       const auto i = static_cast<std::size_t>(wParam);
       if (i >= d.Items.size()) return L.Err;
       d.Items.erase(d.Items.begin() + static_cast<std::ptrdiff_t>(i));
-      if (d.Current == static_cast<int>(i)) d.Current = -1;
-      else if (d.Current > static_cast<int>(i)) --d.Current;
+      if (d.Current == static_cast<int>(i))
+        d.Current = -1;
+      else if (d.Current > static_cast<int>(i))
+        --d.Current;
       return static_cast<LRESULT>(d.Items.size());
     });
     if (combo) SyncComboText(Wnd);
@@ -209,8 +213,7 @@ LRESULT StaticProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT EditProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
-    case WM_GETDLGCODE:
-      return kDlgcWantChars | kDlgcHasSetSel | kDlgcWantArrows;
+    case WM_GETDLGCODE: return kDlgcWantChars | kDlgcHasSetSel | kDlgcWantArrows;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcW(Wnd, Msg, wParam, lParam);
       Notify(Wnd, EN_CHANGE);
@@ -233,8 +236,7 @@ LRESULT EditProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       SendMessageW(Wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
       return 0;
     }
-    default:
-      break;
+    default: break;
   }
   return Default(Wnd, Msg, wParam, lParam);
 }
@@ -252,13 +254,9 @@ void ClickButton(HWND Wnd) {
 
 LRESULT ButtonProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
-    case WM_GETDLGCODE:
-      return kDlgcButton;
-    case BM_CLICK:
-      ClickButton(Wnd);
-      return 0;
-    case BM_GETCHECK:
-      return static_cast<LRESULT>(WithData(Wnd, [](ControlData& d) { return d.Check; }));
+    case WM_GETDLGCODE: return kDlgcButton;
+    case BM_CLICK: ClickButton(Wnd); return 0;
+    case BM_GETCHECK: return static_cast<LRESULT>(WithData(Wnd, [](ControlData& d) { return d.Check; }));
     case BM_SETCHECK:
       WithData(Wnd, [&](ControlData& d) {
         d.Check = wParam;
@@ -272,9 +270,7 @@ LRESULT ButtonProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       SetCapture(Wnd);
       WithData(Wnd, [](ControlData& d) { return d.Pressed = true; });
       return 0;
-    case WM_CAPTURECHANGED:
-      WithData(Wnd, [](ControlData& d) { return d.Pressed = false; });
-      return 0;
+    case WM_CAPTURECHANGED: WithData(Wnd, [](ControlData& d) { return d.Pressed = false; }); return 0;
     case WM_LBUTTONUP: {
       bool pressed = WithData(Wnd, [](ControlData& d) { return d.Pressed; });
       if (GetCapture() == Wnd) ReleaseCapture();
@@ -284,8 +280,7 @@ LRESULT ButtonProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       if (pressed && p.x >= 0 && p.y >= 0 && p.x < r.right && p.y < r.bottom) ClickButton(Wnd);
       return 0;
     }
-    default:
-      break;
+    default: break;
   }
   return Default(Wnd, Msg, wParam, lParam);
 }
@@ -303,8 +298,7 @@ LRESULT ComboProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (HandleList(kComboList, Wnd, Msg, wParam, lParam, result)) return result;
   switch (Msg) {
-    case WM_GETDLGCODE:
-      return kDlgcWantArrows | ((StyleOf(Wnd) & 0x3) == CBS_DROPDOWNLIST ? 0 : kDlgcWantChars);
+    case WM_GETDLGCODE: return kDlgcWantArrows | ((StyleOf(Wnd) & 0x3) == CBS_DROPDOWNLIST ? 0 : kDlgcWantChars);
     case CB_GETITEMDATA:
     case CB_SETITEMDATA:
       return WithData(Wnd, [&](ControlData& d) -> LRESULT {
@@ -316,13 +310,9 @@ LRESULT ComboProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       if (lParam <= 0 || lParam > 255) return CB_ERR;
       WithData(Wnd, [&](ControlData& d) { return d.ItemHeight = static_cast<int>(lParam); });
       return 0;
-    case CB_GETITEMHEIGHT:
-      return WithData(Wnd, [](ControlData& d) { return static_cast<LRESULT>(d.ItemHeight); });
-    case CB_SHOWDROPDOWN:
-      ShowDropDown(Wnd, wParam != 0);
-      return TRUE;
-    case CB_GETDROPPEDSTATE:
-      return WithData(Wnd, [](ControlData& d) { return static_cast<LRESULT>(d.Dropped); });
+    case CB_GETITEMHEIGHT: return WithData(Wnd, [](ControlData& d) { return static_cast<LRESULT>(d.ItemHeight); });
+    case CB_SHOWDROPDOWN: ShowDropDown(Wnd, wParam != 0); return TRUE;
+    case CB_GETDROPPEDSTATE: return WithData(Wnd, [](ControlData& d) { return static_cast<LRESULT>(d.Dropped); });
     case WM_LBUTTONDOWN:
       if (IsWindowEnabled(Wnd)) ShowDropDown(Wnd, !WithData(Wnd, [](ControlData& d) { return d.Dropped; }));
       return 0;
@@ -353,8 +343,7 @@ LRESULT ComboProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       EndPaint(Wnd, &ps);
       return 0;
     }
-    default:
-      break;
+    default: break;
   }
   return Default(Wnd, Msg, wParam, lParam);
 }
@@ -363,10 +352,8 @@ LRESULT ListBoxProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   if (HandleList(kListBoxList, Wnd, Msg, wParam, lParam, result)) return result;
   switch (Msg) {
-    case WM_GETDLGCODE:
-      return kDlgcWantArrows | kDlgcWantChars;
-    default:
-      break;
+    case WM_GETDLGCODE: return kDlgcWantArrows | kDlgcWantChars;
+    default: break;
   }
   return Default(Wnd, Msg, wParam, lParam);
 }
@@ -390,8 +377,11 @@ void EnsureSystemControlClasses() {
     const struct {
       const char16_t* Name;
       WNDPROC Proc;
-    } classes[] = {{u"Static", &StaticProc}, {u"Edit", &EditProc}, {u"Button", &ButtonProc},
-                   {u"ComboBox", &ComboProc},     {u"ListBox", &ListBoxProc}};
+    } classes[] = {{u"Static", &StaticProc},
+                   {u"Edit", &EditProc},
+                   {u"Button", &ButtonProc},
+                   {u"ComboBox", &ComboProc},
+                   {u"ListBox", &ListBoxProc}};
     for (const auto& c : classes) {
       WNDCLASSW wc{};
       wc.style = kCsGlobalClass | (c.Proc == &ButtonProc ? 0x0008u /* CS_DBLCLKS */ : 0u);

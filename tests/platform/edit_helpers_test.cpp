@@ -84,10 +84,10 @@ TEST(EditHelpers, NumbersReadFromText) {
     bool Comma;
     double Want;  // NAN: not a number
   } cases[] = {
-      {u"1.5", false, 1.5},   {u" -2e3 ", false, -2000}, {u"+.5", false, 0.5}, {u"5.", false, 5},
-      {u"1,5", true, 1.5},    {u"1.5", true, NAN},       {u"1e", false, NAN},  {u"inf", false, NAN},
-      {u"", false, NAN},      {u".", false, NAN},        {u"1e400", false, NAN}, {u"1.2.3", false, NAN},
-      {u"0x10", false, NAN},  {u"-E5", false, NAN},
+      {u"1.5", false, 1.5},  {u" -2e3 ", false, -2000}, {u"+.5", false, 0.5},   {u"5.", false, 5},
+      {u"1,5", true, 1.5},   {u"1.5", true, NAN},       {u"1e", false, NAN},    {u"inf", false, NAN},
+      {u"", false, NAN},     {u".", false, NAN},        {u"1e400", false, NAN}, {u"1.2.3", false, NAN},
+      {u"0x10", false, NAN}, {u"-E5", false, NAN},
   };
   for (const auto& c : cases) {
     double v = StrToFloatDef(c.Text, 2147483647.0, c.Comma ? comma : TFormatSettings::Invariant());
@@ -110,10 +110,10 @@ TEST(EditHelpers, ProgramsStartByTheirFullPathWithTheirArgumentsSplitAsThePlatfo
     const char16_t* Line;
     DWORD Exit;
   } cases[] = {
-      {u"test \"a b\" = \"a b\"", 0},      // quotes group
+      {u"test \"a b\" = \"a b\"", 0},  // quotes group
       {u"test \"a b\" = a", 1},
-      {u"test a\\\"b = \"a\\\"b\"", 0},   // a backslash before a quote escapes it
-      {u"test \"\" = \"\"", 0},           // empty arguments stay
+      {u"test a\\\"b = \"a\\\"b\"", 0},  // a backslash before a quote escapes it
+      {u"test \"\" = \"\"", 0},          // empty arguments stay
   };
   for (const auto& c : cases) {
     std::u16string line = c.Line;
@@ -157,7 +157,8 @@ TEST(EditHelpers, SystemProgramsComeOnlyFromTheSystemFolder) {
   UnicodeString error;
   EXPECT_FALSE(StartSystemProgram(u"charmap", error));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(U8(error), "The system program \"charmap\" is not installed (" + system.Path().string() + "/charmap is missing).");
+  EXPECT_EQ(U8(error),
+            "The system program \"charmap\" is not installed (" + system.Path().string() + "/charmap is missing).");
   for (const char16_t* bad : {u"", u"../charmap", u"bin/charmap", u".."}) {
     EXPECT_FALSE(StartSystemProgram(bad, error)) << U8(bad);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << U8(bad);

@@ -127,13 +127,13 @@ TEST_F(DialogKeys, CharactersGoToTheFocusedControlThenTheChildrenThenTheForm) {
   Application->ProcessMessages();
   ASSERT_EQ(FocusedControl(), form) << "the form itself has the focus";
 
-  Type(27);       // reaches the windowless control inside the panel
-  Type(u'o');     // the first of two that answer, in z-order
-  Type(u'x');     // nobody: the form's own handling
-  Type(u'n');     // the label's accelerator focuses its control
+  Type(27);    // reaches the windowless control inside the panel
+  Type(u'o');  // the first of two that answer, in z-order
+  Type(u'x');  // nobody: the form's own handling
+  Type(u'n');  // the label's accelerator focuses its control
   EXPECT_TRUE(edit->Focused());
   edit->Wants = DLGC_WANTCHARS;
-  Type(u'o');     // the focused control wants characters: no dialog character
+  Type(u'o');  // the focused control wants characters: no dialog character
   EXPECT_EQ(g_log, (std::vector<std::string>{"accel Close", "accel First", "form x", "char to Edit"}));
   form->Free();
 }

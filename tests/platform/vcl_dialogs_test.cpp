@@ -278,7 +278,8 @@ TEST_F(DialogsTest, TheTemplateRowsControlsAreScriptable) {
       Combo->Items().Insert(0, u"/new");
     }
     void Closed(TObject*) {
-      Log.push_back("close " + std::to_string(Combo->Items().Count()) + " " + U8(Combo->Items().Strings(Combo->ItemIndex())));
+      Log.push_back("close " + std::to_string(Combo->Items().Count()) + " " +
+                    U8(Combo->Items().Strings(Combo->ItemIndex())));
       Panel->Free();
     }
   } row;
@@ -295,7 +296,8 @@ TEST_F(DialogsTest, TheTemplateRowsControlsAreScriptable) {
     zt::testing::PumpMessages();
   });
   EXPECT_FALSE(d->Execute());
-  EXPECT_EQ(row.Log, (std::vector<std::string>{"draw 0 edit", "pick 1 /samples", "add", "draw 2 edit", "close 3 /samples"}))
+  EXPECT_EQ(row.Log,
+            (std::vector<std::string>{"draw 0 edit", "pick 1 /samples", "add", "draw 2 edit", "close 3 /samples"}))
       << "the current item stays current when another is inserted before it";
   d->Free();
 }
@@ -408,8 +410,8 @@ TEST_F(DialogsTest, ItemDialogsDropDownAndSinksFollowTheUser) {
   EXPECT_EQ(d->Dialog(), nullptr);
   EXPECT_EQ(names, (std::vector<std::string>{"sounds", "________________________ (disabled)",
                                              "Add this folder to favorites"}));
-  EXPECT_EQ(setup.Sink->Seen, (std::vector<std::string>{"folder", "item 1900/1901", "changing " + U8(Sounds),
-                                                         "folder", "changing " + U8(Root)}))
+  EXPECT_EQ(setup.Sink->Seen, (std::vector<std::string>{"folder", "item 1900/1901", "changing " + U8(Sounds), "folder",
+                                                        "changing " + U8(Root)}))
       << "a sink advised when the dialog is made hears its first folder";
   EXPECT_EQ(ev.Count("folder"), 2);
   EXPECT_EQ(ev.Count("selection"), 1);
@@ -440,7 +442,8 @@ TEST_F(DialogsTest, ShellItemsAndDisplayNames) {
   };
   for (const auto& c : cases) {
     ComPtr<IShellItem> item;
-    EXPECT_EQ(SHCreateItemFromParsingName(c.Path.c_str(), nullptr, IID_IShellItem, item.ReleaseAndGetVoidAddress()), c.Made)
+    EXPECT_EQ(SHCreateItemFromParsingName(c.Path.c_str(), nullptr, IID_IShellItem, item.ReleaseAndGetVoidAddress()),
+              c.Made)
         << U8(c.Path);
     SHFILEINFOW info{};
     DWORD_PTR found = SHGetFileInfoW(c.Path.c_str(), 0, &info, sizeof info, SHGFI_DISPLAYNAME);
@@ -454,7 +457,9 @@ TEST_F(DialogsTest, ShellItemsAndDisplayNames) {
   }
   // Parents up to the root, and attributes.
   ComPtr<IShellItem> file, parent, root, none;
-  ASSERT_EQ(SHCreateItemFromParsingName((Sounds + u"/a.dls").c_str(), nullptr, IID_IShellItem, file.ReleaseAndGetVoidAddress()), S_OK);
+  ASSERT_EQ(SHCreateItemFromParsingName((Sounds + u"/a.dls").c_str(), nullptr, IID_IShellItem,
+                                        file.ReleaseAndGetVoidAddress()),
+            S_OK);
   ASSERT_EQ(file->GetParent(parent.ReleaseAndGetAddressOf()), S_OK);
   EXPECT_EQ(U8(zt::platform::ShellItemPath(parent.Get())), U8(Sounds));
   SFGAOF attrs = 0;
@@ -571,7 +576,7 @@ TEST_F(DialogsTest, DialogTemplatesMakeTheirControlsInDialogUnits) {
   EXPECT_EQ(Seen::Param, 42);
   EXPECT_EQ(Seen::FirstTab, GetDlgItem(dlg, 101));
   RECT edit = ClientRectIn(GetDlgItem(dlg, 101), dlg);
-  EXPECT_EQ(edit.left, 72);  // 48 units of 6/4 pixels
+  EXPECT_EQ(edit.left, 72);               // 48 units of 6/4 pixels
   EXPECT_EQ(edit.bottom - edit.top, 20);  // 12 units of 13/8, rounded
   RECT r{0, 0, 4, 8};
   ASSERT_TRUE(MapDialogRect(dlg, &r));
