@@ -76,7 +76,7 @@ struct IShellItemArray : IUnknown {
   ~IShellItemArray() = default;
 };
 
-// An item of an existing path; HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when
+// [any] An item of an existing path; HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when
 // nothing is there, E_INVALIDARG for an empty or relative path.
 HRESULT SHCreateItemFromParsingName(LPCWSTR pszPath, IBindCtx* pbc, REFIID riid, void** ppv);
 
@@ -92,7 +92,7 @@ constexpr UINT SHGFI_USEFILEATTRIBUTES = 0x000000010;
 constexpr UINT SHGFI_DISPLAYNAME = 0x000000200;
 constexpr UINT SHGFI_TYPENAME = 0x000000400;
 constexpr UINT SHGFI_ATTRIBUTES = 0x000000800;
-// Fills what uFlags asks for; non-zero on success, 0 for a path that does not
+// [any] Fills what uFlags asks for; non-zero on success, 0 for a path that does not
 // exist (unless SHGFI_USEFILEATTRIBUTES, which names it without looking).
 DWORD_PTR SHGetFileInfoW(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFOW* psfi, UINT cbFileInfo, UINT uFlags);
 

@@ -258,22 +258,22 @@ class TPopupMenu : public TMenu {
 // item to choose, or null for none.
 using TPopupHook = TEvent<TMenuItem*(TPopupMenu* Menu)>;
 
-// Accelerators of captions ("&" rules above). [any]
-// The accelerator character of a caption, as written; 0 when none.
+// Accelerators of captions ("&" rules above).
+// [any] The accelerator character of a caption, as written; 0 when none.
 WCHAR GetHotkey(const UnicodeString& Text);
-// The caption without its "&" marks ("&&" becomes "&").
+// [any] The caption without its "&" marks ("&&" becomes "&").
 UnicodeString StripHotkey(const UnicodeString& Text);
-// True when the character or virtual key is the caption's accelerator,
+// [any] True when the character or virtual key is the caption's accelerator,
 // letters compared without regard to case.
 bool IsAccel(WORD VK, const UnicodeString& Str);
 
-// Shortcuts. [any]
+// [any] Shortcuts: a key and its modifiers, and back.
 TShortCut ShortCut(WORD Key, TShiftState Shift);
 void ShortCutToKey(TShortCut ShortCut, WORD& Key, TShiftState& Shift);
-// "Ctrl+Z", "Shift+Ctrl+Del", "Alt+F4" (modifiers in the order Shift, Ctrl,
+// [any] "Ctrl+Z", "Shift+Ctrl+Del", "Alt+F4" (modifiers in the order Shift, Ctrl,
 // Alt); empty for 0 or a key without a name.
 UnicodeString ShortCutToText(TShortCut ShortCut);
-// The reverse, names and modifiers compared without regard to case; 0 for
+// [any] The reverse, names and modifiers compared without regard to case; 0 for
 // a text that names no key.
 TShortCut TextToShortCut(const UnicodeString& Text);
 

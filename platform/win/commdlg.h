@@ -138,7 +138,7 @@ constexpr DWORD CDERR_DIALOGFAILURE = 0xFFFF;
 constexpr DWORD FNERR_INVALIDFILENAME = 0x3002;
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 
-// True when a file was chosen (lpstrFile, nFileOffset, nFileExtension and
+// [gui] True when a file was chosen (lpstrFile, nFileOffset, nFileExtension and
 // nFilterIndex hold it); FALSE for a cancelled dialog (CommDlgExtendedError
 // 0) or an error (its code; with FNERR_BUFFERTOOSMALL the first character of
 // lpstrFile is the size needed).
@@ -168,7 +168,7 @@ constexpr DWORD CC_ENABLETEMPLATE = 0x020;
 constexpr DWORD CC_SOLIDCOLOR = 0x080;
 constexpr DWORD CC_ANYCOLOR = 0x100;
 
-// TRUE with rgbResult (and the custom colours as the user left them) when a
+// [gui] TRUE with rgbResult (and the custom colours as the user left them) when a
 // colour was chosen; FALSE when cancelled or for a bad structure (size, no
 // custom colours: CDERR_STRUCTSIZE, CDERR_INITIALIZATION).
 BOOL ChooseColorW(CHOOSECOLORW* lpcc);

@@ -9,30 +9,32 @@
 
 namespace zt::platform::filenames {
 
+// [any] The path with "\" read as "/".
 std::u16string Slashes(std::u16string Path);
-// Name against Folder (a name beginning with "/" stands alone), "." and ".."
+// [any] Name against Folder (a name beginning with "/" stands alone), "." and ".."
 // taken out; the root is "/".
 std::u16string Resolve(const std::u16string& Folder, const std::u16string& Name);
-// The folder of a path ("/" for a file at the root); empty without "/".
+// [any] The folder of a path ("/" for a file at the root); empty without "/".
 std::u16string FolderOf(const std::u16string& Path);
-// A folder without trailing "/".
+// [any] A folder without trailing "/".
 std::u16string TrimFolder(std::u16string Path);
-// The last part of a path.
+// [any] The last part of a path.
 std::u16string NameOf(const std::u16string& Path);
+// [any] What is there (links followed), and whether a name is a mask.
 bool IsDirectory(const std::u16string& Path);
 bool IsFile(const std::u16string& Path);
 bool HasWildcard(const std::u16string& S);
-// Masks separated by ";" ("*.dls;*.sf2"); an empty list takes every name,
+// [any] Masks separated by ";" ("*.dls;*.sf2"); an empty list takes every name,
 // and so does "*.*".
 bool MatchMasks(const std::u16string& Masks, const std::u16string& Name);
-// The names in a name box: quoted ones when Multi and there are quotes,
+// [any] The names in a name box: quoted ones when Multi and there are quotes,
 // else the one text without surrounding spaces (none when it is empty).
 std::vector<std::u16string> TypedNames(const std::u16string& Text, bool Multi);
-// Path with ".Ext" added when its last part has no extension (Ext may start
+// [any] Path with ".Ext" added when its last part has no extension (Ext may start
 // with "." or be empty: nothing is added then).
 std::u16string WithDefaultExt(const std::u16string& Path, const std::u16string& Ext);
 
-// A folder's entries as a dialog lists them: folders first, then the files
+// [any] A folder's entries as a dialog lists them: folders first, then the files
 // the masks let through, each group in name order without regard to case;
 // names beginning with "." only when Hidden.
 struct Entry {
@@ -41,7 +43,7 @@ struct Entry {
 };
 std::vector<Entry> ListFolder(const std::u16string& Folder, const std::u16string& Masks, bool Hidden);
 
-// Checks the typed names of an Open press against the current folder. Kinds:
+// [any] Checks the typed names of an Open press against the current folder. Kinds:
 // a folder to go to, a mask to list by, files (Paths), or a refusal
 // (Notice says why).
 struct OpenRequest {
