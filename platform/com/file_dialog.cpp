@@ -12,19 +12,12 @@
 namespace {
 
 using namespace zt::platform::filenames;
+using zt::platform::CoTaskString;
 using zt::testing::FileDialogControl;
 using zt::testing::FileDialogControlKind;
 using zt::testing::FileDialogItem;
 
 zt::testing::FileDialogScript g_script;
-
-LPWSTR CoString(const std::u16string& S) {
-  auto* out = static_cast<LPWSTR>(CoTaskMemAlloc((S.size() + 1) * sizeof(WCHAR)));
-  if (!out) return nullptr;
-  std::copy(S.begin(), S.end(), out);
-  out[S.size()] = 0;
-  return out;
-}
 
 // A shell item for a path; null when it does not exist.
 ComPtr<IShellItem> ItemOf(const std::u16string& Path) {
@@ -163,7 +156,7 @@ class FileOpenDialog final : public IFileOpenDialog,
   }
   STDMETHOD(GetFileName)(LPWSTR* pszName) override {
     if (!pszName) return E_POINTER;
-    *pszName = CoString(FFileName);
+    *pszName = CoTaskString(FFileName);
     return *pszName ? S_OK : E_OUTOFMEMORY;
   }
   STDMETHOD(SetTitle)(LPCWSTR pszTitle) override {
@@ -248,7 +241,7 @@ class FileOpenDialog final : public IFileOpenDialog,
     if (!ppszText) return E_POINTER;
     for (auto& [id, text] : FEdits)
       if (id == dwIDCtl) {
-        *ppszText = CoString(text);
+        *ppszText = CoTaskString(text);
         return S_OK;
       }
     return E_INVALIDARG;

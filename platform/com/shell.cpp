@@ -28,14 +28,6 @@ std::u16string DisplayName(const std::u16string& Path) {
   return Path.substr(Path.rfind(u'/') + 1);
 }
 
-LPWSTR CoString(const std::u16string& S) {
-  auto* out = static_cast<LPWSTR>(CoTaskMemAlloc((S.size() + 1) * sizeof(WCHAR)));
-  if (!out) return nullptr;
-  std::copy(S.begin(), S.end(), out);
-  out[S.size()] = 0;
-  return out;
-}
-
 class ShellItem final : public ComObject<ShellItem, IShellItem, IID_IShellItem> {
  public:
   explicit ShellItem(std::u16string Path) : FPath(std::move(Path)) {}
@@ -69,7 +61,7 @@ class ShellItem final : public ComObject<ShellItem, IShellItem, IID_IShellItem> 
       case SIGDN_PARENTRELATIVEFORUI: s = DisplayName(FPath); break;
       default: return E_INVALIDARG;
     }
-    *ppszName = CoString(s);
+    *ppszName = zt::platform::CoTaskString(s);
     return *ppszName ? S_OK : E_OUTOFMEMORY;
   }
   STDMETHOD(GetAttributes)(SFGAOF sfgaoMask, SFGAOF* psfgaoAttribs) override {
@@ -160,6 +152,14 @@ DWORD_PTR SHGetFileInfoW(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFOW* p
 }
 
 namespace zt::platform {
+
+LPWSTR CoTaskString(const std::u16string& S) {
+  auto* out = static_cast<LPWSTR>(CoTaskMemAlloc((S.size() + 1) * sizeof(WCHAR)));
+  if (!out) return nullptr;
+  std::copy(S.begin(), S.end(), out);
+  out[S.size()] = 0;
+  return out;
+}
 
 std::u16string ShellItemPath(IShellItem* Item) {
   if (!Item) return std::u16string();

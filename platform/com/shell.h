@@ -97,6 +97,9 @@ constexpr UINT SHGFI_ATTRIBUTES = 0x000000800;
 DWORD_PTR SHGetFileInfoW(LPCWSTR pszPath, DWORD dwFileAttributes, SHFILEINFOW* psfi, UINT cbFileInfo, UINT uFlags);
 
 namespace zt::platform {
+// [any] A copy of S allocated with CoTaskMemAlloc (what COM methods hand
+// out as strings); null when out of memory.
+LPWSTR CoTaskString(const std::u16string& S);
 // [any] The path of a shell item (SIGDN_FILESYSPATH); empty for null.
 std::u16string ShellItemPath(IShellItem* Item);
 // [any] A new array of items (one reference held by the caller).
