@@ -104,7 +104,8 @@ void TCustomLabel::Dispatch(TMessage& Message) {
 // ---------------------------------------------------------------------------
 // TCustomComboBox
 
-TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TWinControl(AOwner), FItems(TStringList::Create()) {
+TCustomComboBox::TCustomComboBox(TComponent* AOwner)
+    : TWinControl(AOwner), FItems(TStringList::Create()), FItemCanvas(TCanvas::Create()) {
   FItems->OnChange = TNotifyEvent::Bind<&TCustomComboBox::ItemsChanged>(this);
   SetColor(clWindow);
   SetTabStop(true);
@@ -112,7 +113,10 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TWinControl(AOwner), FIte
   SetBounds(0, 0, 145, 23);
 }
 
-TCustomComboBox::~TCustomComboBox() { FreeAndNil(FItems); }
+TCustomComboBox::~TCustomComboBox() {
+  FreeAndNil(FItemCanvas);
+  FreeAndNil(FItems);
+}
 
 void TCustomComboBox::CreateParams(TCreateParams& Params) {
   TWinControl::CreateParams(Params);
@@ -205,10 +209,12 @@ bool TCustomComboBox::DroppedDown() const {
 }
 
 void TCustomComboBox::DrawItem(int Index, RECT Rect, TOwnerDrawState State) {
-  if (OnDrawItem)
+  if (OnDrawItem) {
     OnDrawItem(this, Index, Rect, State);
-  else
-    FillRectColor(FItemDC, Rect, Color());
+    return;
+  }
+  FItemCanvas->Brush().SetColor(Color());
+  FItemCanvas->FillRect(Rect);
 }
 
 void TCustomComboBox::Change() {
@@ -252,13 +258,16 @@ void TCustomComboBox::Dispatch(TMessage& Message) {
     case CN_DRAWITEM: {
       const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam);
       if (!di) return;
-      FItemDC = di->hDC;
+      FItemCanvas->SetHandle(di->hDC);
+      FItemCanvas->Font().Assign(Font());
       const int index = static_cast<int>(di->itemID);
-      if (index >= 0 && index < FItems->Count())
+      if (index >= 0 && index < FItems->Count()) {
         DrawItem(index, di->rcItem, OwnerDrawStateOf(di->itemState));
-      else
-        FillRectColor(di->hDC, di->rcItem, Color());
-      FItemDC = nullptr;
+      } else {
+        FItemCanvas->Brush().SetColor(Color());
+        FItemCanvas->FillRect(di->rcItem);
+      }
+      FItemCanvas->SetHandle(nullptr);
       Message.Result = 1;
       return;
     }

@@ -9,11 +9,12 @@
 // a user's choice (CBN_SELCHANGE, coming back as CN_COMMAND) sets ItemIndex
 // and Text, then runs Click (OnClick) and Select (OnSelect, else Change:
 // OnChange). Owner-drawn styles draw each item through DrawItem (OnDrawItem)
-// when the window paints it; ItemDC is the DC to draw on meanwhile.
+// when the window paints it, on Canvas (bound to the item's DC meanwhile).
 //
 // Every member runs on the GUI thread ([gui]).
 #pragma once
 
+#include "vcl/canvas.h"
 #include "vcl/controls.h"
 #include "vcl/string_list.h"
 
@@ -85,8 +86,9 @@ class TCustomComboBox : public TWinControl {
   void SetDropDownCount(int Value) { FDropDownCount = Value; }
   // [gui] Whether the list is dropped down.
   bool DroppedDown() const;
-  // [gui] The DC the item being drawn goes on; null outside DrawItem.
-  HDC ItemDC() const { return FItemDC; }
+  // [gui] The canvas the item being drawn goes on (without a DC outside
+  // DrawItem).
+  TCanvas& Canvas() { return *FItemCanvas; }
 
   TNotifyEvent OnChange;
   TNotifyEvent OnSelect;
@@ -101,7 +103,7 @@ class TCustomComboBox : public TWinControl {
   void CreateWnd() override;
   void DestroyWnd() override;
   // [gui] An owner-drawn item: OnDrawItem, else the rectangle filled with
-  // Color.
+  // Color on Canvas.
   virtual void DrawItem(int Index, RECT Rect, TOwnerDrawState State);
   virtual void Change();
   virtual void Select();
@@ -114,7 +116,7 @@ class TCustomComboBox : public TWinControl {
   TComboBoxStyle FStyle = csDropDown;
   int FItemHeight = 16;
   int FDropDownCount = 8;
-  HDC FItemDC = nullptr;
+  TCanvas* FItemCanvas;
   bool FFilling = false;
 };
 

@@ -269,9 +269,13 @@ TEST_F(DialogsTest, TheTemplateRowsControlsAreScriptable) {
       Panel->HandleNeeded();
       ShowWindow(Panel->Handle(), SW_SHOWNA);
     }
-    void Draw(TWinControl*, int Index, RECT, TOwnerDrawState State) {
+    void Draw(TWinControl*, int Index, RECT R, TOwnerDrawState State) {
       Log.push_back("draw " + std::to_string(Index) + (State.Contains(odComboBoxEdit) ? " edit" : ""));
+      Combo->Canvas().Brush().SetColor(0x0000FF);  // on the item's DC: the combo's own window
+      Combo->Canvas().FillRect(R);
+      DrawnAt = R;
     }
+    RECT DrawnAt{};
     void Clicked(TObject*) { Log.push_back("pick " + std::to_string(Combo->ItemIndex()) + " " + U8(Combo->Text())); }
     void Added(TObject*) {
       Log.push_back("add");
@@ -288,6 +292,9 @@ TEST_F(DialogsTest, TheTemplateRowsControlsAreScriptable) {
   d->OnClose = TNotifyEvent::Bind<&Row::Closed>(&row);
   zt::testing::SetOpenFileScript([&](zt::testing::OpenFileDriver&) {
     UpdateWindow(row.Combo->Handle());  // the combo asks for its current item
+    HDC dc = GetDC(row.Combo->Handle());
+    EXPECT_EQ(GetPixel(dc, 50, 10), RGB(255, 0, 0)) << "drawn where the combo shows its item";
+    ReleaseDC(row.Combo->Handle(), dc);
     EXPECT_TRUE(zt::testing::ChooseComboBoxItem(row.Combo->Handle(), 1));
     EXPECT_FALSE(zt::testing::ChooseComboBoxItem(row.Combo->Handle(), 2));
     // A real click on the speed button, through the input queue.
@@ -296,6 +303,7 @@ TEST_F(DialogsTest, TheTemplateRowsControlsAreScriptable) {
     zt::testing::PumpMessages();
   });
   EXPECT_FALSE(d->Execute());
+  EXPECT_EQ(row.DrawnAt.right, 200 - 17 - 2) << "the edit field, left of the drop-down button";
   EXPECT_EQ(row.Log,
             (std::vector<std::string>{"draw 0 edit", "pick 1 /samples", "add", "draw 2 edit", "close 3 /samples"}))
       << "the current item stays current when another is inserted before it";
