@@ -61,7 +61,7 @@ class TRegisteredSideIOList {
 // The process-wide companion of the instances, created at module load.
 class TPlugHelper {
  public:
-  // [loading thread] Made and freed by the module; the destructor removes
+  // [gui] Made and freed by the module; the destructor removes
   // every animation callback of its own.
   TPlugHelper() = default;
   ~TPlugHelper();
@@ -73,7 +73,7 @@ class TPlugHelper {
   std::vector<TLumoZorbiPlug*> OpenEditors;
 
   // [gui] The application's main-window query: the host's main window.
-  HWND GetMainFormHandle();
+  void GetMainFormHandle(HWND& Handle);
   // [gui] The application's hint event: the long part of the hint goes to
   // the instance whose editor holds the hint control (searched from the last
   // opened editor), else to the first opened editor.
@@ -172,7 +172,7 @@ class TLumoZorbiPlug : public TZorbiPlug {
   TRegisteredSideIOList* FSideOutputs = nullptr;
 };
 
-// [loading thread] The framework module: creates PlugHelper and hooks the
+// [gui] The framework module: creates PlugHelper and hooks the
 // application's idle event; finalization unhooks the application and frees
 // PlugHelper.
 bool ZorbiPlug_Init();

@@ -20,7 +20,7 @@ class TEventRing {
 
  public:
   TEventRing() : FSlots(new TSlot[Capacity]) {
-    for (std::size_t i = 0; i < Capacity; ++i) FSlots[i].Seq.store(i, std::memory_order_relaxed);
+    for (std::size_t pos = 0; pos < Capacity; ++pos) SlotAt(pos).Seq.store(pos, std::memory_order_relaxed);
   }
   TEventRing(const TEventRing&) = delete;
   TEventRing& operator=(const TEventRing&) = delete;
@@ -30,7 +30,7 @@ class TEventRing {
     std::size_t pos = FTail.load(std::memory_order_relaxed);
     TSlot* slot;
     for (;;) {
-      slot = &FSlots[pos & (Capacity - 1)];
+      slot = &SlotAt(pos);
       std::size_t seq = slot->Seq.load(std::memory_order_acquire);
       auto diff = static_cast<std::ptrdiff_t>(seq - pos);
       if (diff == 0) {
@@ -48,10 +48,10 @@ class TEventRing {
     return true;
   }
 
-  // [consumer] Takes the oldest committed item; false when there is none.
+  // [audio] Takes the oldest committed item; false when there is none.
   bool Pop(T& Item) {
     std::size_t pos = FHead.load(std::memory_order_relaxed);
-    TSlot& slot = FSlots[pos & (Capacity - 1)];
+    TSlot& slot = SlotAt(pos);
     std::size_t seq = slot.Seq.load(std::memory_order_acquire);
     if (static_cast<std::ptrdiff_t>(seq - (pos + 1)) < 0) return false;
     Item = slot.Item;
@@ -70,6 +70,8 @@ class TEventRing {
     std::atomic<std::size_t> Seq{0};
     T Item{};
   };
+  // The slot a position of the endless index maps to.
+  TSlot& SlotAt(std::size_t Pos) { return FSlots[Pos & (Capacity - 1)]; }
   std::unique_ptr<TSlot[]> FSlots;
   alignas(64) std::atomic<std::size_t> FTail{0};
   alignas(64) std::atomic<std::size_t> FHead{0};

@@ -13,6 +13,7 @@
 #include "com/stream.h"
 #include "runtime/audio_renderer.h"
 #include "runtime/dsp_ipp.h"
+#include "runtime/gui_thread.h"
 #include "runtime/win_tools.h"
 #include "vcl/sysutils.h"
 
@@ -25,9 +26,6 @@ constexpr std::int32_t kVolumeMax = 160;
 constexpr std::int32_t kMeterMax = 104;
 constexpr std::int32_t kMidiPortMax = 255;
 constexpr std::size_t kMaxHostPath = 32768;
-
-// Debug builds check that a GUI operation runs on the thread that made the instance.
-#define ZT_ASSERT_GUI() assert(OnGuiThread())
 
 // The nearest integer to x - 0.4999999701976776, ties to even, in double.
 std::int32_t RoundDown(double x) { return static_cast<std::int32_t>(std::nearbyint(x - 0.4999999701976776)); }
@@ -42,6 +40,7 @@ UnicodeString LongHint(const UnicodeString& Hint) {
 // Creation and destruction
 
 TTestPlug* TTestPlug::Create(TZorbiPlugHost* Host, INT_PTR Tag) {
+  ZT_ASSERT_GUI();
   if (!Host || !PlugHelper) return nullptr;
   PlugGui().EnsureResModule();
   return new TTestPlug(Tag, Host);
@@ -68,6 +67,7 @@ TTestPlug::TTestPlug(INT_PTR Tag, TZorbiPlugHost* Host) : TLumoZorbiPlug(Tag, Ho
 }
 
 void TTestPlug::DestroyInstance() {
+  ZT_ASSERT_GUI();
   PlugGui().RemoveAnimCallbacksOf(this);
   CloseSynthPort();
   TLumoZorbiPlug::DestroyInstance();
@@ -184,6 +184,7 @@ void TTestPlug::LoadBank() {
 }
 
 void TTestPlug::SelectChannelPatch(int Channel, bool SendEvents) {
+  ZT_ASSERT_GUI();
   if (Channel < 0 || Channel >= 16) return;
   if (OnGuiThread()) {
     // Only the GUI thread exchanges the record, so it may use it unlocked.
@@ -234,6 +235,7 @@ void TTestPlug::ShowPatchLabel(int Channel, std::int32_t Code) {
 }
 
 void TTestPlug::SelectAllChannelPatches() {
+  ZT_ASSERT_GUI();
   for (int i = 0; i < 16; ++i) SelectChannelPatch(i, true);
 }
 
@@ -388,6 +390,7 @@ std::int32_t TTestPlug::ApplyParameter(std::int32_t Index, std::int32_t Value, s
 }
 
 void TTestPlug::QueryName(std::int32_t Section, std::int32_t Index, std::int32_t Value, char* Name) {
+  ZT_ASSERT_GUI();
   if (Section != 0 || Index < 0 || Index >= FInfo->NumParams || !Name) return;
   IParamControl* control = FEditorForm ? FEditorForm->ParamControl(Index) : nullptr;
   std::string text = UTF8Encode(control ? LongHint(control->Hint()) : UnicodeString());
@@ -457,6 +460,12 @@ void TTestPlug::LoadState(IStream* Stream) {
 // ---------------------------------------------------------------------------
 // Module
 
-bool TestPlug_Init() { return true; }
+bool TestPlug_Init() {
+  ZT_ASSERT_GUI();
+  return true;
+}
 
-void TestPlug_Fini() { PlugGui().FreeResModule(); }
+void TestPlug_Fini() {
+  ZT_ASSERT_GUI();
+  PlugGui().FreeResModule();
+}

@@ -156,7 +156,7 @@ class TTestPlug final : public TLumoZorbiPlug {
   std::thread::id FGuiThread;
 };
 
-// [loading thread] The instrument's module steps: the framework, then the
+// [gui] The instrument's module steps: the framework, then the
 // synthesizer; the finalization frees the shared resource module.
 bool TestPlug_Init();
 void TestPlug_Fini();

@@ -198,18 +198,42 @@ bool OpenRegular(const std::string& Path, FILE*& File, std::uint64_t& Size) {
   return File != nullptr;
 }
 
+// Checks the RIFF structure of Path into Kind (Error: why it is invalid);
+// false when the file cannot be opened at all.
+bool CheckOpenedRiffFile(const std::string& Path, RiffKind& Kind, std::string& Error) {
+  FILE* f = nullptr;
+  std::uint64_t size = 0;
+  Kind = RiffKind::Invalid;
+  if (!OpenRegular(Path, f, size)) {
+    Error = "cannot open " + Path;
+    return false;
+  }
+  RiffChecker checker(f, size);
+  Kind = checker.Check(Error);
+  std::fclose(f);
+  return true;
+}
+
+// The first step of both collection readers: S_OK when Path is a sound RIFF
+// file of kind Want, OtherKind when it is one of the other kind;
+// DMUS_E_LOADER_FAILEDOPEN when it cannot be opened and DMUS_E_INVALIDFILE
+// when its structure is damaged (both logged).
+HRESULT CheckCollectionFile(const std::string& Path, RiffKind Want, HRESULT OtherKind) {
+  RiffKind kind = RiffKind::Invalid;
+  std::string error;
+  const bool opened = CheckOpenedRiffFile(Path, kind, error);
+  if (kind == RiffKind::Invalid) {
+    Log(LogError, Path + ": " + error);
+    return opened ? DMUS_E_INVALIDFILE : DMUS_E_LOADER_FAILEDOPEN;
+  }
+  return kind == Want ? S_OK : OtherKind;
+}
+
 }  // namespace
 
 RiffKind CheckRiffFile(const std::string& Path, std::string& Error) {
-  FILE* f = nullptr;
-  std::uint64_t size = 0;
-  if (!OpenRegular(Path, f, size)) {
-    Error = "cannot open " + Path;
-    return RiffKind::Invalid;
-  }
-  RiffChecker checker(f, size);
-  RiffKind kind = checker.Check(Error);
-  std::fclose(f);
+  RiffKind kind = RiffKind::Invalid;
+  CheckOpenedRiffFile(Path, kind, Error);
   return kind;
 }
 
@@ -354,17 +378,7 @@ bool ReadWave(DLS::Sample* S, DlsWave& W, std::size_t Index) {
 }  // namespace
 
 HRESULT LoadDlsFile(const std::string& Path, std::shared_ptr<const DlsData>& Out) {
-  std::string error;
-  RiffKind kind = CheckRiffFile(Path, error);
-  if (kind == RiffKind::Invalid) {
-    FILE* f = nullptr;
-    std::uint64_t size = 0;
-    bool opens = OpenRegular(Path, f, size);
-    if (f) std::fclose(f);
-    Log(LogError, Path + ": " + error);
-    return opens ? DMUS_E_INVALIDFILE : DMUS_E_LOADER_FAILEDOPEN;
-  }
-  if (kind != RiffKind::Dls) return DMUS_E_NOTADLSCOL;
+  if (HRESULT hr = CheckCollectionFile(Path, RiffKind::Dls, DMUS_E_NOTADLSCOL); hr != S_OK) return hr;
   try {
     RIFF::File riff(Path);
     DLS::File dls(&riff);
@@ -438,17 +452,7 @@ HRESULT LoadDlsFile(const std::string& Path, std::shared_ptr<const DlsData>& Out
 // the bank is the MSB.
 
 HRESULT LoadSf2File(const std::string& Path, std::shared_ptr<const Sf2Data>& Out) {
-  std::string error;
-  RiffKind kind = CheckRiffFile(Path, error);
-  if (kind == RiffKind::Invalid) {
-    FILE* f = nullptr;
-    std::uint64_t size = 0;
-    bool opens = OpenRegular(Path, f, size);
-    if (f) std::fclose(f);
-    Log(LogError, Path + ": " + error);
-    return opens ? DMUS_E_INVALIDFILE : DMUS_E_LOADER_FAILEDOPEN;
-  }
-  if (kind != RiffKind::SoundFont) return DMUS_E_INVALIDFILE;
+  if (HRESULT hr = CheckCollectionFile(Path, RiffKind::SoundFont, DMUS_E_INVALIDFILE); hr != S_OK) return hr;
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = NewLoadingSynth(settings);
   if (!synth) return E_OUTOFMEMORY;

@@ -109,11 +109,11 @@ struct InstrumentSource {
   std::size_t Index = 0;
 };
 
-// [loading thread] Reads a DLS file with libgig after checking its RIFF
+// [gui] Reads a DLS file with libgig after checking its RIFF
 // structure. DMUS_E_LOADER_FAILEDOPEN, DMUS_E_INVALIDFILE or E_OUTOFMEMORY;
 // every problem is logged with the chunk it is in.
 HRESULT LoadDlsFile(const std::string& Path, std::shared_ptr<const DlsData>& Out);
-// [loading thread] Reads a SoundFont's preset list with FluidSynth's loader.
+// [gui] Reads a SoundFont's preset list with FluidSynth's loader.
 HRESULT LoadSf2File(const std::string& Path, std::shared_ptr<const Sf2Data>& Out);
 
 enum class RiffKind { Invalid, Dls, SoundFont };
@@ -161,11 +161,12 @@ class RenderRing {
  public:
   // [any] CapacityPow2 must be a power of two.
   explicit RenderRing(std::size_t CapacityPow2) : FSlots(CapacityPow2), FMask(CapacityPow2 - 1) {}
-  // [producer] Free slots; only grows while the producer holds its lock.
+  // [any] With the producers' lock held: free slots; only grows while the
+  // producer holds its lock.
   std::size_t Free() const {
     return FSlots.size() - (FTail.load(std::memory_order_relaxed) - FHead.load(std::memory_order_acquire));
   }
-  // [producer] False when full.
+  // [any] With the producers' lock held: false when full.
   bool Push(const T& Item) {
     std::size_t t = FTail.load(std::memory_order_relaxed);
     if (t - FHead.load(std::memory_order_acquire) == FSlots.size()) return false;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "vcl/controls.h"
+#include "win/touch.h"
 
 enum TInteractiveGesture : std::uint8_t { igZoom, igPan, igRotate, igTwoFingerTap, igPressAndTap };
 using TInteractiveGestures = TEnumSet<TInteractiveGesture>;
@@ -99,17 +100,13 @@ class TTouchManager : public TPersistent {
   LRESULT TabletGestureStatus() const;
 
   // One record of the gesture configuration (the layout of the system's
-  // GESTURECONFIG): the gesture number and the bits wanted and blocked.
+  // GESTURECONFIG, win/touch.h, with its GID_* numbers and GC_* bits): the
+  // gesture number and the bits wanted and blocked.
   struct TGestureConfig {
     DWORD ID;
     DWORD Want;
     DWORD Block;
   };
-  // The system's gesture numbers and configuration bits.
-  static constexpr DWORD GID_ZOOM = 3, GID_PAN = 4, GID_ROTATE = 5, GID_TWOFINGERTAP = 6, GID_PRESSANDTAP = 7;
-  static constexpr DWORD GC_ALLGESTURES = 1, GC_PAN = 1, GC_PAN_WITH_SINGLE_FINGER_VERTICALLY = 2,
-                         GC_PAN_WITH_SINGLE_FINGER_HORIZONTALLY = 4, GC_PAN_WITH_GUTTER = 8,
-                         GC_PAN_WITH_INERTIA = 0x10;
   // [gui] One record per gesture kind, zoom to press-and-tap: the kinds in
   // InteractiveGestures wanted, the others blocked, and the pan options
   // wanted or blocked as InteractiveGestureOptions says.

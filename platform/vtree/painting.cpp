@@ -136,7 +136,7 @@ void TVirtualStringTree::PaintNode(HDC DC, PVirtualNode Node, int Top, const std
   const int right = Cells.back().Column == NoColumn ? ClientWidth() : Cells.back().Right;
   const RECT row{Cells.front().Left, Top, right, Top + h};
   if (selected && fullRow) Fill(DC, row, selection);
-  FCanvas.FHandle = DC;
+  FCanvas.SetHandle(DC);
   for (const Cell& c : Cells) {
     const bool main = IsMainColumn(c.Column);
     const int left = LabelLeft(Node, c);
@@ -172,7 +172,7 @@ void TVirtualStringTree::PaintNode(HDC DC, PVirtualNode Node, int Top, const std
     if (paint.Contains(toShowVertGridLines) && c.Column != NoColumn)
       Fill(DC, RECT{c.Right - 1, Top, c.Right, Top + h}, clBtnFace);
   }
-  FCanvas.FHandle = nullptr;
+  FCanvas.SetHandle(nullptr);
   if (showFocus && fullRow) DottedFrame(DC, row, ColorToRGB(Font().Color()));
 }
 

@@ -47,6 +47,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "vcl/canvas.h"
 #include "vcl/controls.h"
 #include "vcl/forms.h"  // TFormBorderStyle: bsNone, bsSingle
 
@@ -260,23 +261,12 @@ class TVTHeader : public TPersistent {
   TColumnIndex FMainColumn = 0;
 };
 
-// What a cell's text is painted with, as OnPaintText sees it: the paint DC
-// and the font (its Color is the text colour). Changes last for that cell.
-class TVTCanvas : public TPersistent {
- public:
-  HDC Handle() const { return FHandle; }
-  TFont& Font() { return FFont; }
-
- private:
-  friend class TVirtualStringTree;
-  HDC FHandle = nullptr;
-  TFont FFont;
-};
-
 using TVSTGetTextEvent =
     TEvent<void(TVirtualStringTree* Sender, PVirtualNode Node, TColumnIndex Column, UnicodeString& CellText)>;
+// TargetCanvas: the paint DC (Handle) and the font the cell's text is drawn
+// in (its Color is the text colour); changes last for that cell.
 using TVTPaintText =
-    TEvent<void(TVirtualStringTree* Sender, TVTCanvas& TargetCanvas, PVirtualNode Node, TColumnIndex Column)>;
+    TEvent<void(TVirtualStringTree* Sender, TCanvas& TargetCanvas, PVirtualNode Node, TColumnIndex Column)>;
 using TVTScrollEvent = TEvent<void(TVirtualStringTree* Sender, int DeltaX, int DeltaY)>;
 
 class TVirtualStringTree : public TWinControl {
@@ -502,7 +492,7 @@ class TVirtualStringTree : public TWinControl {
   std::unique_ptr<TVTHeader> FHeader;
   std::unique_ptr<TStringTreeOptions> FOptions;
   TScrollBarOptions FScrollBarOptions;
-  TVTCanvas FCanvas;
+  TCanvas FCanvas;  // bound to the paint DC while a row paints
 
   int FOffsetX = 0;
   int FOffsetY = 0;

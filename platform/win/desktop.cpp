@@ -8,9 +8,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "win/gdi.h"
 #include "win/internal_windows.h"
 #include "win/kernel.h"
 #include "win/sysparams.h"
+#include "win/touch.h"
 #include "win/windowing.h"
 
 namespace {
@@ -113,8 +115,18 @@ std::mutex g_caretLock;
 zt::platform::CaretState g_caret;
 bool g_caretExists = false;
 
+// CF_BITMAP holds a bitmap (a GDI object); every other format a global block.
+bool IsBitmapFormat(UINT Format) { return Format == CF_BITMAP; }
+
+void FreeClipboardHandle(UINT Format, HANDLE h) {
+  if (IsBitmapFormat(Format))
+    DeleteObject(static_cast<HGDIOBJ>(h));
+  else
+    GlobalFree(h);
+}
+
 void FreeClipboardData(Clipboard& c) {
-  for (auto& [fmt, h] : c.Data) GlobalFree(h);
+  for (auto& [fmt, h] : c.Data) FreeClipboardHandle(fmt, h);
   c.Data.clear();
 }
 
@@ -310,12 +322,14 @@ BOOL EmptyClipboard() {
 HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
   Clipboard& c = C();
   std::lock_guard lock(c.Mutex);
-  if (!c.Open || c.OpenThread != GetCurrentThreadId() || !hMem || GlobalSize(hMem) == 0) {
+  const bool valid = hMem && (IsBitmapFormat(uFormat) ? GetObjectType(static_cast<HGDIOBJ>(hMem)) == OBJ_BITMAP
+                                                       : GlobalSize(hMem) != 0);
+  if (!c.Open || c.OpenThread != GetCurrentThreadId() || !valid) {
     SetLastError(c.Open ? ERROR_INVALID_PARAMETER : 1418);
     return nullptr;
   }
   auto it = c.Data.find(uFormat);
-  if (it != c.Data.end() && it->second != hMem) GlobalFree(it->second);
+  if (it != c.Data.end() && it->second != hMem) FreeClipboardHandle(uFormat, it->second);
   c.Data[uFormat] = hMem;
   return hMem;
 }
@@ -450,6 +464,8 @@ CaretState Caret() {
 
 void ResetWindowingState() {
   detail::ResetWindowGlobals();
+  detail::ResetMouseTracking();
+  ResetTouchState();
   detail::RemoveThreadHooks();
   SetMonitors(nullptr);
   {

@@ -14,7 +14,11 @@
 //   user32    SetProcessDPIAware, IsProcessDPIAware, LogicalToPhysicalPoint,
 //             PhysicalToLogicalPoint (both the identity: the display runs at
 //             100 %), GetPhysicalCursorPos, SetPhysicalCursorPos (over the
-//             cursor of win/input.h)
+//             cursor of win/input.h), UpdateLayeredWindow, and the touch and
+//             gesture functions of win/touch.h (GetTouchInputInfo,
+//             CloseTouchInputHandle, RegisterTouchHitTestingWindow,
+//             EvaluateProximityToRect, PackTouchHitTestingProximityEvaluation,
+//             SetGestureConfig, GetGestureInfo, CloseGestureInfoHandle)
 //   kernel32  the slim reader/writer lock calls, GlobalMemoryStatusEx
 //   avrt      AvSetMmThreadCharacteristicsA, AvRevertMmThreadCharacteristics,
 //             AvSetMmThreadPriority, AvQuerySystemResponsiveness
@@ -41,46 +45,46 @@ using DWM_FRAME_COUNT = ULONGLONG;
 
 // Desktop composition timing; the caller sets cbSize to 292 first.
 struct DWM_TIMING_INFO {
-  UINT cbSize;
-  UNSIGNED_RATIO rateRefresh;
-  QPC_TIME qpcRefreshPeriod;
-  UNSIGNED_RATIO rateCompose;
-  QPC_TIME qpcVBlank;
-  DWM_FRAME_COUNT cRefresh;
-  UINT cDXRefresh;
-  QPC_TIME qpcCompose;
-  DWM_FRAME_COUNT cFrame;
-  UINT cDXPresent;
-  DWM_FRAME_COUNT cRefreshFrame;
-  DWM_FRAME_COUNT cFrameSubmitted;
-  UINT cDXPresentSubmitted;
-  DWM_FRAME_COUNT cFrameConfirmed;
-  UINT cDXPresentConfirmed;
-  DWM_FRAME_COUNT cRefreshConfirmed;
-  UINT cDXRefreshConfirmed;
-  DWM_FRAME_COUNT cFramesLate;
-  UINT cFramesOutstanding;
-  DWM_FRAME_COUNT cFrameDisplayed;
-  QPC_TIME qpcFrameDisplayed;
-  DWM_FRAME_COUNT cRefreshFrameDisplayed;
-  DWM_FRAME_COUNT cFrameComplete;
-  QPC_TIME qpcFrameComplete;
-  DWM_FRAME_COUNT cFramePending;
-  QPC_TIME qpcFramePending;
-  DWM_FRAME_COUNT cFramesDisplayed;
-  DWM_FRAME_COUNT cFramesComplete;
-  DWM_FRAME_COUNT cFramesPending;
-  DWM_FRAME_COUNT cFramesAvailable;
-  DWM_FRAME_COUNT cFramesDropped;
-  DWM_FRAME_COUNT cFramesMissed;
-  DWM_FRAME_COUNT cRefreshNextDisplayed;
-  DWM_FRAME_COUNT cRefreshNextPresented;
-  DWM_FRAME_COUNT cRefreshesDisplayed;
-  DWM_FRAME_COUNT cRefreshesPresented;
-  DWM_FRAME_COUNT cRefreshStarted;
-  ULONGLONG cPixelsReceived;
-  ULONGLONG cPixelsDrawn;
-  DWM_FRAME_COUNT cBuffersEmpty;
+  UINT cbSize{};
+  UNSIGNED_RATIO rateRefresh{};
+  QPC_TIME qpcRefreshPeriod{};
+  UNSIGNED_RATIO rateCompose{};
+  QPC_TIME qpcVBlank{};
+  DWM_FRAME_COUNT cRefresh{};
+  UINT cDXRefresh{};
+  QPC_TIME qpcCompose{};
+  DWM_FRAME_COUNT cFrame{};
+  UINT cDXPresent{};
+  DWM_FRAME_COUNT cRefreshFrame{};
+  DWM_FRAME_COUNT cFrameSubmitted{};
+  UINT cDXPresentSubmitted{};
+  DWM_FRAME_COUNT cFrameConfirmed{};
+  UINT cDXPresentConfirmed{};
+  DWM_FRAME_COUNT cRefreshConfirmed{};
+  UINT cDXRefreshConfirmed{};
+  DWM_FRAME_COUNT cFramesLate{};
+  UINT cFramesOutstanding{};
+  DWM_FRAME_COUNT cFrameDisplayed{};
+  QPC_TIME qpcFrameDisplayed{};
+  DWM_FRAME_COUNT cRefreshFrameDisplayed{};
+  DWM_FRAME_COUNT cFrameComplete{};
+  QPC_TIME qpcFrameComplete{};
+  DWM_FRAME_COUNT cFramePending{};
+  QPC_TIME qpcFramePending{};
+  DWM_FRAME_COUNT cFramesDisplayed{};
+  DWM_FRAME_COUNT cFramesComplete{};
+  DWM_FRAME_COUNT cFramesPending{};
+  DWM_FRAME_COUNT cFramesAvailable{};
+  DWM_FRAME_COUNT cFramesDropped{};
+  DWM_FRAME_COUNT cFramesMissed{};
+  DWM_FRAME_COUNT cRefreshNextDisplayed{};
+  DWM_FRAME_COUNT cRefreshNextPresented{};
+  DWM_FRAME_COUNT cRefreshesDisplayed{};
+  DWM_FRAME_COUNT cRefreshesPresented{};
+  DWM_FRAME_COUNT cRefreshStarted{};
+  ULONGLONG cPixelsReceived{};
+  ULONGLONG cPixelsDrawn{};
+  DWM_FRAME_COUNT cBuffersEmpty{};
 };
 
 struct DWM_BLURBEHIND {

@@ -70,11 +70,11 @@ constexpr int RGN_MAX = RGN_COPY;
 constexpr DWORD RDH_RECTANGLES = 1;
 
 struct RGNDATAHEADER {
-  DWORD dwSize;   // sizeof(RGNDATAHEADER)
-  DWORD iType;    // RDH_RECTANGLES
-  DWORD nCount;   // number of rectangles that follow
-  DWORD nRgnSize; // bytes of rectangle data (may be 0 when written by callers)
-  RECT rcBound;
+  DWORD dwSize{};   // sizeof(RGNDATAHEADER)
+  DWORD iType{};    // RDH_RECTANGLES
+  DWORD nCount{};   // number of rectangles that follow
+  DWORD nRgnSize{}; // bytes of rectangle data (may be 0 when written by callers)
+  RECT rcBound{};
 };
 struct RGNDATA {
   RGNDATAHEADER rdh;
@@ -189,17 +189,17 @@ struct BITMAPFILEHEADER {
 };
 #pragma pack(pop)
 struct BITMAPINFOHEADER {
-  DWORD biSize;
-  LONG biWidth;
-  LONG biHeight;  // negative: top-down rows
-  WORD biPlanes;
-  WORD biBitCount;
-  DWORD biCompression;
-  DWORD biSizeImage;
-  LONG biXPelsPerMeter;
-  LONG biYPelsPerMeter;
-  DWORD biClrUsed;
-  DWORD biClrImportant;
+  DWORD biSize{};
+  LONG biWidth{};
+  LONG biHeight{};  // negative: top-down rows
+  WORD biPlanes{};
+  WORD biBitCount{};
+  DWORD biCompression{};
+  DWORD biSizeImage{};
+  LONG biXPelsPerMeter{};
+  LONG biYPelsPerMeter{};
+  DWORD biClrUsed{};
+  DWORD biClrImportant{};
 };
 struct RGBQUAD {
   BYTE rgbBlue;
@@ -284,6 +284,8 @@ HPALETTE CreatePalette(const LOGPALETTE* plpal);
 UINT GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, PALETTEENTRY* pPalEntries);
 UINT SetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, const PALETTEENTRY* pPalEntries);
 HPALETTE SelectPalette(HDC hdc, HPALETTE hPal, BOOL bForceBkgd);
+// The display is true colour: no entry is mapped (0); the palette realised is
+// noted for tests (zt::platform::gdi::RealizedPalette).
 UINT RealizePalette(HDC hdc);
 
 // ---------------------------------------------------------------------------
@@ -631,6 +633,9 @@ bool GetBitmapView(HBITMAP hbm, SurfaceView& Out);
 
 // [test] The number of live GDI objects of a kind (OBJ_*; 0: all), for leak checks.
 int LiveObjectCount(int Type);
+// [test] The palette last realised on a DC (RealizePalette); null when none
+// was or for a bad DC.
+HPALETTE RealizedPalette(HDC hdc);
 
 }  // namespace zt::platform::gdi
 

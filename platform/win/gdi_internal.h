@@ -136,6 +136,7 @@ struct DcObject : Object {
   std::optional<Region> System;      // window DCs: the visible region, device coordinates
   DcState State;
   std::vector<DcState> Saved;
+  HGDIOBJ RealizedPalette = nullptr;  // the palette last realised on it
 };
 
 // The pixels a DC draws into, in device coordinates.

@@ -468,9 +468,13 @@ HPALETTE SelectPalette(HDC hdc, HPALETTE hPal, BOOL) {
   return static_cast<HPALETTE>(Old);
 }
 
+// The display is true colour: realising maps no entries, it is only noted.
 UINT RealizePalette(HDC hdc) {
   std::lock_guard Lock(GdiLock());
-  return FindDc(hdc) ? 0 : static_cast<UINT>(-1);
+  DcObject* D = FindDc(hdc);
+  if (!D) return static_cast<UINT>(-1);
+  D->RealizedPalette = D->State.Palette;
+  return 0;
 }
 
 namespace zt::platform::gdi {
@@ -487,6 +491,12 @@ bool GetBitmapView(HBITMAP hbm, SurfaceView& Out) {
   if (B->BitCount == 32) Out.Bits = reinterpret_cast<std::uint32_t*>(B->Row(0));
   else Out.Bits24 = B->Row(0);
   return true;
+}
+
+HPALETTE RealizedPalette(HDC hdc) {
+  std::lock_guard Lock(GdiLock());
+  DcObject* D = FindDc(hdc);
+  return D ? static_cast<HPALETTE>(D->RealizedPalette) : nullptr;
 }
 
 int LiveObjectCount(int Type) {

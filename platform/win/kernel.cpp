@@ -641,6 +641,18 @@ void SetSystemModuleAvailable(const std::string& Name, bool Available) {
     l.Hidden.insert(norm);
 }
 
+namespace {
+constexpr DWORD kDefaultMajor = 10, kDefaultMinor = 0, kDefaultBuild = 19045;
+std::atomic<std::uint64_t> g_osVersion{(std::uint64_t{kDefaultMajor} << 48) | (std::uint64_t{kDefaultMinor} << 32) |
+                                       kDefaultBuild};
+}  // namespace
+
+void SetOsVersion(DWORD Major, DWORD Minor, DWORD Build) {
+  g_osVersion = (std::uint64_t{Major & 0xFFFF} << 48) | (std::uint64_t{Minor & 0xFFFF} << 32) | Build;
+}
+
+void ResetOsVersion() { SetOsVersion(kDefaultMajor, kDefaultMinor, kDefaultBuild); }
+
 int ModuleRefCount(HMODULE Module) {
   Loader& l = TheLoader();
   std::lock_guard guard(l.Lock);
@@ -649,3 +661,20 @@ int ModuleRefCount(HMODULE Module) {
 }
 
 }  // namespace zt::platform
+
+BOOL GetVersionExW(OSVERSIONINFOW* lpVersionInformation) {
+  if (!lpVersionInformation || (lpVersionInformation->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) &&
+                                lpVersionInformation->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const DWORD size = lpVersionInformation->dwOSVersionInfoSize;
+  std::memset(reinterpret_cast<BYTE*>(lpVersionInformation) + sizeof(DWORD), 0, size - sizeof(DWORD));
+  const std::uint64_t v = zt::platform::g_osVersion.load();
+  lpVersionInformation->dwMajorVersion = static_cast<DWORD>(v >> 48);
+  lpVersionInformation->dwMinorVersion = static_cast<DWORD>((v >> 32) & 0xFFFF);
+  lpVersionInformation->dwBuildNumber = static_cast<DWORD>(v);
+  lpVersionInformation->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  if (size == sizeof(OSVERSIONINFOEXW)) static_cast<OSVERSIONINFOEXW*>(lpVersionInformation)->wProductType = 1;
+  return TRUE;
+}

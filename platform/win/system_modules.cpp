@@ -13,6 +13,7 @@
 #include "win/input.h"
 #include "win/internal_kernel.h"
 #include "win/kernel.h"
+#include "win/touch.h"
 #include "win/windowing.h"
 
 namespace {
@@ -236,6 +237,14 @@ void RegisterSystemModules() {
       {"GetPhysicalCursorPos", Export(&GetPhysicalCursorPosImpl)},
       {"SetPhysicalCursorPos", Export(&SetPhysicalCursorPosImpl)},
       {"UpdateLayeredWindow", Export(&UpdateLayeredWindow)},
+      {"GetTouchInputInfo", Export(&zt::platform::detail::GetTouchInputInfoImpl)},
+      {"CloseTouchInputHandle", Export(&zt::platform::detail::CloseTouchInputHandleImpl)},
+      {"RegisterTouchHitTestingWindow", Export(&zt::platform::detail::RegisterTouchHitTestingWindowImpl)},
+      {"EvaluateProximityToRect", Export(&EvaluateProximityToRect)},
+      {"PackTouchHitTestingProximityEvaluation", Export(&PackTouchHitTestingProximityEvaluation)},
+      {"SetGestureConfig", Export(&SetGestureConfig)},
+      {"GetGestureInfo", Export(&GetGestureInfo)},
+      {"CloseGestureInfoHandle", Export(&CloseGestureInfoHandle)},
   };
   RegisterFakeModule(user);
 

@@ -13,6 +13,7 @@
 #include "win/kernel.h"
 #include "win/paint.h"
 #include "win/sysparams.h"
+#include "win/touch.h"
 
 namespace zt::platform::detail {
 namespace {
@@ -614,10 +615,14 @@ LRESULT DefWindowProcMore(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       LPCWSTR shape = nullptr;
       switch (hit) {
         case HTCLIENT: {
+          // The class cursor of the window the mouse is in (wParam), also
+          // when a parent's default handling decides: a child's class
+          // cursor shows inside the child.
           HCURSOR c = nullptr;
           {
             std::lock_guard lock(WindowLock());
-            Window* w = FindWindowLocked(hWnd);
+            Window* w = FindWindowLocked(reinterpret_cast<HWND>(wParam));
+            if (!w) w = FindWindowLocked(hWnd);
             if (w && w->Class) c = w->Class->Info.hCursor;
           }
           if (!c) return FALSE;
@@ -732,6 +737,20 @@ LRESULT DefWindowProcMore(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == 0xF060) SendMessageW(hWnd, WM_CLOSE, 0, 0);  // SC_CLOSE
       return 0;
+    case WM_TOUCH:
+      // Input handles left to the default handling are freed here.
+      zt::platform::detail::CloseTouchInputHandleImpl(reinterpret_cast<HTOUCHINPUT>(lParam));
+      return 0;
+    case WM_GESTURE:
+      CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(lParam));
+      return 0;
+    case WM_TOUCHHITTESTING: {
+      // No evaluation of its own: the farthest score.
+      auto* in = reinterpret_cast<const TOUCH_HIT_TESTING_INPUT*>(lParam);
+      if (!in) return 0;
+      TOUCH_HIT_TESTING_PROXIMITY_EVALUATION e{TOUCH_HIT_TESTING_PROXIMITY_FARTHEST, in->point};
+      return PackTouchHitTestingProximityEvaluation(in, &e);
+    }
     default:
       return 0;
   }

@@ -116,16 +116,16 @@ TEST_F(TouchSettings, TheConfigurationWantsTheGesturesTakenAndBlocksTheOthers) {
       {TInteractiveGestures{igPan, igPressAndTap},  // the defaults
        TInteractiveGestureOptions{igoPanSingleFingerHorizontal, igoPanSingleFingerVertical, igoPanInertia,
                                   igoPanGutter, igoParentPassthrough},
-       {{M::GID_ZOOM, 0, 1}, {M::GID_PAN, 0x1F, 0}, {M::GID_ROTATE, 0, 1}, {M::GID_TWOFINGERTAP, 0, 1},
-        {M::GID_PRESSANDTAP, 1, 0}}},
+       {{GID_ZOOM, 0, 1}, {GID_PAN, 0x1F, 0}, {GID_ROTATE, 0, 1}, {GID_TWOFINGERTAP, 0, 1},
+        {GID_PRESSANDTAP, 1, 0}}},
       {TInteractiveGestures{igPan, igTwoFingerTap},
        TInteractiveGestureOptions{igoPanSingleFingerVertical},
-       {{M::GID_ZOOM, 0, 1}, {M::GID_PAN, 0x03, 0x1C}, {M::GID_ROTATE, 0, 1}, {M::GID_TWOFINGERTAP, 1, 0},
-        {M::GID_PRESSANDTAP, 0, 1}}},
+       {{GID_ZOOM, 0, 1}, {GID_PAN, 0x03, 0x1C}, {GID_ROTATE, 0, 1}, {GID_TWOFINGERTAP, 1, 0},
+        {GID_PRESSANDTAP, 0, 1}}},
       {TInteractiveGestures{igZoom, igRotate},
        TInteractiveGestureOptions{igoPanInertia},
-       {{M::GID_ZOOM, 1, 0}, {M::GID_PAN, 0, 0x1F}, {M::GID_ROTATE, 1, 0}, {M::GID_TWOFINGERTAP, 0, 1},
-        {M::GID_PRESSANDTAP, 0, 1}}},
+       {{GID_ZOOM, 1, 0}, {GID_PAN, 0, 0x1F}, {GID_ROTATE, 1, 0}, {GID_TWOFINGERTAP, 0, 1},
+        {GID_PRESSANDTAP, 0, 1}}},
   };
   TTouchManager fresh(nullptr);
   EXPECT_EQ(fresh.InteractiveGestures(), cases[0].Gestures);

@@ -77,7 +77,7 @@ class TVtTestForm : public TForm {
     else if (Column == 1)
       CellText = W(std::to_string(i + 1));
   }
-  void TreePaintText(TVirtualStringTree*, TVTCanvas& TargetCanvas, PVirtualNode, TColumnIndex Column) {
+  void TreePaintText(TVirtualStringTree*, TCanvas& TargetCanvas, PVirtualNode, TColumnIndex Column) {
     if (Column > 0) TargetCanvas.Font().SetColor(0x808080);
   }
   // As a dialog accepts: the hit at the mouse must be the label or right of it.
@@ -507,14 +507,13 @@ TEST_F(VirtualTree, MouseSelectsTogglesAndDoubleClicks) {
   click(20, 35);
   EXPECT_TRUE(t->Selected(Strings));
 
-  // A double click (sent as the window gets it from a class with double
-  // clicks) runs OnDblClick; the handler accepts on a label or right of it.
+  // A double click runs OnDblClick; the handler accepts on a label or right
+  // of it.
   auto doubleClick = [&](int X, int Y) {
     const POINT s = Screen(X, Y);
-    zt::testing::MoveMouse(s.x, s.y);
+    zt::testing::Click(s.x, s.y);
+    zt::testing::Click(s.x, s.y);
     Settle();
-    SendMessageW(t->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(X, Y));
-    SendMessageW(t->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(X, Y));
   };
   doubleClick(30, 21);  // Organ's label
   EXPECT_EQ(Form->DblClicks, 1);
