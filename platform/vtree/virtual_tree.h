@@ -18,8 +18,8 @@
 //   Painting and hit testing use the offset the window shows (the drawn
 //   offset, FOffsetY); scrolling decisions read GetOffsetY and go through
 //   SetOffsetY, which a derived tree may drive from a scroller of its own.
-// - Columns: without columns the tree has one column, NoColumn, as wide as
-//   the client area; with columns, the main column (Header.MainColumn) holds
+// - Columns: without columns the tree has one column, NoColumn, that
+//   reaches as far as its labels do; with columns, the main column (Header.MainColumn) holds
 //   the tree's indentation and buttons. Columns lie side by side in the
 //   order of their Position.
 // - Selection is single: selecting a node deselects the one selected before.
