@@ -4,8 +4,8 @@
 // MixAddStereo (Frames stereo frames mixed into a destination, through the
 // kernel table as the render path calls it). Each moves
 // Frames x 8 bytes of float output, so "bytes_per_second" compares directly;
-// the summary at the end gives each kernel's throughput as a fraction of
-// memcpy's at the same block size.
+// the summary at the end (console format) gives each kernel's throughput as
+// a fraction of memcpy's at the same block size.
 //
 // The program starts the runtime modules as the plug-in does; the
 // signal-processing library is found through the shared-library folder, which
@@ -17,7 +17,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -114,38 +113,6 @@ BENCHMARK(BM_MixAddStereo<1>)->Name("BM_MixAddStereoUnaligned")->ArgsProduct({kF
 BENCHMARK(BM_MixKernel<&MixAddStereoSSE>)->Name("BM_MixAddStereoSSE")->ArgsProduct({kFrames});
 BENCHMARK(BM_MixKernel<&MixAddStereoScalar>)->Name("BM_MixAddStereoScalar")->ArgsProduct({kFrames});
 
-// Prints the usual table, then each kernel's bytes per second over memcpy's.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
-      const auto it = r.counters.find("bytes_per_second");
-      if (it == r.counters.end()) continue;
-      const std::string name = r.benchmark_name();
-      const auto slash = name.find('/');
-      FRates[name.substr(slash + 1)][name.substr(0, slash)] = it->second.value;
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::cout << "\nThroughput as a fraction of memcpy (bytes/second):\n";
-    for (const auto& [frames, rates] : FRates) {
-      const auto base = rates.find("BM_Memcpy");
-      if (base == rates.end() || base->second <= 0) continue;
-      for (const auto& [name, rate] : rates)
-        if (name != "BM_Memcpy")
-          std::cout << "  " << name << "/" << frames << ": " << rate / base->second << " (" << rate / 1e9
-                    << " GB/s; memcpy " << base->second / 1e9 << " GB/s)\n";
-    }
-  }
-
- private:
-  std::map<std::string, std::map<std::string, double>> FRates;
-};
-
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,10 +120,7 @@ int main(int argc, char** argv) {
     std::cerr << "the runtime modules did not start (is Ostrakit_x64.dll built beside this program?)\n";
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  zt::bench::RunWithRatios(argc, argv, "BM_Memcpy");
   FinalizeModules();
   return 0;
 }

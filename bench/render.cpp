@@ -48,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "com/com.h"
 #include "dmusic/dmusic.h"
 #include "tests/platform/bank_writer.h"
@@ -450,19 +451,19 @@ int main(int argc, char** argv) {
       ->Iterations(g_pairs)
       ->Unit(benchmark::kMillisecond);
   int n = static_cast<int>(rest.size());
-  benchmark::Initialize(&n, rest.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const bool ran = zt::bench::RunWithRatios(n, rest.data(), "load GM-size DLS bank (pair)");
 
-  std::printf("\nSoundFont: %s\n", g_font.c_str());
-  for (const TSong& song : g_renders) {
-    std::string what = "render " + fs::path(song.Midi).filename().string();
-    song.Pairs.Report(what.c_str(), "s", 1, 1.0);
-    if (!song.Pairs.Runs.empty())
-      PrintEnvelopeMatch(ReadWav(g_work / (song.Name + "-zthost.wav")), ReadWav(g_work / (song.Name + "-fluidsynth.wav")));
+  if (ran) {
+    std::printf("\nSoundFont: %s\n", g_font.c_str());
+    for (const TSong& song : g_renders) {
+      std::string what = "render " + fs::path(song.Midi).filename().string();
+      song.Pairs.Report(what.c_str(), "s", 1, 1.0);
+      if (!song.Pairs.Runs.empty())
+        PrintEnvelopeMatch(ReadWav(g_work / (song.Name + "-zthost.wav")), ReadWav(g_work / (song.Name + "-fluidsynth.wav")));
+    }
+    g_loads.Report("load GM-size bank, DLS against SoundFont", "ms", 1000, 2.0);
   }
-  g_loads.Report("load GM-size bank, DLS against SoundFont", "ms", 1000, 2.0);
   if (comUp) CoUninitialize();
   fs::remove_all(g_work);
-  return 0;
+  return ran ? 0 : 1;
 }

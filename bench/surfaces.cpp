@@ -2,7 +2,17 @@
 // editor-sized (277 x 248) and a screen-sized (1920 x 1080) 32-bit surface in
 // every blend mode, through both kernel paths, a vector path fill when the
 // library has a renderer, and memset / memcpy of the same bytes as the floor.
-// Throughput is reported in bytes per second of pixel memory touched.
+// Throughput is reported in bytes per second of pixel memory touched (the
+// destination's); the summary at the end (console format) gives each as a
+// fraction of memcpy's at the same size in the same run.
+//
+// The copies run between surfaces over memory of the benchmark's own, at a
+// chosen distance modulo 4 KiB ("phase": the destination's rows start that
+// many bytes past the source's): where the allocator puts two surfaces
+// depends on what ran before (the C library raises its threshold for mapped
+// blocks after freeing large ones, and equal surfaces then land side by
+// side), and a copy's speed can depend on that distance. Phase 16 is the one
+// two such neighbours have.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -82,19 +92,44 @@ BENCHMARK(BM_DrawAlphaTo)
     ->ArgsProduct({{0, 1}, {-128, 128, 256}, {0, 1}})
     ->ArgNames({"size", "alpha", "plain"});
 
-// Args: size index, source bits, destination bits.
+// A surface of a benchmark size over memory of its own that starts Phase
+// bytes past a 4 KiB boundary, rows laid out as the surface's own images are.
+class TPlacedSurface {
+ public:
+  TPlacedSurface(int Index, int Bits, int Phase) {
+    const Size sz = kSizes[Index];
+    const int stride = ((sz.W * Bits + 31) / 32) * 4;
+    const std::size_t bytes = static_cast<std::size_t>(stride) * sz.H + Phase;
+    FMemory = std::aligned_alloc(4096, (bytes + 4095) / 4096 * 4096);
+    D = TDIB::CreateOnBits(static_cast<std::uint8_t*>(FMemory) + Phase, sz.W, sz.H, stride, Bits);
+    D->FillRectAlpha(D->GetBounds(), 0x80402010, 256);
+  }
+  ~TPlacedSurface() {
+    D->Free();
+    std::free(FMemory);
+  }
+  TPlacedSurface(const TPlacedSurface&) = delete;
+  TPlacedSurface& operator=(const TPlacedSurface&) = delete;
+  TDIB* D = nullptr;
+
+ private:
+  void* FMemory = nullptr;
+};
+
+// Args: size index, source bits, destination bits, phase.
 void BM_CopyRectTo(benchmark::State& S) {
-  TDIB* src = MakeSurface(static_cast<int>(S.range(0)), static_cast<int>(S.range(1)));
-  TDIB* dst = MakeSurface(static_cast<int>(S.range(0)), static_cast<int>(S.range(2)));
+  const int size = static_cast<int>(S.range(0));
+  TPlacedSurface src(size, static_cast<int>(S.range(1)), 0);
+  TPlacedSurface dst(size, static_cast<int>(S.range(2)), static_cast<int>(S.range(3)));
   for (auto _ : S) {
-    src->CopyRectTo(dst, 0, 0, src->GetBounds());
+    src.D->CopyRectTo(dst.D, 0, 0, src.D->GetBounds());
     benchmark::ClobberMemory();
   }
-  SetBytes(S, dst);
-  src->Free();
-  dst->Free();
+  SetBytes(S, dst.D);
 }
-BENCHMARK(BM_CopyRectTo)->ArgsProduct({{0, 1}, {24, 32}, {24, 32}})->ArgNames({"size", "src", "dst"});
+BENCHMARK(BM_CopyRectTo)
+    ->ArgsProduct({{0, 1}, {24, 32}, {24, 32}, {0, 16}})
+    ->ArgNames({"size", "src", "dst", "phase"});
 
 void BM_Memset(benchmark::State& S) {
   const Size sz = kSizes[S.range(0)];
@@ -147,9 +182,7 @@ int main(int argc, char** argv) {
     std::cerr << "the runtime or graphics modules did not start (is Ostrakit_x64.dll built beside this program?)\n";
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  zt::bench::RunWithRatios(argc, argv, "BM_Memcpy");
   FinalizeModules();
   return 0;
 }

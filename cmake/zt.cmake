@@ -37,13 +37,42 @@ function(zt_exports target file)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${file})
 endfunction()
 
-# zt_test(NAME LABEL SOURCES... LIBS ...): one GoogleTest program, run through CTest.
+# zt_loads_system(TARGET): TARGET loads the plug-in and the maker's libraries
+# (and the glyph fonts they draw with) from its own folder when it runs, so it
+# is built after them.
+function(zt_loads_system target)
+  foreach(t ZorbiTavik Ostrakit Glyvane glyph_fonts)
+    if(TARGET ${t})
+      add_dependencies(${target} ${t})
+    endif()
+  endforeach()
+endfunction()
+
+# Options of the test and benchmark programs. GCC 12 reports a false
+# -Wrestrict inside <string> where a concatenation of a literal and a string
+# is inlined; the tests and benchmarks build their messages that way.
+set(ZT_TEST_COMPILE_OPTIONS "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND ZT_TEST_COMPILE_OPTIONS -Wno-restrict)
+endif()
+
+# zt_test(NAME LABEL SOURCES... LIBS ...): one GoogleTest program whose test
+# cases CTest runs and reports one by one (each in a process of its own, so
+# `ctest -N` lists them and `ctest -R` runs one), all labelled LABEL.
+include(GoogleTest)
 function(zt_test name label)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${ZT_BIN})
-  # Each program gets a registry file of its own, never the user's.
-  set_tests_properties(${name} PROPERTIES LABELS ${label} ENVIRONMENT "ZT_REGISTRY=${CMAKE_BINARY_DIR}/test-registry-${name}.ini")
+  target_compile_options(${name} PRIVATE ${ZT_TEST_COMPILE_OPTIONS})
+  zt_loads_system(${name})
+  # Each program gets a registry file of its own, never the user's; its tests
+  # only read it (a test that writes keys uses a store of its own).
+  gtest_discover_tests(${name}
+    EXTRA_ARGS --gtest_brief=1
+    WORKING_DIRECTORY ${ZT_BIN}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${label} ENVIRONMENT "ZT_REGISTRY=${CMAKE_BINARY_DIR}/test-registry-${name}.ini")
 endfunction()

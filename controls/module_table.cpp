@@ -1,10 +1,10 @@
 #include "controls/module_table.h"
 
-#include "controls/gui_settings.h"
+#include "controls/drag_cursor.h"
 
 namespace {
 const TModuleStep kControlsModules[] = {
-    {"GuiSettings", &GuiSettings_Init, &GuiSettings_Fini},
+    {"DragCursor", &DragCursor_Init, &DragCursor_Fini},
 };
 }  // namespace
 

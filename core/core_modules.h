@@ -5,7 +5,7 @@
 
 #include "runtime/module_init.h"
 
-// The framework (the instance lists and the application hooks), the
+// [gui] The framework (the instance lists and the application hooks), the
 // synthesizer (COM and DirectMusic) and the instrument (the shared resource
 // module at unload).
 std::span<const TModuleStep> PluginCoreModules();

@@ -13,14 +13,13 @@
 #include "core/synth_driver.h"
 #include "core/synth_sink.h"
 #include "dmusic/dmusic.h"
+#include "runtime/gui_thread.h"
 #include "runtime/win_tools.h"
+#include "vcl/forms.h"
 #include "vcl/sysutils.h"
-
-// From the synthesizer engine's library, which the DirectMusic classes use.
 
 namespace {
 
-constexpr int kMbIconHand = 0x10;
 constexpr DWORD kEventBufferBytes = 16384;
 constexpr std::size_t kMaxFileNameChars = DMUS_MAX_FILENAME - 1;  // and the terminator
 
@@ -51,6 +50,7 @@ ULONG CDirectMusicSynthSink::Release() {
 }
 
 HRESULT CDirectMusicSynthSink::Init(IDirectMusicSynth* pSynth) {
+  ZT_ASSERT_GUI();
   if (TSynthRenderer* r = FRenderer.load()) r->Synth = ComPtr<IDirectMusicSynth>(pSynth);
   return S_OK;
 }
@@ -223,8 +223,7 @@ class TDirectMusicDriver final : public TSynthDriver {
 
   HRESULT LoadDlsCollection(TSynthRenderer* Renderer, const std::string& FileName) override {
     if (!Renderer || !Renderer->Loader) return E_POINTER;
-    DMUS_OBJECTDESC desc;
-    std::memset(&desc, 0, sizeof desc);
+    DMUS_OBJECTDESC desc{};
     desc.dwSize = sizeof desc;
     desc.guidClass = CLSID_DirectMusicCollection;
     Renderer->Collection = nullptr;
@@ -386,7 +385,7 @@ class TDirectMusicDriver final : public TSynthDriver {
     hr = R.KsControl->KsProperty(&prop, sizeof prop, &sink, sizeof sink, &returned);
     if (FAILED(hr)) {
       UnicodeString text = hr == E_POINTER ? UnicodeString(u"E_POINTER") : UTF8ToString(SynthErrorText(hr));
-      HintMessageBox(text, kMbIconHand);
+      HintMessageBox(text, MB_ICONHAND);
       return hr;
     }
 
@@ -418,14 +417,19 @@ TSynthDriver& SynthDriver() {
   return *g_dmusic;
 }
 
-void SetSynthDriver(TSynthDriver* Driver) { g_driver = Driver; }
+void SetSynthDriver(TSynthDriver* Driver) {
+  ZT_ASSERT_GUI();
+  g_driver = Driver;
+}
 
 bool DMSynth_Init() {
+  ZT_ASSERT_GUI();
   if (!g_dmusic) g_dmusic = new TDirectMusicDriver();
   return g_dmusic->Start();
 }
 
 void DMSynth_Fini() {
+  ZT_ASSERT_GUI();
   if (!g_dmusic) return;
   g_dmusic->Stop();
   delete g_dmusic;

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "core/plug_app.h"
 #include "core/synth_driver.h"
 #include "core/test_plug.h"
+#include "runtime/gui_thread.h"
+#include "vcl/forms.h"
 
 namespace {
 
@@ -28,12 +29,19 @@ std::int32_t ScaledSize(int Size, float Scale) {
 
 TModelControl::TModelControl(TComponent* AOwner, const UnicodeString& AName, const UnicodeString& AHint)
     : TControl(AOwner), FHint(AHint) {
+  ZT_ASSERT_GUI();
   SetName(AName);
 }
 
-TModelControl::~TModelControl() { PlugApp().ForgetControl(this); }
+// Freed with Free, the component library forgets the control as the hint
+// control itself; a plain delete is covered here.
+TModelControl::~TModelControl() {
+  ZT_ASSERT_GUI();
+  if (Application) Application->ControlDestroyed(this);
+}
 
 void TModelSelector::ChangeValue(std::int32_t NewValue, bool Notify) {
+  ZT_ASSERT_GUI();
   NewValue = std::clamp(NewValue, FMin, std::max(FMin, FMax));
   if (NewValue == FValue) return;
   FValue = NewValue;
@@ -41,6 +49,7 @@ void TModelSelector::ChangeValue(std::int32_t NewValue, bool Notify) {
 }
 
 void TModelSelector::ResetToDefault() {
+  ZT_ASSERT_GUI();
   if (DefaultValue == 2147483647) return;
   ChangeValue(DefaultValue, true);
 }
@@ -49,6 +58,7 @@ void TModelSelector::ResetToDefault() {
 // Editor
 
 TModelEditor::TModelEditor(TTestPlug* Plug) : TComponent(nullptr), FPlug(Plug) {
+  ZT_ASSERT_GUI();
   // What the form's definition and its create handler set up.
   for (const TSynthPort& port : SynthDriver().Ports()) FPortItems.push_back(port.Description.substr(0, 128));
   FVolWheel.FMin = 0;
@@ -73,6 +83,7 @@ TModelEditor::TModelEditor(TTestPlug* Plug) : TComponent(nullptr), FPlug(Plug) {
 }
 
 TModelControl* TModelEditor::ControlNamed(const UnicodeString& Name) const {
+  ZT_ASSERT_GUI();
   return dynamic_cast<TModelControl*>(FindComponent(Name));
 }
 
@@ -146,6 +157,7 @@ void TModelEditor::PaintToBitmap(HWND Wnd, TPlugBitmap& Bitmap) {
 // Animation timer
 
 int TModelAnimTimer::AddCallback(const TAnimCallback& Callback) {
+  ZT_ASSERT_GUI();
   if (!Callback) return 0;
   if (IsRegistered(Callback)) return 2;
   FCallbacks.push_back(Callback);
@@ -153,6 +165,7 @@ int TModelAnimTimer::AddCallback(const TAnimCallback& Callback) {
 }
 
 bool TModelAnimTimer::RemoveCallback(const TAnimCallback& Callback) {
+  ZT_ASSERT_GUI();
   auto it = std::find(FCallbacks.begin(), FCallbacks.end(), Callback);
   if (it == FCallbacks.end()) return false;
   FCallbacks.erase(it);
@@ -160,6 +173,7 @@ bool TModelAnimTimer::RemoveCallback(const TAnimCallback& Callback) {
 }
 
 bool TModelAnimTimer::RemoveCallbacksOf(const void* Object) {
+  ZT_ASSERT_GUI();
   auto before = FCallbacks.size();
   FCallbacks.erase(std::remove_if(FCallbacks.begin(), FCallbacks.end(),
                                   [&](const TAnimCallback& c) { return c.IsOf(Object); }),
@@ -168,10 +182,12 @@ bool TModelAnimTimer::RemoveCallbacksOf(const void* Object) {
 }
 
 bool TModelAnimTimer::IsRegistered(const TAnimCallback& Callback) const {
+  ZT_ASSERT_GUI();
   return std::find(FCallbacks.begin(), FCallbacks.end(), Callback) != FCallbacks.end();
 }
 
 void TModelAnimTimer::Tick(int Frames) {
+  ZT_ASSERT_GUI();
   FFramesDue = Frames;
   // Callbacks may remove themselves or others while the tick runs.
   std::vector<TAnimCallback> due = FCallbacks;
@@ -184,31 +200,42 @@ void TModelAnimTimer::Tick(int Frames) {
 // Services
 
 void TModelGui::EnsureResModule() {
+  ZT_ASSERT_GUI();
   if (FResModule) return;
   FResModule = true;
   ++FResModuleCreations;
 }
 
 bool TModelGui::AddAnimCallback(const TAnimCallback& Callback, bool RunNow) {
+  ZT_ASSERT_GUI();
   int result = FTimer.AddCallback(Callback);
   if (RunNow && result == 1) Callback();
   return result != 0;
 }
 
 UnicodeString TModelGui::HintOf(const TControl* Control) {
+  ZT_ASSERT_GUI();
   auto* c = dynamic_cast<const TModelControl*>(Control);
   return c ? c->Hint() : UnicodeString();
 }
 
 TModelGui& ModelGui() {
+  ZT_ASSERT_GUI();
   static TModelGui model;
   return model;
 }
 
 TModelEditor* ModelEditorOf(TTestPlug* Plug) {
+  ZT_ASSERT_GUI();
   return Plug ? dynamic_cast<TModelEditor*>(Plug->EditorForm()) : nullptr;
 }
 
-TPlugGui& PlugGui() { return g_gui ? *g_gui : ModelGui(); }
+TPlugGui& PlugGui() {
+  ZT_ASSERT_GUI();
+  return g_gui ? *g_gui : ModelGui();
+}
 
-void SetPlugGui(TPlugGui* Gui) { g_gui = Gui; }
+void SetPlugGui(TPlugGui* Gui) {
+  ZT_ASSERT_GUI();
+  g_gui = Gui;
+}

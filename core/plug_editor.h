@@ -138,5 +138,5 @@ class TPlugGui {
 
 // [gui] The installed services (the editor model until another is set).
 TPlugGui& PlugGui();
-// [loading thread] Installs Gui (owned by the caller; null: the model again).
+// [gui] Installs Gui (owned by the caller; null: the model again).
 void SetPlugGui(TPlugGui* Gui);

@@ -6,8 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/plug_app.h"
 #include "core/plug_strings.h"
+#include "runtime/gui_thread.h"
+#include "vcl/forms.h"
 #include "vcl/sysutils.h"
 
 TPlugHelper* PlugHelper = nullptr;
@@ -55,13 +56,20 @@ UnicodeString LongHint(const UnicodeString& Hint) {
 // ---------------------------------------------------------------------------
 // TPlugHelper
 
-TPlugHelper::~TPlugHelper() { PlugGui().RemoveAnimCallbacksOf(this); }
+TPlugHelper::~TPlugHelper() {
+  ZT_ASSERT_GUI();
+  PlugGui().RemoveAnimCallbacksOf(this);
+}
 
-HWND TPlugHelper::GetMainFormHandle() { return HostMainWindow; }
+void TPlugHelper::GetMainFormHandle(HWND& Handle) {
+  ZT_ASSERT_GUI();
+  Handle = HostMainWindow;
+}
 
 void TPlugHelper::RouteHint(TObject* Sender) {
+  ZT_ASSERT_GUI();
   if (OpenEditors.empty()) return;
-  TControl* control = PlugApp().HintControl();
+  TControl* control = Application->HintControl();
   TLumoZorbiPlug* target = nullptr;
   if (control) {
     for (auto it = OpenEditors.rbegin(); it != OpenEditors.rend(); ++it) {
@@ -72,38 +80,40 @@ void TPlugHelper::RouteHint(TObject* Sender) {
     }
   }
   if (!target) target = OpenEditors.front();
-  target->ShowHintText(LongHint(PlugApp().Hint()));
+  target->ShowHintText(LongHint(Application->Hint()));
 }
 
 void TPlugHelper::AppIdle(TObject* Sender, bool& Done) {
+  ZT_ASSERT_GUI();
   if (Instances.empty()) return;
   Instances.front()->SendHostMessage(hm::Idle, 0, 0);
 }
 
 void TPlugHelper::TrackHintControl() {
+  ZT_ASSERT_GUI();
   TPlugGui& gui = PlugGui();
   if (gui.MouseCaptured()) return;
   TControl* control = gui.ControlAtCursor();
   if (!control) return;
-  PlugApp().SetHintControl(control);
-  PlugApp().SetHint(gui.HintOf(control));
+  Application->SetHintControl(control);
+  Application->SetHint(gui.HintOf(control));
 }
 
 // ---------------------------------------------------------------------------
 // TLumoZorbiPlug
 
 TLumoZorbiPlug::TLumoZorbiPlug(INT_PTR Tag, TZorbiPlugHost* Host) {
+  ZT_ASSERT_GUI();
   FTag = Tag;
   FHost = Host;
   SendHostMessage(hm::Hello, 0, 0);
   PlugHelper->Instances.push_back(this);
-  TPlugApp& app = PlugApp();
-  app.MainFormOnTaskBar = true;
+  Application->SetMainFormOnTaskBar(true);
   PlugHelper->HostMainWindow = reinterpret_cast<HWND>(SendHostMessage(hm::MainWindow, 0, 0));
-  app.OnGetMainFormHandle = TGetHandleEvent::Bind<&TPlugHelper::GetMainFormHandle>(PlugHelper);
-  app.OnHint = TNotifyEvent::Bind<&TPlugHelper::RouteHint>(PlugHelper);
-  app.Handle = Host->WindowHandle;
-  app.IdleHintUpdate = false;  // TrackHintControl drives the hints instead
+  Application->OnGetMainFormHandle = TGetHandleEvent::Bind<&TPlugHelper::GetMainFormHandle>(PlugHelper);
+  Application->OnHint = TNotifyEvent::Bind<&TPlugHelper::RouteHint>(PlugHelper);
+  Application->SetHandle(Host->WindowHandle);
+  Application->SetIdleHintUpdate(false);  // TrackHintControl drives the hints instead
   FAudioRenderer = TAudioRenderer::Create(nullptr);
   FAudioRenderer->SetSampleRate(44100);
   ProgressHook() = ProgressOf(this);
@@ -114,6 +124,7 @@ TLumoZorbiPlug::TLumoZorbiPlug(INT_PTR Tag, TZorbiPlugHost* Host) {
 }
 
 void TLumoZorbiPlug::DestroyInstance() {
+  ZT_ASSERT_GUI();
   PlugGui().RemoveAnimCallbacksOf(this);
   std::vector<TLumoZorbiPlug*>& instances = PlugHelper->Instances;
   instances.erase(std::remove(instances.begin(), instances.end(), this), instances.end());
@@ -141,6 +152,7 @@ void TLumoZorbiPlug::DestroyInstance() {
 }
 
 INT_PTR TLumoZorbiPlug::HandleMessage(std::int32_t ID, INT_PTR Index, INT_PTR Value) {
+  ZT_ASSERT_GUI();
   switch (ID) {
     case pm::EditorShow: {
       std::vector<TLumoZorbiPlug*>& open = PlugHelper->OpenEditors;
@@ -170,16 +182,19 @@ INT_PTR TLumoZorbiPlug::HandleMessage(std::int32_t ID, INT_PTR Index, INT_PTR Va
 }
 
 std::int32_t TLumoZorbiPlug::HandleEvent(std::int32_t EventID, std::int32_t Value) {
+  ZT_ASSERT_GUI();
   if (EventID == 1) FEventValue = Value;
   return 0;
 }
 
 void TLumoZorbiPlug::ShowHintText(const UnicodeString& Text) {
+  ZT_ASSERT_GUI();
   std::string utf8 = UTF8Encode(Text);
   FHost->ShowHintText(FTag, utf8.c_str());
 }
 
 UnicodeString TLumoZorbiPlug::GetLongNameFolder() {
+  ZT_ASSERT_GUI();
   const char* name = FInfo ? FInfo->LongName : nullptr;
   UnicodeString folder = name ? UTF8ToString(name) : UnicodeString();
   folder.push_back(PathDelim);
@@ -187,6 +202,7 @@ UnicodeString TLumoZorbiPlug::GetLongNameFolder() {
 }
 
 bool TLumoZorbiPlug::EditorContains(const TControl* Control) {
+  ZT_ASSERT_GUI();
   if (!FEditorForm || !Control) return false;
   if (FEditorForm->OwnsControl(Control)) return true;
   if (FEditorHandle == 0) return false;
@@ -194,6 +210,7 @@ bool TLumoZorbiPlug::EditorContains(const TControl* Control) {
 }
 
 void TLumoZorbiPlug::SetEditorTick(bool On) {
+  ZT_ASSERT_GUI();
   if (On)
     PlugGui().AddAnimCallback(EditorTickCallback(), false);
   else
@@ -202,6 +219,7 @@ void TLumoZorbiPlug::SetEditorTick(bool On) {
 
 void TLumoZorbiPlug::FillParamMenu(IParamMenu& Items, std::int32_t ParamIndex, int KeepCount,
                                    const TNotifyEvent& OnClick) {
+  ZT_ASSERT_GUI();
   KeepCount = std::max(KeepCount, 0);
   if (KeepCount > 0 && KeepCount - 1 < Items.Count()) {
     UnicodeString caption = Items.Caption(KeepCount - 1);
@@ -217,11 +235,13 @@ void TLumoZorbiPlug::FillParamMenu(IParamMenu& Items, std::int32_t ParamIndex, i
 }
 
 void TLumoZorbiPlug::ShowValueHint(double Value, double Max) {
+  ZT_ASSERT_GUI();
   if (Max == 0) return;
   ShowHintText(PercentToStr(Value / Max));
 }
 
 void TLumoZorbiPlug::SendHostText(const UnicodeString& Text) {
+  ZT_ASSERT_GUI();
   std::string utf8 = UTF8Encode(Text);
   SendHostMessage(hm::ProgressText, 0, reinterpret_cast<INT_PTR>(utf8.c_str()));
 }
@@ -286,6 +306,7 @@ void TLumoZorbiPlug::FreeScratchBuffer() {
 }
 
 void TLumoZorbiPlug::RenderControlToBitmap(HWND Wnd, TPlugBitmap& Bitmap) {
+  ZT_ASSERT_GUI();
   // A record without pixels or room has nothing to draw into.
   if (!Bitmap.Bits || Bitmap.Width <= 0 || Bitmap.Height <= 0 || !FEditorForm) return;
   FEditorForm->PaintToBitmap(Wnd, Bitmap);
@@ -295,18 +316,23 @@ void TLumoZorbiPlug::RenderControlToBitmap(HWND Wnd, TPlugBitmap& Bitmap) {
 // Module
 
 bool ZorbiPlug_Init() {
+  ZT_ASSERT_GUI();
+  // The component library's start-up made the application object.
+  if (!Application) return false;
   FormatSettings.DecimalSeparator = u'.';
   PlugHelper = new TPlugHelper();
-  PlugApp().OnIdle = TIdleEvent::Bind<&TPlugHelper::AppIdle>(PlugHelper);
+  Application->OnIdle = TIdleEvent::Bind<&TPlugHelper::AppIdle>(PlugHelper);
   return true;
 }
 
 void ZorbiPlug_Fini() {
-  TPlugApp& app = PlugApp();
-  app.OnIdle = nullptr;
-  app.OnGetMainFormHandle = nullptr;
-  app.OnHint = nullptr;
-  app.Handle = nullptr;
+  ZT_ASSERT_GUI();
+  if (Application) {
+    Application->OnIdle = nullptr;
+    Application->OnGetMainFormHandle = nullptr;
+    Application->OnHint = nullptr;
+    Application->SetHandle(nullptr);
+  }
   delete PlugHelper;
   PlugHelper = nullptr;
 }

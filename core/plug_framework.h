@@ -67,7 +67,7 @@ class TRegisteredSideIOList {
 // The process-wide companion of the instances, created at module load.
 class TPlugHelper {
  public:
-  // [gui] Made and freed by the module (on the loading thread); the destructor removes
+  // [gui] Made and freed by the module; the destructor removes
   // every animation callback of its own.
   TPlugHelper() = default;
   ~TPlugHelper();
@@ -79,7 +79,7 @@ class TPlugHelper {
   std::vector<TLumoZorbiPlug*> OpenEditors;
 
   // [gui] The application's main-window query: the host's main window.
-  HWND GetMainFormHandle();
+  void GetMainFormHandle(HWND& Handle);
   // [gui] The application's hint event: the long part of the hint goes to
   // the instance whose editor holds the hint control (searched from the last
   // opened editor), else to the first opened editor.
@@ -205,7 +205,7 @@ class TLumoZorbiPlug : public TZorbiPlug {
   std::atomic<std::int32_t> FLongestBlock{0};
 };
 
-// [gui] The framework module (run on the loading thread): creates PlugHelper and hooks the
+// [gui] The framework module: creates PlugHelper and hooks the
 // application's idle event; finalization unhooks the application and frees
 // PlugHelper.
 bool ZorbiPlug_Init();

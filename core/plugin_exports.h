@@ -5,14 +5,14 @@
 #include "win/types.h"
 
 extern "C" {
-// [loading thread] Runs every module's initialization at DLL_PROCESS_ATTACH
+// [gui] Runs every module's initialization at DLL_PROCESS_ATTACH
 // (FALSE when one fails) and the finalizations in reverse at DLL_PROCESS_DETACH.
 BOOL DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved);
 // [gui] Creates one plug-in instance for the host; null when it cannot be made.
 void* CreatePlugInstance(void* Host, INT_PTR Tag);
 }
 
-// [loading thread] The module steps of the whole plug-in, subsystem by
+// [gui] The module steps of the whole plug-in, subsystem by
 // subsystem; false (with everything undone) when a step fails.
 bool InitializePluginModules();
 void FinalizePluginModules();

@@ -83,10 +83,10 @@ class TSynthDriver {
 
 // [any] The installed driver (the DirectMusic driver until another is set).
 TSynthDriver& SynthDriver();
-// [gui] Installs Driver (on the loading thread) (owned by the caller; null: DirectMusic again).
+// [gui] Installs Driver (owned by the caller; null: DirectMusic again).
 void SetSynthDriver(TSynthDriver* Driver);
 
-// [gui] The synthesizer module (run on the loading thread): sets the default rate (44100),
+// [gui] The synthesizer module: sets the default rate (44100),
 // initializes COM on the loading thread, creates DirectMusic and lists the
 // usable ports; finalization releases DirectMusic and COM.
 bool DMSynth_Init();

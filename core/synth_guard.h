@@ -60,13 +60,14 @@ class TRecordExchange {
 
   // [any] One attempt; not Held() when the owner is flipping at this instant.
   TReadGuard TryRead() {
-    unsigned e = FEpoch.load();
-    FReaders[e].fetch_add(1);
-    if (FEpoch.load() != e) {
-      FReaders[e].fetch_sub(1);
+    const unsigned epoch = FEpoch.load();
+    std::atomic<int>& readers = ReadersOf(epoch);
+    readers.fetch_add(1);
+    if (FEpoch.load() != epoch) {
+      readers.fetch_sub(1);
       return {};
     }
-    return TReadGuard(&FReaders[e], FRecord.load());
+    return TReadGuard(&readers, FRecord.load());
   }
 
   // [any] Tries until it holds; it never waits on the owner's work, only
@@ -79,21 +80,22 @@ class TRecordExchange {
     }
   }
 
-  // [owner] Publishes Next and returns the previous record once no reader can
+  // [gui] Publishes Next and returns the previous record once no reader can
   // still be using it; the caller frees it.
   T* Exchange(T* Next) {
     T* old = FRecord.exchange(Next);
-    unsigned e = FEpoch.load();
-    FEpoch.store(e ^ 1u);
-    while (FReaders[e].load() != 0) std::this_thread::yield();
+    const unsigned epoch = FEpoch.load();
+    FEpoch.store(epoch ^ 1u);
+    while (ReadersOf(epoch).load() != 0) std::this_thread::yield();
     return old;
   }
 
-  // [owner] The current record, without a hold (only the owner replaces it).
-  // [any] as a snapshot of whether one is open.
+  // [gui] The current record, without a hold (only the owner replaces it);
+  // on another thread only a snapshot of whether one is open.
   T* Current() const { return FRecord.load(); }
 
  private:
+  std::atomic<int>& ReadersOf(unsigned Epoch) { return FReaders[Epoch]; }
   std::atomic<T*> FRecord{nullptr};
   std::atomic<unsigned> FEpoch{0};
   std::atomic<int> FReaders[2] = {0, 0};

@@ -102,8 +102,8 @@ class TEventQueue {
       FHead = next;
       FRead = 0;
       done->NextFree = FRetired.load(std::memory_order_relaxed);
-      while (!FRetired.compare_exchange_weak(done->NextFree, done, std::memory_order_release,
-                                             std::memory_order_relaxed)) {
+      while (
+          !FRetired.compare_exchange_weak(done->NextFree, done, std::memory_order_release, std::memory_order_relaxed)) {
       }
     }
   }

@@ -78,6 +78,7 @@ class CDirectMusicSynthSink final : public IDirectMusicSynthSink {
   // [gui] A sink for Renderer with one reference (the caller's).
   explicit CDirectMusicSynthSink(TSynthRenderer* Renderer) : FRenderer(Renderer) {}
 
+  // [any] IUnknown: the sink interface only; reference counting is atomic.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;

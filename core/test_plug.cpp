@@ -13,6 +13,7 @@
 #include "com/stream.h"
 #include "runtime/audio_renderer.h"
 #include "runtime/dsp_ipp.h"
+#include "runtime/gui_thread.h"
 #include "runtime/win_tools.h"
 #include "vcl/sysutils.h"
 #include "win/kernel.h"
@@ -31,9 +32,6 @@ constexpr std::size_t kMaxHostPath = 32768;
 // second, at least 8192 frames (hosts seldom ask for longer blocks).
 std::int32_t GenerousBlock(std::int32_t Rate) { return std::max<std::int32_t>(8192, Rate / 5); }
 
-// Debug builds check that a GUI operation runs on the thread that made the instance.
-#define ZT_ASSERT_GUI() assert(OnGuiThread())
-
 // The nearest integer to x - 0.4999999701976776, ties to even, in double.
 std::int32_t RoundDown(double x) { return static_cast<std::int32_t>(std::nearbyint(x - 0.4999999701976776)); }
 
@@ -47,6 +45,7 @@ UnicodeString LongHint(const UnicodeString& Hint) {
 // Creation and destruction
 
 TTestPlug* TTestPlug::Create(TZorbiPlugHost* Host, INT_PTR Tag) {
+  ZT_ASSERT_GUI();
   if (!Host || !PlugHelper) return nullptr;
   PlugGui().EnsureResModule();
   return new TTestPlug(Tag, Host);
@@ -74,6 +73,7 @@ TTestPlug::TTestPlug(INT_PTR Tag, TZorbiPlugHost* Host) : TLumoZorbiPlug(Tag, Ho
 }
 
 void TTestPlug::DestroyInstance() {
+  ZT_ASSERT_GUI();
   PlugGui().RemoveAnimCallbacksOf(this);
   CloseSynthPort();
   if (std::uint64_t dropped = DroppedEvents()) {
@@ -200,6 +200,7 @@ void TTestPlug::LoadBank() {
 }
 
 void TTestPlug::SelectChannelPatch(int Channel, bool SendEvents) {
+  ZT_ASSERT_GUI();
   if (Channel < 0 || Channel >= 16) return;
   if (OnGuiThread()) {
     // Only the GUI thread exchanges the record, so it may use it unlocked.
@@ -273,6 +274,7 @@ void TTestPlug::ShowPatchLabel(int Channel, std::int32_t Code) {
 }
 
 void TTestPlug::SelectAllChannelPatches() {
+  ZT_ASSERT_GUI();
   for (int i = 0; i < 16; ++i) SelectChannelPatch(i, true);
 }
 
@@ -427,6 +429,7 @@ std::int32_t TTestPlug::ApplyParameter(std::int32_t Index, std::int32_t Value, s
 }
 
 void TTestPlug::QueryName(std::int32_t Section, std::int32_t Index, std::int32_t Value, char* Name) {
+  ZT_ASSERT_GUI();
   if (Section != 0 || Index < 0 || Index >= FInfo->NumParams || !Name) return;
   IParamControl* control = FEditorForm ? FEditorForm->ParamControl(Index) : nullptr;
   std::string text = UTF8Encode(control ? LongHint(control->Hint()) : UnicodeString());
@@ -496,6 +499,12 @@ void TTestPlug::LoadState(IStream* Stream) {
 // ---------------------------------------------------------------------------
 // Module
 
-bool TestPlug_Init() { return true; }
+bool TestPlug_Init() {
+  ZT_ASSERT_GUI();
+  return true;
+}
 
-void TestPlug_Fini() { PlugGui().FreeResModule(); }
+void TestPlug_Fini() {
+  ZT_ASSERT_GUI();
+  PlugGui().FreeResModule();
+}

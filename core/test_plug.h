@@ -180,7 +180,7 @@ class TTestPlug final : public TLumoZorbiPlug {
   std::atomic<bool> FDropWarned{false};
 };
 
-// [gui] The instrument's module steps (run on the loading thread): the framework, then the
+// [gui] The instrument's module steps: the framework, then the
 // synthesizer; the finalization frees the shared resource module.
 bool TestPlug_Init();
 void TestPlug_Fini();

@@ -20,7 +20,8 @@ namespace {
 const std::string& InputPath() {
   static const std::string* path = [] {
     const char* dir = std::getenv("TMPDIR");
-    auto* p = new std::string(std::string(dir && *dir ? dir : "/tmp") + "/zt-sf2-fuzz-" + std::to_string(::getpid()) + ".sf2");
+    auto* p = new std::string(std::string(dir && *dir ? dir : "/tmp") + "/zt-sf2-fuzz-" + std::to_string(::getpid()) +
+                              ".sf2");
     std::atexit([] { std::remove(InputPath().c_str()); });
     return p;
   }();

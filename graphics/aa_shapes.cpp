@@ -242,13 +242,13 @@ void TDIB::FillCircleAA(float CX, float CY, float Inner, float Radius, TPixelARG
 }
 
 void TDIB::FillCircleLCD(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity) {
-  SetBlendMode(3);
+  SetBlendMode(DIBBlend_Channel);
   for (int ch = 0; ch < 3; ++ch) {
     Channel = static_cast<std::uint32_t>(ch);
     FillCircleAA(static_cast<float>(CX - 0.3333333333333333 + ch * 0.3333333333333333), CY, Inner, Radius, Color,
                  Opacity);
   }
-  SetBlendMode(0);
+  SetBlendMode(DIBBlend_Normal);
 }
 
 void TDIB::DrawArcAA(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity, int Periods,
@@ -268,7 +268,7 @@ void TDIB::DrawArcAA(float CX, float CY, float Inner, float Radius, TPixelARGB C
   const float r = std::max(Inner - 1, kTiny);
   const float R2 = Radius * Radius, r2 = r * r;
   const bool large = Radius >= 256;
-  const bool addGrey = BlendMode == 1 && BitCount == 32 && IsGrey(Color);
+  const bool addGrey = BlendMode == DIBBlend_Add && BitCount == 32 && IsGrey(Color);
   const int cols = b.right - b.left;
   TWork dx(cols), dy(cols), a(cols), d(cols), t(cols);
   std::vector<std::int32_t> alpha(dx.V.size());
@@ -400,7 +400,7 @@ void TDIB::DrawGlowEllipse(float CX, float CY, float RX, float Aspect, TPixelARG
   if (!RoundBounds(*this, CX, CY, RX + 0.5f, RY + 0.5f, b)) return;
   const bool linear = Spread == 0;
   const float B = linear ? 0 : std::log(Spread + 1);
-  const bool addGrey = BlendMode == 1 && BitCount == 32 && IsGrey(Color);
+  const bool addGrey = BlendMode == DIBBlend_Add && BitCount == 32 && IsGrey(Color);
   const float grey = static_cast<float>(Color & 0xFF);
   const int cols = b.right - b.left;
   TWork d(cols), f(cols);
@@ -558,13 +558,13 @@ void TDIB::FillRoundRect(const RECT& Rect, int Radius, TPixelARGB Color, int Alp
   const bool round[4] = {RoundTL, RoundTR, RoundBL, RoundBR};
   const RECT saved = ClipRect;
   for (int k = 0; k < 4; ++k) {
-    if (IntersectClipRect(c[k].Square, 0)) {
+    if (IntersectClipRect(c[k].Square, DIBClip_Surface)) {
       if (round[k])
         FillCircleAA(c[k].CX, c[k].CY, 0, static_cast<float>(r + 1), Color, static_cast<float>(Alpha) / 256.0f);
       else
         FillRectAlpha(c[k].Square, Color, Alpha);
     }
-    SetClipRect(saved, 0);
+    SetClipRect(saved, DIBClip_Surface);
   }
 }
 
@@ -588,7 +588,7 @@ void TDIB::FillRoundRectGradient(const RECT& Rect, int Radius, TPixelARGB Color1
   const bool round[4] = {RoundTL, RoundTR, RoundBL, RoundBR};
   const RECT saved = ClipRect;
   for (int k = 0; k < 4; ++k) {
-    if (IntersectClipRect(c[k].Square, 0)) {
+    if (IntersectClipRect(c[k].Square, DIBClip_Surface)) {
       if (round[k]) {
         FillCircleAA(c[k].CX, c[k].CY, 0, static_cast<float>(r + 1), k < 2 ? top : bottom,
                      static_cast<float>(Alpha) / 256.0f);
@@ -598,7 +598,7 @@ void TDIB::FillRoundRectGradient(const RECT& Rect, int Radius, TPixelARGB Color1
                          0);
       }
     }
-    SetClipRect(saved, 0);
+    SetClipRect(saved, DIBClip_Surface);
   }
 }
 
@@ -631,7 +631,7 @@ void TDIB::FrameRoundRect(const RECT& Rect, int Radius, int Width, TPixelARGB Co
   const bool round[4] = {RoundTL, RoundTR, RoundBL, RoundBR};
   const RECT saved = ClipRect;
   for (int k = 0; k < 4; ++k) {
-    if (IntersectClipRect(c[k].Square, 0)) {
+    if (IntersectClipRect(c[k].Square, DIBClip_Surface)) {
       if (round[k]) {
         FillCircleAA(c[k].CX, c[k].CY, static_cast<float>(r + 1 - Width), static_cast<float>(r + 1), Color,
                      static_cast<float>(Alpha) / 256.0f);
@@ -646,6 +646,6 @@ void TDIB::FrameRoundRect(const RECT& Rect, int Radius, int Width, TPixelARGB Co
                       Color, Alpha);
       }
     }
-    SetClipRect(saved, 0);
+    SetClipRect(saved, DIBClip_Surface);
   }
 }

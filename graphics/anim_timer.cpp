@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "controls/gui_settings.h"
+#include "graphics/gui_settings.h"
+#include "graphics/quick_font.h"
 #include "runtime/quick_timers.h"
 #include "runtime/smoothing.h"
-#include "graphics/quick_font.h"
 
 std::int32_t AnimFrameInterval = glyvane::kDefaultFrameIntervalMs;
 float SmoothingCoefficient = 1.0f;

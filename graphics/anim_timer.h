@@ -24,7 +24,7 @@ using TAnimEvent = TEvent<void()>;
 extern std::int32_t AnimFrameInterval;
 extern float SmoothingCoefficient;
 
-// [loading thread, test] Where AcquireAnimTimer gets the timer from (tests
+// [gui] Where AcquireAnimTimer gets the timer from (tests
 // hand over a fake). Null, and after ReleaseAnimTimer: the export bound by
 // the font library's binding, loading the library when needed.
 void SetAcquireSharedAnimTimer(glyvane::TAcquireSharedAnimTimer Proc);
@@ -47,11 +47,11 @@ bool RemoveAnimCallbacksOf(const void* Object);
 // recomputes SmoothingCoefficient from the "Smoothing factor" setting.
 void SetAnimFrameInterval(std::int32_t Milliseconds);
 
-// [gui, inside a callback] The tick in progress: whole frames and milliseconds
+// [gui] Inside a callback, the tick in progress: whole frames and milliseconds
 // it stands for (0 without a timer).
 std::int32_t AnimFramesDue();
 std::int32_t AnimElapsedMs();
-// [gui, inside a callback] The factor by which a remaining distance shrinks in
+// [gui] Inside a callback, the factor by which a remaining distance shrinks in
 // this tick so that 1 % remains after TimeConstantMs; 0 for a time constant
 // not above 0.
 double AnimDecayFactor(double TimeConstantMs);
@@ -59,7 +59,7 @@ double AnimDecayFactor(double TimeConstantMs);
 // [gui] Shuts an acquired timer down and forgets it.
 void ReleaseAnimTimer();
 
-// [loading thread] Module steps of AnimTimer: Init sets the frame interval
+// [gui] Module steps of AnimTimer: Init sets the frame interval
 // from the display's frame period; Fini releases the timer.
 bool AnimTimer_Init();
 void AnimTimer_Fini();

@@ -207,8 +207,7 @@ HCURSOR RenderCursorGlyph(char16_t Glyph, int Index, TWinColor Color, TQuickFont
   Draw(X0, Y0, kOutlineFlags, 0xFF000000u, 256);
   Font->SetWeight(0);
   Font->SetFilter(glyvane::QFF_Sharper);
-  // The body colour as a pixel: red and blue exchanged, opaque.
-  Draw(X0, Y0, kBodyFlags, 0xFF000000u | ((Color & 0xFF) << 16) | (Color & 0xFF00) | ((Color >> 16) & 0xFF), 256);
+  Draw(X0, Y0, kBodyFlags, WinColorToPixel(Color), 256);
   Square->UnpremultiplyRect(RECT{0, 0, Side, Side});
   HCURSOR Cursor = InstallGlyphCursor(Square, Side, Side, POINT{X0, Y0 + 1});
   ReleaseScratchDIB(Square);

@@ -84,7 +84,7 @@ void SetCursorFontFile(const UnicodeString& Path);
 // [test] Forgets the cursor size, so the next render computes it again.
 void ResetCursorSize();
 
-// [loading thread] Module steps: Init builds the cursors once; Fini removes
+// [gui] Module steps: Init builds the cursors once; Fini removes
 // them when they were built and frees the cursor font.
 bool QuickCursors_Init();
 void QuickCursors_Fini();

@@ -415,9 +415,15 @@ void TDIB::Assign(const TDIB* Source) {
   Changed();
 }
 
-void TDIB::Draw(HDC DC, const RECT& Rect) const {
+void TDIB::Draw(HDC DC, const RECT& Rect) {
   if (GetEmpty()) return;
   const int w = Rect.right - Rect.left, h = Rect.bottom - Rect.top;
+  // An indexed image draws through its own palette.
+  HPALETTE oldPalette = nullptr;
+  if (HPALETTE palette = GetPalette()) {
+    oldPalette = SelectPalette(DC, palette, FALSE);
+    RealizePalette(DC);
+  }
   const int oldMode = SetStretchBltMode(DC, COLORONCOLOR);
   GdiFlush();
   if (Image->MemoryOnly)
@@ -426,6 +432,7 @@ void TDIB::Draw(HDC DC, const RECT& Rect) const {
   else
     StretchBlt(DC, Rect.left, Rect.top, w, h, Image->DC, 0, 0, w, h, SRCCOPY);
   SetStretchBltMode(DC, oldMode);
+  if (oldPalette) SelectPalette(DC, oldPalette, TRUE);
 }
 
 void TDIB::AssignTo(TPersistent* Dest) const {
@@ -462,13 +469,19 @@ void TDIB::OffsetOrigin(int DX, int DY, int Flags) {
   ClipRect.right -= DX;
   ClipRect.top -= DY;
   ClipRect.bottom -= DY;
-  if (Flags & 1) ResetRendererTransform();
+  if (Flags & DIBClip_Renderer) ResetRendererTransform();
 }
 
 void TDIB::SetClipRect(const RECT& Rect, int Flags) {
-  ClipRect = Rect;
-  if ((Flags & 1) && Renderer)
-    Renderer->SetClipBox(Rect.left + OriginX, Rect.top + OriginY, Rect.right + OriginX, Rect.bottom + OriginY);
+  // Every pixel operation trusts the clip: it never reaches past the buffer.
+  // Each edge is held inside it, so a rectangle inside the buffer is kept as
+  // given (empty and unnormalised ones too).
+  const RECT b = BufferRect(this);
+  ClipRect = RECT{std::clamp(Rect.left, b.left, b.right), std::clamp(Rect.top, b.top, b.bottom),
+                  std::clamp(Rect.right, b.left, b.right), std::clamp(Rect.bottom, b.top, b.bottom)};
+  if ((Flags & DIBClip_Renderer) && Renderer)
+    Renderer->SetClipBox(ClipRect.left + OriginX, ClipRect.top + OriginY, ClipRect.right + OriginX,
+                         ClipRect.bottom + OriginY);
 }
 
 bool TDIB::IntersectClipRect(const RECT& Rect, int Flags) {
@@ -485,7 +498,7 @@ bool TDIB::SetClipToIntersection(const RECT& R1, const RECT& R2, int Flags) {
   return any;
 }
 
-void TDIB::ResetClip() { SetClipRect(BufferRect(this), 3); }
+void TDIB::ResetClip() { SetClipRect(BufferRect(this), DIBClip_Renderer); }
 
 bool TDIB::ClipToRect(RECT& Rect) const {
   RECT r;
@@ -536,7 +549,7 @@ IVectorRenderer* TDIB::GetRenderer() {
   const double truePPI = DIBTruePPI * 2.0 / 3.0;
   if (truePPI > 96) Renderer->SetDetailScale(192.0 / truePPI);
   AttachRenderer();
-  SetClipRect(ClipRect, 1);
+  SetClipRect(ClipRect, DIBClip_Renderer);
   ResetRendererTransform();
   return Renderer;
 }
@@ -643,22 +656,22 @@ void TDIB::BlendChannelPixel(int X, int Y, TPixelARGB C, int A) {
 
 void TDIB::SetBlendMode(int Mode) {
   // An unknown mode is stored as normal, so that pixel writes and fills agree.
-  BlendMode = static_cast<std::uint8_t>(Mode >= 1 && Mode <= 3 ? Mode : 0);
+  BlendMode = static_cast<std::uint8_t>(Mode >= DIBBlend_Add && Mode <= DIBBlend_Channel ? Mode : DIBBlend_Normal);
   const bool b24 = BitCount == 24;
   using G = TEvent<TPixelARGB(int, int)>;
   using S = TEvent<void(int, int, TPixelARGB)>;
   using B = TEvent<void(int, int, TPixelARGB, int)>;
   GetPixel = b24 ? G::Bind<&TDIB::GetPixel24>(this) : G::Bind<&TDIB::GetPixel32>(this);
   switch (BlendMode) {
-    case 1:
+    case DIBBlend_Add:
       SetPixel = b24 ? S::Bind<&TDIB::AddPixel24>(this) : S::Bind<&TDIB::AddPixel32>(this);
       BlendPixel = b24 ? B::Bind<&TDIB::BlendAddPixel24>(this) : B::Bind<&TDIB::BlendAddPixel32>(this);
       break;
-    case 2:
+    case DIBBlend_Subtract:
       SetPixel = b24 ? S::Bind<&TDIB::SubPixel24>(this) : S::Bind<&TDIB::SubPixel32>(this);
       BlendPixel = b24 ? B::Bind<&TDIB::BlendSubPixel24>(this) : B::Bind<&TDIB::BlendSubPixel32>(this);
       break;
-    case 3:
+    case DIBBlend_Channel:
       SetPixel = S::Bind<&TDIB::SetChannelPixel>(this);
       BlendPixel = B::Bind<&TDIB::BlendChannelPixel>(this);
       break;
@@ -684,7 +697,7 @@ void TDIB::FillRectAlpha(RECT Rect, TPixelARGB Color, int Alpha) {
   const int ch = static_cast<int>(Channel);
   if (BitCount == 24) {
     switch (BlendMode) {
-      case 0:
+      case DIBBlend_Normal:
         if (Alpha >= 256) {
           const Ipp8u v[3] = {static_cast<Ipp8u>(ByteOf(Color, 0)), static_cast<Ipp8u>(ByteOf(Color, 1)),
                               static_cast<Ipp8u>(ByteOf(Color, 2))};
@@ -694,18 +707,18 @@ void TDIB::FillRectAlpha(RECT Rect, TPixelARGB Color, int Alpha) {
           for (int y = 0; y < h; ++y) BlendRow24(first + y * Stride, first + y * Stride, w, cw, wt);
         }
         break;
-      case 1:
-      case 2: {
+      case DIBBlend_Add:
+      case DIBBlend_Subtract: {
         const TPixelARGB s = ScaleColorAlpha(Color, std::min(Alpha, 32767));
         const Ipp8u v[3] = {static_cast<Ipp8u>(ByteOf(s, 0)), static_cast<Ipp8u>(ByteOf(s, 1)),
                             static_cast<Ipp8u>(ByteOf(s, 2))};
-        if (BlendMode == 1)
+        if (BlendMode == DIBBlend_Add)
           ippiAddC_8u_C3IRSfs(v, first, step, Roi(w, h), 0);
         else
           ippiSubC_8u_C3IRSfs(v, first, step, Roi(w, h), 0);
         break;
       }
-      case 3: {
+      case DIBBlend_Channel: {
         if (ch > 2) break;
         const int a = std::min(Alpha, 256);
         const TColorWords cw = WithLane(0, ch, (ByteOf(Color, ch) * a) >> 8);
@@ -719,7 +732,7 @@ void TDIB::FillRectAlpha(RECT Rect, TPixelARGB Color, int Alpha) {
   if (BitCount != 32) return;
   auto row = [&](int y) { return reinterpret_cast<TPixelARGB*>(first + y * Stride); };
   switch (BlendMode) {
-    case 0:
+    case DIBBlend_Normal:
       if (Alpha >= 256) {
         if (w == 1)
           FillColumn32(row(0), Color, h, Stride);
@@ -730,18 +743,18 @@ void TDIB::FillRectAlpha(RECT Rect, TPixelARGB Color, int Alpha) {
         for (int y = 0; y < h; ++y) BlendRow32(row(y), row(y), w, add, mul);
       }
       break;
-    case 1:
-    case 2: {
+    case DIBBlend_Add:
+    case DIBBlend_Subtract: {
       const TPixelARGB s = ScaleColorAlpha(Color, std::min(Alpha, 32767));
       const Ipp8u v[4] = {static_cast<Ipp8u>(ByteOf(s, 0)), static_cast<Ipp8u>(ByteOf(s, 1)),
                           static_cast<Ipp8u>(ByteOf(s, 2)), static_cast<Ipp8u>(ByteOf(s, 3))};
-      if (BlendMode == 1)
+      if (BlendMode == DIBBlend_Add)
         ippiAddC_8u_C4IRSfs(v, first, step, Roi(w, h), 0);
       else
         ippiSubC_8u_C4IRSfs(v, first, step, Roi(w, h), 0);
       break;
     }
-    case 3: {
+    case DIBBlend_Channel: {
       if (ch > 3) break;
       const int a = std::min(Alpha, 256);
       const TColorWords add = WithLane(0, ch, ByteOf(Color, ch) * a);
@@ -753,7 +766,7 @@ void TDIB::FillRectAlpha(RECT Rect, TPixelARGB Color, int Alpha) {
 }
 
 void TDIB::GradientRow(const RECT& Rect, const float Color[4], int Alpha, float Scale) {
-  if (BitCount != 32 || BlendMode == 3) return;
+  if (BitCount != 32 || BlendMode == DIBBlend_Channel) return;
   const int w = Rect.right - Rect.left;
   if (w <= 0) return;
   // Computed in double: in single precision 255 - 0.49999997 becomes 254.5,
@@ -771,7 +784,7 @@ void TDIB::GradientRow(const RECT& Rect, const float Color[4], int Alpha, float 
   }
   auto* row = reinterpret_cast<TPixelARGB*>(PixelAddr(Rect.left, Rect.top));
   switch (BlendMode) {
-    case 0:
+    case DIBBlend_Normal:
       if (Alpha >= 256) {
         FillPatternRow32(pattern, row, w);
       } else {
@@ -779,10 +792,10 @@ void TDIB::GradientRow(const RECT& Rect, const float Color[4], int Alpha, float 
         AddPatternRow32(row, row, w, pattern);
       }
       break;
-    case 1:
+    case DIBBlend_Add:
       AddPatternRow32(row, row, w, pattern);
       break;
-    case 2:
+    case DIBBlend_Subtract:
       SubPatternRow32(row, row, w, pattern);
       break;
   }
@@ -813,8 +826,25 @@ void TDIB::CopyRectTo(TDIB* Dest, int X, int Y, RECT SrcRect) const {
   if (BitCount == 32 && Dest->BitCount == 32) {
     ippiCopy_8u_C4R(src, ss, dst, ds, Roi(w, h));
   } else if (BitCount == 24 && Dest->BitCount == 32) {
-    ippiCopy_8u_C3AC4R(src, ss, dst, ds, Roi(w, h));
-    Dest->SetOpaque(RECT{X, Y, X + w, Y + h});
+    // The colour bytes, then the alpha bytes opaque (SetOpaque over the
+    // target), in strips of rows small enough that the second pass finds
+    // them in the first-level cache. Rows that follow each other without a
+    // gap take one pass for the strip.
+    const int strip = std::max(1, 16384 / (4 * w));
+    const bool contiguous = Dest->Stride == 4 * static_cast<std::int64_t>(w);
+    for (int r = 0; r < h; r += strip) {
+      const int n = std::min(strip, h - r);
+      std::uint8_t* rows = dst + static_cast<std::ptrdiff_t>(r) * Dest->Stride;
+      ippiCopy_8u_C3AC4R(src + static_cast<std::ptrdiff_t>(r) * Stride, ss, rows, ds, Roi(w, n));
+      if (contiguous) {
+        ippsOrC_32u_I(0xFF000000u, reinterpret_cast<Ipp32u*>(rows), w * n);
+      } else {
+        for (int k = 0; k < n; ++k) {
+          auto* row = reinterpret_cast<Ipp32u*>(rows + static_cast<std::ptrdiff_t>(k) * Dest->Stride);
+          ippsOrC_32u_I(0xFF000000u, row, w);
+        }
+      }
+    }
   } else if (BitCount == 32 && Dest->BitCount == 24) {
     ippiCopy_8u_AC4C3R(src, ss, dst, ds, Roi(w, h));
   } else if (BitCount == 24 && Dest->BitCount == 24) {

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ostrakit/vector_renderer.h"
 #include "runtime/helpers.h"
@@ -44,11 +45,9 @@ class EInvalidGraphic : public Exception {
 };
 
 class TDIB;
-// ---- Text and anti-aliased shapes (engineer G3: quick_font.cpp, aa_shapes.cpp)
-class TQuickFont;
+class TQuickFont;  // graphics/quick_font.h
 struct TQFBox;
-// ---- end G3
-struct IStream;  // platform/com/stream.h (image files block)
+struct IStream;  // com/stream.h
 
 // The platform canvas of a surface: its image's device context, for drawing
 // through GDI. Before drawing, a caller calls Changing(), which makes the
@@ -111,7 +110,7 @@ class TDIBSharedImage {
   void NewImage(int Width, int Height, int BitCount, const TDIBPixelFormat& Format, const RGBQUAD* Colors,
                 bool MemoryOnly, bool RLE);
 
-  // ==== Image files and pixel reuse (graphics/dib_files.cpp, graphics/dibmp.cpp)
+  // Image files and pixel reuse (dib_files.cpp, dibmp.cpp).
   // [gui] Reads a BITMAPINFO and its pixels (see TDIB::ReadData) into a new
   // image; nullptr when the stream is at its end. Throws
   // EInvalidGraphic("DIB is invalid") for bad data; nothing is left behind.
@@ -127,7 +126,6 @@ class TDIBSharedImage {
   HPALETTE ManagedPalette = nullptr;
   // [gui] Gives ManagedPalette back to the palette manager.
   void ReleaseManagedPalette();
-  // ==== end of image files block
 
   // [gui] Reference counting; the last Release frees the image.
   void Reference() { ++FRefCount; }
@@ -146,6 +144,16 @@ class TDIBSharedImage {
 // surfaces; freed when the module finalizes).
 TDIBSharedImage* EmptyDIBImage();
 
+// Blend modes of a surface (TDIB::BlendMode, chosen by SetBlendMode).
+constexpr int DIBBlend_Normal = 0;    // SetPixel writes, BlendPixel mixes
+constexpr int DIBBlend_Add = 1;       // added, saturated at 255
+constexpr int DIBBlend_Subtract = 2;  // subtracted, saturated at 0
+constexpr int DIBBlend_Channel = 3;   // only byte Channel of each pixel
+
+// Flags of OffsetOrigin and the clip operations (other bits are ignored).
+constexpr int DIBClip_Surface = 0;   // the surface's own origin or clip alone
+constexpr int DIBClip_Renderer = 1;  // the vector renderer follows as well
+
 class TDIB : public TPersistent {
  public:
   // ---- State (painters of other modules read these directly)
@@ -160,8 +168,8 @@ class TDIB : public TPersistent {
   const TDIBPixelFormat* ImagePixelFormat = nullptr;
   TDIBPixelFormat PixelFormat;  // format of the next image SetSize makes
   int PPI = 96;
-  std::uint8_t BlendMode = 0;
-  std::uint32_t Channel = 0;  // byte 0..3 of blend mode 3
+  std::uint8_t BlendMode = DIBBlend_Normal;
+  std::uint32_t Channel = 0;  // byte 0..3 of DIBBlend_Channel
   bool PremultiplyOnLoad = false;
   std::uint8_t PatternX = 0, PatternY = 0;
   RECT ClipRect{0, 0, 0, 0};
@@ -232,8 +240,9 @@ class TDIB : public TPersistent {
   // [gui] Shares Source's image (nil empties; itself changes nothing); PPI
   // copied; fires OnChange.
   void Assign(const TDIB* Source);
-  // [gui] Copies the image's top-left area of Rect's size to Rect of DC, 1:1.
-  void Draw(HDC DC, const RECT& Rect) const;
+  // [gui] Copies the image's top-left area of Rect's size to Rect of DC, 1:1;
+  // an indexed image's palette is selected and realised on DC for the copy.
+  void Draw(HDC DC, const RECT& Rect);
   // [gui] Gives this surface to Dest: another surface shares its image (see
   // Assign); any other destination raises EConvertError.
   void AssignTo(TPersistent* Dest) const;
@@ -338,7 +347,10 @@ class TDIB : public TPersistent {
   // with the fill paint.
   void DrawRingVector(double CX, double CY, double Radius, double RingWidth);
 
-  // ---- Origin and clip (Flags bit 0: also tell the renderer)
+  // ---- Origin and clip (Flags: DIBClip_Surface or DIBClip_Renderer)
+  // The clip always lies inside the buffer: each edge of a rectangle given to
+  // the setters below is held to the buffer (the origin moves it with the
+  // pixels it covers).
   // [gui]
   void OffsetOrigin(int DX, int DY, int Flags);
   void SetClipRect(const RECT& Rect, int Flags);
@@ -375,8 +387,8 @@ class TDIB : public TPersistent {
   void RendererRotateAt(double X, double Y, double Angle, double DX, double DY);
 
   // ---- Blend mode and pixels
-  // [gui] 0 normal, 1 add, 2 subtract, 3 one channel (Channel); other values
-  // are stored as 0.
+  // [gui] One of the DIBBlend_ modes (DIBBlend_Channel writes byte Channel);
+  // other values are stored as DIBBlend_Normal.
   void SetBlendMode(int Mode);
   // [gui] SetPixel when (X, Y) lies inside the clip.
   void SetPixelClipped(int X, int Y, TPixelARGB Color);
@@ -384,7 +396,7 @@ class TDIB : public TPersistent {
   // in the blend mode.
   void FillRectAlpha(RECT Rect, TPixelARGB Color, int Alpha);
   // [gui] One dithered gradient row: Rect's top row from Rect.Left to
-  // Rect.Right (clipped by the caller), channel values Color[k] x Alpha/256.
+  // Rect.Right (clipped by the caller), channel values Color[K] x Alpha/256.
   void GradientRow(const RECT& Rect, const float Color[4], int Alpha, float Scale);
   // [gui] Sets the alpha byte of every clipped pixel of Rect (32 bits).
   void SetOpaque(RECT Rect);
@@ -404,7 +416,7 @@ class TDIB : public TPersistent {
   // 1..255 premultiplied source-over at that alpha, 256 and more opaque over.
   void DrawAlphaTo(TDIB* Dest, int X, int Y, RECT SrcRect, int Alpha) const;
 
-  // ==== Streams, files, clipboard, palettes and depth (graphics/dib_files.cpp)
+  // ---- Streams, files, clipboard, palettes and depth (dib_files.cpp)
   // The stream format is a BITMAPINFO and the pixels; files are BMP (a
   // 14-byte header before it), PNG and, for reading, uncompressed TGA. Every
   // reader checks every length and bound: bad data raises EInvalidGraphic
@@ -419,6 +431,10 @@ class TDIB : public TPersistent {
   void LoadFromStream(struct IStream* Stream);
   // [gui] The 14-byte header, then WriteData; nothing when empty.
   void SaveToStream(struct IStream* Stream) const;
+  // [gui] The binary form property "DIB" (glyph strips and wallpapers in
+  // form definitions): a BMP file's bytes, read with LoadFromStream; nothing
+  // for no bytes. The surface never writes it.
+  void ReadDIBProperty(const std::vector<std::uint8_t>& Data);
   // [gui] By the extension: .BMP and .DIB, .PNG, .TGA; other extensions
   // raise EInvalidGraphic. File errors raise EInOutError.
   void LoadFromFile(const UnicodeString& FileName);
@@ -441,6 +457,12 @@ class TDIB : public TPersistent {
   // [gui] The clipboard's CF_DIB, else its bitmap; the clipboard is opened
   // and closed around it.
   void AssignFromClipboard();
+  // [gui] Puts the picture on the clipboard as a platform bitmap (CF_BITMAP:
+  // a DIB section of the surface's size, depth and colours) in place of what
+  // it held; an empty surface only empties it. Throws Exception when the
+  // clipboard cannot be opened, EOutOfResources when the bitmap cannot be
+  // made.
+  void AssignToClipboard();
   // [gui] Size, depth, colours and pixels of a platform bitmap (a DIB
   // section or a device bitmap), drawn at (0, 0).
   void AssignFromBitmap(HBITMAP ABitmap, HPALETTE APalette);
@@ -459,39 +481,78 @@ class TDIB : public TPersistent {
   // gives up a shared image; makes pixels of at least Width x Height again.
   void ScratchFreeBits();
   void ScratchAllocBits(int AWidth, int AHeight);
-  // ==== end of streams block
 
-  // ---- Text (quick_font.cpp) and anti-aliased shapes (aa_shapes.cpp), G3
+  // ---- Text (quick_font.cpp)
   // [gui] Draws (or lays out) Text with Font in Box through the font
-  // rasteriser; the target is the clip rectangle. Flags 0x40000 clips to Box;
-  // 0x100000 / 0x200000 return the laid-out box in Box; without them nothing
-  // is drawn when Alpha <= 0. Color 0xAARRGGBB (not premultiplied), Alpha
-  // in 1/256 (above 256 thickens edges).
+  // rasteriser; the target is the clip rectangle. QF_ClipToBox in Flags clips
+  // to Box; QF_LayoutLogical / QF_LayoutInk return the laid-out box in Box;
+  // without them nothing is drawn when Alpha <= 0. Color 0xAARRGGBB (not
+  // premultiplied), Alpha in 1/256 (above 256 thickens edges).
   void DrawText(TQuickFont* Font, const UnicodeString& Text, TQFBox& Box, std::uint32_t Flags, TPixelARGB Color,
                 int Alpha);
   // [gui] DrawText in Rect; with a layout bit Rect := the returned box rounded.
   void DrawTextRect(TQuickFont* Font, const UnicodeString& Text, RECT& Rect, std::uint32_t Flags, TPixelARGB Color,
                     int Alpha);
-  // [gui] Anti-aliased shapes; coordinates and radii are pixels sampled at
-  // integer positions, Opacity 1 full, the blend mode applies. See
-  // graphics/aa_shapes.h for each shape's contract.
+
+  // ---- Anti-aliased shapes (aa_shapes.cpp), drawn without the vector renderer
+  // Each shape computes a coverage per pixel from the pixel's distance to the
+  // shape and writes it through the blend-mode routines (SetPixel for a full
+  // alpha where a shape says so, BlendPixel otherwise), so the blend mode
+  // applies to every shape; everything is clipped by the clip. Pixel (x, y)
+  // is sampled at its integer coordinates (origin-relative); coordinates and
+  // radii are floats; Opacity is a float with 1 full (O below is
+  // Opacity x 256). Round is to nearest with ties to even. A radius, width or
+  // spread that would divide by zero draws nothing (or the linear limit, for
+  // a spread of 0) instead of producing NaN. Work arrays are allocated and
+  // freed within each call. The trim bytes and arc flags are named in
+  // graphics/aa_shapes.h.
+  //
+  // [gui] A line of half-width Width with round ends; Trim (AALineTrim) bits
+  // 8..15 shorten the start and bits 24..31 the end by Width x byte / 255
+  // each (at most half the length). Alpha = round((Width - distance) x O),
+  // at most O.
   void DrawLineAA(float X1, float Y1, float X2, float Y2, float Width, TPixelARGB Color, std::uint32_t Trim,
                   float Opacity);
+  // [gui] A disc of Radius; when Inner > 1 a ring whose inner radius is
+  // Inner - 1.
   void FillCircleAA(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity);
+  // [gui] FillCircleAA once per colour channel (blue, green, red at CX - 1/3,
+  // CX, CX + 1/3) in DIBBlend_Channel; leaves DIBBlend_Normal.
   void FillCircleLCD(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity);
+  // [gui] A disc (Inner 0) or ring whose coverage is shaped by the angle
+  // (Periods triangle periods per turn, from StartAngle) and by Bias; Flags
+  // (AAArc_*) choose the shape: bit 0 keeps it unsquared, bit 1 squares,
+  // bit 2 bumps, bit 3 fades toward the centre, bit 4 adds radial stripes
+  // (RadialFreq, RadialAmp), bit 5 uses the angle to the vertical axis
+  // instead.
   void DrawArcAA(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity, int Periods,
                  std::uint32_t Flags, float StartAngle, float RadialFreq, float RadialAmp, float Bias);
+  // [gui] A ring fading exponentially (Spread > 0; linearly at 0) from Inner
+  // out to Radius.
   void DrawGlowAA(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity, float Spread);
+  // [gui] DrawGlowAA as an ellipse of radii RX and RX x Aspect; in add mode
+  // with a grey colour the intensity is added.
   void DrawGlowEllipse(float CX, float CY, float RX, float Aspect, TPixelARGB Color, float Opacity, float Spread);
+  // [gui] A ring whose coverage grows linearly (to the 4th power when
+  // Squared) from Inner to Radius.
   void DrawSoftDisc(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity, bool Squared);
+  // [gui] A rectangle with fractional edges; edge weights go through the
+  // edge-coverage table Table (0..3) of the pixel kernels. Alpha 0..256.
   void FillRectAA(float Left, float Top, float Right, float Bottom, TPixelARGB Color, int Alpha, int Table);
+  // [gui] Rect filled with quarter-disc corners (a corner whose flag is
+  // false stays square); the radius is limited to half the smaller side.
+  // Alpha 0..256.
   void FillRoundRect(const RECT& Rect, int Radius, TPixelARGB Color, int Alpha, bool RoundTL, bool RoundTR,
                      bool RoundBL, bool RoundBR);
+  // [gui] FillRoundRect shaded from Color1 at the top to Color2 at the
+  // bottom (row y at (y - top + 1) / (height + 1)).
   void FillRoundRectGradient(const RECT& Rect, int Radius, TPixelARGB Color1, TPixelARGB Color2, int Alpha,
                              bool RoundTL, bool RoundTR, bool RoundBL, bool RoundBR);
+  // [gui] A frame Width pixels wide along the inside of Rect, its corners as
+  // FillRoundRect's; a Rect one pixel thin is filled, a Width of 0 or less
+  // draws nothing else.
   void FrameRoundRect(const RECT& Rect, int Radius, int Width, TPixelARGB Color, int Alpha, bool RoundTL,
                       bool RoundTR, bool RoundBL, bool RoundBR);
-  // ---- end G3
 
  protected:
   TDIB();
@@ -535,11 +596,13 @@ class TDIB : public TPersistent {
   void BlendChannelPixel(int X, int Y, TPixelARGB C, int A);
 };
 
-// The true pixel density of the main display as the display metrics report
-// it; the renderer's detail scale follows it. 96 until the metrics set it.
+// The true pixel density of the main display (MainDispMetrics->FTruePPI):
+// SetDisplayPPIs sets it, DoneDispMetrics puts it back to 96. A renderer made
+// while it is above 144 gets SetDetailScale(192 / (DIBTruePPI x 2/3)) at its
+// creation; renderers made earlier keep theirs.
 extern int DIBTruePPI;
 
-// [loading thread] Module steps of DIBmp: binds the renderer factory again,
+// [gui] Module steps of DIBmp: binds the renderer factory again,
 // prepares the kernels; Fini frees the empty image.
 bool DIBmp_Init();
 void DIBmp_Fini();

@@ -90,7 +90,7 @@ void TDIB::FillRectGradient(const RECT& Rect, TPixelARGB Color1, TPixelARGB Colo
 }
 
 void TDIB::FillRectPattern(RECT Rect, TPixelARGB ColorA, TPixelARGB ColorB, TPixelARGB ColorC, int Type) {
-  if (BitCount != 32 || BlendMode == 3 || (Type != 0 && Type != 1) || !ClipToRect(Rect)) return;
+  if (BitCount != 32 || BlendMode == DIBBlend_Channel || (Type != 0 && Type != 1) || !ClipToRect(Rect)) return;
   const TPixelARGB stripes[4] = {ColorA, ColorC, ColorB, ColorC};
   const int w = Rect.right - Rect.left;
   for (int y = Rect.top; y < Rect.bottom; ++y) {
@@ -101,10 +101,10 @@ void TDIB::FillRectPattern(RECT Rect, TPixelARGB ColorA, TPixelARGB ColorB, TPix
     }
     auto* row = reinterpret_cast<TPixelARGB*>(PixelAddr(Rect.left, y));
     switch (BlendMode) {
-      case 1:
+      case DIBBlend_Add:
         AddPatternRow32(row, row, w, pattern);
         break;
-      case 2:
+      case DIBBlend_Subtract:
         SubPatternRow32(row, row, w, pattern);
         break;
       default:

@@ -795,6 +795,14 @@ void TDIB::SaveToStream(IStream* Stream) const {
   WriteData(Stream);
 }
 
+void TDIB::ReadDIBProperty(const std::vector<std::uint8_t>& Data) {
+  if (Data.size() > 0x7FFFFFFF) RaiseInvalid();
+  IStream* s = SHCreateMemStream(Data.data(), static_cast<UINT>(Data.size()));
+  if (!s) throw EOutOfMemory(u"Out of memory");
+  TStreamRef ref{s};
+  LoadFromStream(s);
+}
+
 // ---------------------------------------------------------------------------
 // Files
 
@@ -978,6 +986,34 @@ void TDIB::AssignFromClipboard() {
   } else if (IsClipboardFormatAvailable(CF_BITMAP)) {
     AssignFromBitmap(static_cast<HBITMAP>(GetClipboardData(CF_BITMAP)), nullptr);
   }
+}
+
+void TDIB::AssignToClipboard() {
+  // The platform's bitmap of the picture: a DIB section of the same size,
+  // depth and colours with the surface drawn into it.
+  HBITMAP bitmap = nullptr;
+  if (!GetEmpty()) {
+    if (Image->Compressed) MakeUnique(true);  // the expanded pixels draw
+    HDC dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    bitmap = dc ? CreateDIBSection(dc, Image->BitmapInfo, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (bitmap) {
+      const HGDIOBJ old = SelectObject(dc, bitmap);
+      Draw(dc, GetBounds());
+      GdiFlush();
+      SelectObject(dc, old);
+    }
+    if (dc) DeleteDC(dc);
+    if (!bitmap) throw EOutOfResources(u"Bitmap cannot be made");
+  }
+  if (!OpenClipboard(nullptr)) {
+    if (bitmap) DeleteObject(bitmap);
+    throw Exception(u"Cannot open clipboard");
+  }
+  EmptyClipboard();
+  // The clipboard owns the bitmap once it took it.
+  if (bitmap && !SetClipboardData(CF_BITMAP, bitmap)) DeleteObject(bitmap);
+  CloseClipboard();
 }
 
 void TDIB::AssignFromBitmap(HBITMAP ABitmap, HPALETTE APalette) {

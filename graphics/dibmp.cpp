@@ -34,7 +34,8 @@ void RegisterDIBmpClasses() {
                                                   {"dmTransparent", dmTransparent},
                                                   {"dmBlend", dmBlend},
                                                   {"dmAlphaBlend", dmAlphaBlend}});
-  RegisterClassInfo<TDIBmp, TPersistent>("TDIBmp")
+  RegisterClassInfo<TDIB, TPersistent>("TDIB").Property<&TDIB::ReadDIBProperty>("DIB");
+  RegisterClassInfo<TDIBmp, TDIB>("TDIBmp")
       .Property<&TDIBmp::SetJQCount>("JQCount")
       .Property<&TDIBmp::DrawMode>("DrawMode");
   RegisterClassInfo<TDIBmpList, TComponent>("TDIBmpList")
@@ -223,6 +224,21 @@ void TDIBmpList::SetPPI(int PPI, int Flags) { Glyph->SetPPI(PPI, Flags); }
 // ---------------------------------------------------------------------------
 // Scratch pool
 
+namespace {
+
+// The state every loan starts in, whatever the last user left: origin (0, 0)
+// (also for the renderer's transform), the normal blend mode and the clip of
+// the requested size, which also marks the surface as lent.
+void StartLoan(TDIB* D, int Width, int Height) {
+  // The free mark goes first: moving the origin shifts the clip.
+  D->SetClipRect(RECT{0, 0, 0, 0}, DIBClip_Surface);
+  D->OffsetOrigin(-D->OriginX, -D->OriginY, DIBClip_Renderer);
+  D->SetBlendMode(DIBBlend_Normal);
+  D->SetClipRect(RECT{0, 0, Width, Height}, DIBClip_Renderer);
+}
+
+}  // namespace
+
 TDIB* GetScratchDIB(int Width, int Height, bool MemoryOnlyOK) {
   Width = std::max(Width, 1);
   Height = std::max(Height, 1);
@@ -239,12 +255,12 @@ TDIB* GetScratchDIB(int Width, int Height, bool MemoryOnlyOK) {
         throw;
       }
     }
-    d->SetClipRect(RECT{0, 0, Width, Height}, 3);
+    StartLoan(d, Width, Height);
     return d;
   }
   TDIB* d = TDIB::CreateSize(Width, Height, 32, MemoryOnlyOK);
   pool->Add(d);
-  d->SetClipRect(RECT{0, 0, Width, Height}, 3);
+  StartLoan(d, Width, Height);
   return d;
 }
 

@@ -64,6 +64,7 @@ class TDIBmp : public TDIB {
 class TDIBmpList : public TComponent {
  public:
   VCL_CREATE(TDIBmpList)
+  // [gui] A list with an empty glyph strip, which it owns.
   explicit TDIBmpList(TComponent* AOwner);
   ~TDIBmpList() override;
 
@@ -82,9 +83,11 @@ class TDIBmpList : public TComponent {
 };
 
 // [gui] Lends a 32-bit surface of at least max(Width, 1) x max(Height, 1)
-// pixels with the clip (0, 0, Width, Height); origin, blend mode and pixels
-// are what its last user left. A memory-only surface is lent only when
-// MemoryOnlyOK. Give it back with ReleaseScratchDIB.
+// pixels. Every loan starts at origin (0, 0) (the renderer's transform too),
+// in the normal blend mode, with the clip (0, 0, Width, Height); its pixels
+// (and the rest of its state) are what the last user left. A memory-only
+// surface is lent only when MemoryOnlyOK. Give it back with
+// ReleaseScratchDIB.
 TDIB* GetScratchDIB(int Width, int Height, bool MemoryOnlyOK);
 // [gui] Gives a loan back (nothing for null): a memory-only surface loses its
 // pixels, a GDI-backed one keeps them for the next loan.
@@ -94,7 +97,7 @@ void FreeScratchDIBs();
 // [test] The surfaces in the pool.
 int ScratchDIBCount();
 
-// [loading thread] Module steps of the pool and of the strip's picture
+// [gui] Module steps of the pool and of the strip's picture
 // registration: Init makes the pool and registers TDIBmp for CF_DIB and the
 // extension "dib" (a second call does nothing); Fini unregisters it, frees
 // the pool and the palette manager. They run after DIBmp's steps start and

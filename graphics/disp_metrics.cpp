@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "controls/gui_settings.h"
 #include "graphics/cursors.h"
 #include "graphics/dibmp.h"
+#include "graphics/gui_settings.h"
 #include "graphics/quick_font.h"
 #include "runtime/vista_util.h"
 #include "win/gdi.h"
@@ -87,10 +87,13 @@ std::int32_t TDispMetrics::TrueScale(float X) const { return RoundDown(X * FTrue
 
 // ---- Settings ----
 
+void (*InputDeviceTypeApplied)() = nullptr;
+
 void SetInputDeviceType(std::int32_t Value, std::int32_t Flags) {
   InputDeviceType = Value;
   // The cursors are rebuilt only when their type changes.
   if (!(Flags & 1)) SetCursorInputDeviceType(Value);
+  if (InputDeviceTypeApplied) InputDeviceTypeApplied();
 }
 
 bool ReadGeneralSetting(const char16_t* Name, std::int32_t& Value) {
@@ -172,6 +175,8 @@ void SetDisplayPPIs(std::int32_t A, std::int32_t B, std::int32_t C, std::int32_t
   if (PopupDispMetrics) PopupDispMetrics->SetPPI(B, E);
   if (ToolbarDispMetrics) ToolbarDispMetrics->SetPPI(C, E);
   if (RoundedDispMetrics) RoundedDispMetrics->SetPPI(D, E);
+  // Renderers made from now on flatten their curves for the main display.
+  if (MainDispMetrics) DIBTruePPI = MainDispMetrics->FTruePPI;
 
   SetInputDeviceType(InputDeviceType, 0);
   // Scratch surfaces were sized for the old scale.
@@ -235,6 +240,7 @@ void DoneDispMetrics() {
     if (*m) (*m)->Free();
     *m = nullptr;
   }
+  DIBTruePPI = 96;
   ScalingNotice.clear();
 }
 

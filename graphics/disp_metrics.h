@@ -79,8 +79,12 @@ extern UnicodeString ScalingNotice;
 // over.
 extern std::int32_t InputDeviceType;
 // [gui] Stores the type and, unless Flags bit 0 is set, hands it to the
-// cursors, which are rebuilt when their type changes.
+// cursors, which are rebuilt when their type changes; then, in every case,
+// InputDeviceTypeApplied runs.
 void SetInputDeviceType(std::int32_t Value, std::int32_t Flags);
+// Set by the touch input module while it runs: the popup menus' default
+// properties follow the device type (they are made again from the defaults).
+extern void (*InputDeviceTypeApplied)();
 
 // The registry key of the shared General settings (current user).
 inline constexpr const char16_t* kGeneralSettingsKey = u"Software\\Veltrano\\Shared\\General";
@@ -96,7 +100,8 @@ std::int32_t ScreenLogicalPPI();
 
 // [gui] Fills the four settable domains: PPIs below 96 follow the screen
 // (Main) or Main (the others); Main, Popups and Toolbars are clipped to what
-// the desktop height allows; Rounded is rounded to a multiple of 96.
+// the desktop height allows; Rounded is rounded to a multiple of 96. The
+// main true PPI goes to the surfaces (DIBTruePPI) for the renderers' detail.
 void SetDisplayPPIs(std::int32_t MainPPI, std::int32_t PopupsPPI, std::int32_t ToolbarsPPI, std::int32_t RoundedPPI,
                     std::int32_t TruePPI);
 // [gui] Reads the General settings, feeds the shared GUI settings and the
@@ -108,6 +113,6 @@ void InitDispMetrics();
 // [gui] Frees the five metrics and empties ScalingNotice.
 void DoneDispMetrics();
 
-// [loading thread] Module steps of QuickDispMetrics (counted).
+// [gui] Module steps of QuickDispMetrics (counted).
 bool QuickDispMetrics_Init();
 void QuickDispMetrics_Fini();

@@ -5,6 +5,7 @@
 #include "graphics/dib.h"
 #include "graphics/dibmp.h"
 #include "graphics/disp_metrics.h"
+#include "graphics/gui_settings.h"
 #include "graphics/pixel_kernels.h"
 #include "graphics/quick_font.h"
 
@@ -18,7 +19,7 @@ void DIBKernels_Fini() {}
 namespace {
 // Fonts first (the system font list, then the rasteriser and its presets),
 // then the pixel kernels and the surfaces with their scratch pool, the display
-// metrics and the animation timer; the cursors last, drawn from a glyph font
+// metrics, the animation timer and the shared GUI settings; the cursors last, drawn from a glyph font
 // at the size the metrics give. Finalization runs backwards, so the pool is
 // gone before the surfaces free the empty image.
 const TModuleStep kGraphicsModules[] = {
@@ -30,6 +31,7 @@ const TModuleStep kGraphicsModules[] = {
     {"DIBmpPool", &DIBmpPool_Init, &DIBmpPool_Fini},
     {"QuickDispMetrics", &QuickDispMetrics_Init, &QuickDispMetrics_Fini},
     {"AnimTimer", &AnimTimer_Init, &AnimTimer_Fini},
+    {"GuiSettings", &GuiSettings_Init, &GuiSettings_Fini},
     {"QuickCursors", &QuickCursors_Init, &QuickCursors_Fini},
 };
 }  // namespace

@@ -6,11 +6,11 @@
 
 #include "runtime/module_init.h"
 
-// [loading thread] The steps; the plug-in's module table runs them after the
+// [gui] The steps; the plug-in's module table runs them after the
 // runtime's.
 std::span<const TModuleStep> GraphicsModules();
 
-// [loading thread] Module steps of DIBKernels: chooses the fill kernel and
+// [gui] Module steps of DIBKernels: chooses the fill kernel and
 // builds the start-up tables.
 bool DIBKernels_Init();
 void DIBKernels_Fini();

@@ -30,7 +30,7 @@ enum class TKernelPath : std::uint8_t {
   Scalar,  // the plain reference kernels
 };
 
-// [loading thread, test] Selects the kernels every later call uses.
+// [gui] Selects the kernels every later call uses.
 void SetKernelPath(TKernelPath Path);
 // [any]
 TKernelPath GetKernelPath();
@@ -78,12 +78,12 @@ void AddIntensityRow32(const TPixelARGB* Src, TPixelARGB* Dst, int Count, const 
 // [any] Fills Count (at least 1) gradient entries. Start and Delta are four
 // values, one per channel in byte order, already multiplied by 128; Shape bends
 // the ramp (0 linear); Flags bit 0 applies the bump shape, bit 1 the
-// exponential form. Entry i channel k = round(Start[k] + t[i] x Delta[k]),
+// exponential form. Entry I channel K = round(Start[K] + t(I) x Delta[K]),
 // saturated to 16 bits signed. A ramp of one entry takes t = 0.
 void BuildGradientRamp(TGradientEntry* Table, int Count, const float Start[4], const float Delta[4], float Shape,
                        int Flags);
 
-// Edge-coverage tables: entry j of table k = round(256 x (j / 256)^E[k]) with
+// Edge-coverage tables: entry J of table K = round(256 x (J / 256)^E[K]) with
 // E = (1, 5/6, 2/3, 1/2). Filled by InitPixelKernels.
 extern std::int32_t EdgeCoverage[4][257];
 // Corner constants for rounded paths: the Bezier tension 1 - (sqrt 2 - 1) x 4/3
@@ -91,5 +91,5 @@ extern std::int32_t EdgeCoverage[4][257];
 extern float CornerTension;
 extern float CornerSqrt2;
 
-// [loading thread] Chooses FillRow32 and builds the tables; runs once.
+// [gui] Chooses FillRow32 and builds the tables; runs once.
 void InitPixelKernels();

@@ -380,10 +380,7 @@ double TQuickFont::GetItalicShift() {
   return m.SlantBase * std::tan(static_cast<double>(FParams.Italic)) * -0.15915494309189535;
 }
 
-TPixelARGB TQuickFont::GetColorARGB() const {
-  const TWinColor c = FColor;
-  return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+TPixelARGB TQuickFont::GetColorARGB() const { return WinColorToPixel(FColor); }
 
 // ---- Text into a surface
 
@@ -396,8 +393,8 @@ void TDIB::DrawText(TQuickFont* Font, const UnicodeString& Text, TQFBox& Box, st
   const bool clip = Flags & QF_ClipToBox;
   if (clip) {
     const RECT box{RoundInt(Box.Left), RoundInt(Box.Top), RoundInt(Box.Right), RoundInt(Box.Bottom)};
-    if (!IntersectClipRect(box, 1)) {
-      SetClipRect(saved, 1);
+    if (!IntersectClipRect(box, DIBClip_Renderer)) {
+      SetClipRect(saved, DIBClip_Renderer);
       if (layout) Box = TQFBox{};
       return;
     }
@@ -415,7 +412,7 @@ void TDIB::DrawText(TQuickFont* Font, const UnicodeString& Text, TQFBox& Box, st
     r.Target.Width = c.right - c.left;
     r.Target.Height = c.bottom - c.top;
   } else if (!layout) {
-    if (clip) SetClipRect(saved, 1);
+    if (clip) SetClipRect(saved, DIBClip_Renderer);
     return;
   } else {
     r.Flags |= QF_MeasureOnlyFlag;
@@ -437,7 +434,7 @@ void TDIB::DrawText(TQuickFont* Font, const UnicodeString& Text, TQFBox& Box, st
   } else if (layout) {
     Box = TQFBox{Box.Left, Box.Top, Box.Left, Box.Top};
   }
-  if (clip) SetClipRect(saved, 1);
+  if (clip) SetClipRect(saved, DIBClip_Renderer);
 }
 
 void TDIB::DrawTextRect(TQuickFont* Font, const UnicodeString& Text, RECT& Rect, std::uint32_t Flags,

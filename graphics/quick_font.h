@@ -13,8 +13,8 @@
 // folder, then the "Fonts" folder inside the "Artwork" folder of the
 // shared-library folder.
 //
-// Threads: everything runs on the GUI thread ([gui]) or while the modules
-// load ([loading thread]); nothing is locked. The preset table and the
+// Threads: everything runs on the GUI thread ([gui]), which also loads the
+// modules; nothing is locked. The preset table and the
 // folder list are written only during initialization.
 #pragma once
 
@@ -208,14 +208,14 @@ extern TFontArray SystemFontList;
 // Artwork fonts folder of the shared-library folder.
 extern std::vector<UnicodeString> FontFolders;
 
-// [loading thread] Fills the system font list from the registry key
+// [gui] Fills the system font list from the registry key
 // "Software\Microsoft\Windows NT\CurrentVersion\Fonts" (local machine, read
 // only); an unreadable key leaves it empty.
 void EnumSystemFonts();
 // [gui] 0 face not listed (File empty), 1 face and style found, 2 face found
 // with another style.
 int FindFontFile(const AnsiString& Face, std::uint8_t Style, UnicodeString& File, std::uint8_t& FoundStyle);
-// [loading thread] Appends a folder (the delimiter added when missing).
+// [gui] Appends a folder (the delimiter added when missing).
 void AddFontFolder(const UnicodeString& Folder);
 // [any] 1 for U+E400..U+E4FF, 2 for U+E500..U+E5FF, else 0.
 int GetGlyphRange(char16_t C);
@@ -227,12 +227,12 @@ int IndexOfFontPreset(const AnsiString& Name);
 // [gui] The preset at Index (unchecked).
 TQuickFont* FontPreset(int Index);
 int FontPresetCount();
-// [loading thread] Appends Font (the table owns it) or replaces and frees a
+// [gui] Appends Font (the table owns it) or replaces and frees a
 // preset of the same name.
 void RegisterFontPreset(TQuickFont* Font);
-// [loading thread] Builds the folder list and the presets (once).
+// [gui] Builds the folder list and the presets (once).
 void BuildFontPresets();
-// [loading thread, gui] On first call loads the rasteriser and builds the
+// [gui] On first call loads the rasteriser and builds the
 // presets; later calls do nothing.
 void EnsureFontPresets();
 
@@ -249,17 +249,17 @@ struct TGlyvaneEntryPoints {
 };
 extern TGlyvaneEntryPoints Glyvane;
 
-// [loading thread] Once per process: loads "Glyvane.dll" (64-bit file name)
+// [gui] Once per process: loads "Glyvane.dll" (64-bit file name)
 // and binds its entry points. When it cannot be loaded, shows "Glyvane DLL
 // not found!" ("Failed to load Glyvane") and binds nothing.
 void LoadGlyvaneDll();
-// [loading thread, test] The load itself: Name through the shared-library
+// [gui] The load itself: Name through the shared-library
 // folders into Out; the message box and false when it cannot be loaded.
 bool LoadGlyvaneDllFrom(const UnicodeString& Name, TGlyvaneEntryPoints& Out);
-// [loading thread] Frees the library and clears the binding.
+// [gui] Frees the library and clears the binding.
 void UnloadGlyvaneDll();
 
-// [loading thread] Module steps: QuickFontDefs registers the font's
+// [gui] Module steps: QuickFontDefs registers the font's
 // published properties; SystemFonts reads the system font list; QuickFont
 // loads the rasteriser and builds the presets (Fini frees them, unloads the
 // library, empties folders and table).
@@ -269,5 +269,5 @@ bool SystemFonts_Init();
 void SystemFonts_Fini();
 bool QuickFont_Init();
 void QuickFont_Fini();
-// [loading thread, test] Registers TQuickFont in the property registry.
+// [gui] Registers TQuickFont in the property registry.
 void RegisterQuickFontClasses();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/gui_thread.h"
+
 namespace {
 
 constexpr float kTiny = 1.0f / 65536;  // 2^-16
@@ -13,10 +15,6 @@ using TQBS = TQuickBorderStyle;
 
 int Rnd(double V) { return static_cast<int>(std::nearbyint(V)); }
 
-// A GUI colour (or renderer colour) as an opaque DIB pixel.
-TPixelARGB ToPixel(TWinColor C) {
-  return 0xFF000000u | ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
-}
 TVectorABGR Opaque(TWinColor C) { return (C & 0xFFFFFF) | 0xFF000000u; }
 TVectorABGR WithAlpha(TVectorABGR C, int A) {
   return (C & 0xFFFFFF) | (static_cast<std::uint32_t>(std::clamp(A, 0, 255)) << 24);
@@ -115,11 +113,11 @@ struct TDCBody final : TBodyOps {
 struct TDIBBody final : TBodyOps {
   TDIB* DIB;
   explicit TDIBBody(TDIB* D) : DIB(D) {}
-  void Fill(const RECT& R, TWinColor C) override { DIB->FillRectAlpha(R, ToPixel(C), 256); }
+  void Fill(const RECT& R, TWinColor C) override { DIB->FillRectAlpha(R, WinColorToPixel(C), 256); }
   void Bevel(const RECT& R, TWinColor A, TWinColor B) override {
-    if (NonEmpty(R)) DIB->Frame3D(R, ToPixel(A), ToPixel(B), 256);
+    if (NonEmpty(R)) DIB->Frame3D(R, WinColorToPixel(A), WinColorToPixel(B), 256);
   }
-  void Pixel(int X, int Y, TWinColor C) override { DIB->SetPixelClipped(X, Y, ToPixel(C)); }
+  void Pixel(int X, int Y, TWinColor C) override { DIB->SetPixelClipped(X, Y, WinColorToPixel(C)); }
 };
 
 void RaisedBody(TBodyOps& Ops, RECT R, const TColorShades& S, bool Down) {
@@ -181,12 +179,12 @@ void GlassRows(TDIB* DIB, const RECT& R, const TColorShades& S, bool Down) {
     const int Near = (n > 2 && (i == 1 || i == n - 2)) ? 1 : 0;
     const int Top3 = i < 3 ? 1 : 0;
     const int Y = R.top + i;
-    const TPixelARGB Side = ToPixel(Lt(f, -6 * D + 12 * Edge + 16));
+    const TPixelARGB Side = WinColorToPixel(Lt(f, -6 * D + 12 * Edge + 16));
     DIB->FillRectAlpha(RECT{R.left, Y, R.left + 1, Y + 1}, Side, 256);
     if (R.right - R.left > 1) DIB->FillRectAlpha(RECT{R.right - 1, Y, R.right, Y + 1}, Side, 256);
     if (R.right - R.left > 2)
       DIB->FillRectAlpha(RECT{R.left + 1, Y, R.right - 1, Y + 1},
-                         ToPixel(Lt(f, -6 * D + 34 * Edge + 10 * Near + 2 * Top3 - 18)), 256);
+                         WinColorToPixel(Lt(f, -6 * D + 34 * Edge + 10 * Near + 2 * Top3 - 18)), 256);
   }
 }
 
@@ -243,10 +241,10 @@ struct TDCBorderOps {
 };
 struct TDIBBorderOps {
   TDIB* DIB;
-  void Bevel(const RECT& R, TWinColor A, TWinColor B) { DIB->Frame3D(R, ToPixel(A), ToPixel(B), 256); }
-  void Pixel(int X, int Y, TWinColor C) { DIB->SetPixelClipped(X, Y, ToPixel(C)); }
+  void Bevel(const RECT& R, TWinColor A, TWinColor B) { DIB->Frame3D(R, WinColorToPixel(A), WinColorToPixel(B), 256); }
+  void Pixel(int X, int Y, TWinColor C) { DIB->SetPixelClipped(X, Y, WinColorToPixel(C)); }
   void Frame(const RECT& R, TWinColor C) {
-    if (NonEmpty(R)) DIB->FrameRectAlpha(R, ToPixel(C), 256, 1);
+    if (NonEmpty(R)) DIB->FrameRectAlpha(R, WinColorToPixel(C), 256, 1);
   }
 };
 
@@ -257,15 +255,23 @@ const int QuickBorderWidths[QuickBorderStyleCount] = {0, 0, 0, 1, 1, 1, 1, 1, 1,
 // ---------------------------------------------------------------------------
 // Corners and shapes
 
-void SetBtnCorners(std::uint8_t (&Corners)[4], TBtnCornerStyle Style) { std::fill(Corners, Corners + 4, Style); }
+void SetBtnCorners(std::uint8_t (&Corners)[4], TBtnCornerStyle Style) {
+  ZT_ASSERT_GUI();
+  std::fill(Corners, Corners + 4, Style);
+}
 
 void SetBtnCorner(std::uint8_t (&Corners)[4], int Index, TBtnCornerStyle Style) {
+  ZT_ASSERT_GUI();
   if (Index >= 0 && Index < 4) Corners[Index] = Style;
 }
 
-void ClearBtnCorners(std::uint8_t (&Corners)[4]) { SetBtnCorners(Corners, BC_Square); }
+void ClearBtnCorners(std::uint8_t (&Corners)[4]) {
+  ZT_ASSERT_GUI();
+  SetBtnCorners(Corners, BC_Square);
+}
 
 void CalcBtnFrameCorners(const TParams_BtnFrame& P, TBtnFrameShape& Shape) {
+  ZT_ASSERT_GUI();
   const TDispMetrics& DM = MetricsOf(P);
   const TFloatRect& R = P.Rect;
   Shape.Left = R.Left;
@@ -350,12 +356,14 @@ void CalcBtnFrameCorners(const TParams_BtnFrame& P, TBtnFrameShape& Shape) {
 }
 
 void AddBtnFramePath(const TParams_BtnFrame& Params, TDIB* DIB) {
+  ZT_ASSERT_GUI();
   TBtnFrameShape Shape;
   CalcBtnFrameCorners(Params, Shape);
   BuildRoundRectPath(DIB, Shape);
 }
 
 bool PtInBtnFrame(const TParams_BtnFrame& Params, TDIB* DIB, double X, double Y) {
+  ZT_ASSERT_GUI();
   IVectorRenderer* R = DIB->GetRenderer();
   if (!R) return false;
   AddBtnFramePath(Params, DIB);
@@ -363,6 +371,7 @@ bool PtInBtnFrame(const TParams_BtnFrame& Params, TDIB* DIB, double X, double Y)
 }
 
 void ShrinkBtnFrameToContent(TParams_BtnFrame& P) {
+  ZT_ASSERT_GUI();
   TFloatRect& R = P.Rect;
   const float a = (R.Right - R.Left) * 0.5f, b = (R.Bottom - R.Top) * 0.5f, m = std::min(a, b);
   const float e = m * 2 / 3;
@@ -398,6 +407,7 @@ void ShrinkBtnFrameToContent(TParams_BtnFrame& P) {
 }
 
 void GetBtnFrameEdgeSpan(const TParams_BtnFrame& P, int Side, float& From, float& To) {
+  ZT_ASSERT_GUI();
   TBtnFrameShape S;
   CalcBtnFrameCorners(P, S);
   auto Allowance = [&](int i, bool Right) {
@@ -471,6 +481,7 @@ void DrawPadHalf(const TParams_BtnFrame& P, TDIB* DIB, IVectorRenderer* VR, TFlo
 }  // namespace
 
 void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
+  ZT_ASSERT_GUI();
   const TDispMetrics& DM = MetricsOf(P);
   const double w = DM.FLineWidthSingle;
   double lw = DM.FLineWidth;
@@ -786,7 +797,7 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
           const int S1 = DM.FIntScale;
           const RECT Field{Rnd(CR.Left) + S1, Rnd(CR.Top) + S1, Rnd(CR.Right) - S1 - DM.Scale(13),
                            Rnd(CR.Bottom) - S1};
-          const TPixelARGB Dark = ToPixel(Lt(P.Color, -16));
+          const TPixelARGB Dark = WinColorToPixel(Lt(P.Color, -16));
           if (NonEmpty(Field)) DIB->FillRoundRectGradient(Field, DM.Scale(2), Dark, Dark, 256, true, true, true, true);
         }
         break;
@@ -888,8 +899,8 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
         const double MidY = R0.Top + (R0.Bottom - R0.Top) * 0.5;
         const int Y = Rnd(R0.Top + (CR.Bottom - R0.Top) * 0.5);
         const int XL = Rnd(CR.Left + S1), XR = Rnd(CR.Right - 2 * S1);
-        DIB->FillRectAlpha(RECT{XL, Y, XR, Y + 1}, ToPixel(Lt(C, -8)), 256);
-        DIB->FillRectAlpha(RECT{XL, Y + 1, XR, Y + 2}, ToPixel(C), 256);
+        DIB->FillRectAlpha(RECT{XL, Y, XR, Y + 1}, WinColorToPixel(Lt(C, -8)), 256);
+        DIB->FillRectAlpha(RECT{XL, Y + 1, XR, Y + 2}, WinColorToPixel(C), 256);
         if (P.State > 0) {
           TFloatRect U = R0;
           U.Bottom = static_cast<float>(MidY);
@@ -938,6 +949,7 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
 // Classic frames
 
 void DrawClassicBtnFrame(TBtnFrameStyle Style, TDIB* DIB, RECT R, const TColorShades& S, std::uint8_t Down) {
+  ZT_ASSERT_GUI();
   if (!DIB || Style < FS_Gol3D || Style > FS_GolFlatOld || !NonEmpty(R)) return;
   const bool Dn = Down == 1;
   switch (Style) {
@@ -1023,7 +1035,7 @@ void DrawClassicBtnFrame(TBtnFrameStyle Style, TDIB* DIB, RECT R, const TColorSh
       break;
     }
     case FS_Plain:
-      DIB->FillRectAlpha(R, ToPixel(S.Color), 256);
+      DIB->FillRectAlpha(R, WinColorToPixel(S.Color), 256);
       break;
     case FS_FlatBorder: {
       const int lw = std::max(1, MainDispMetrics ? MainDispMetrics->FLineWidth : 1);
@@ -1037,13 +1049,13 @@ void DrawClassicBtnFrame(TBtnFrameStyle Style, TDIB* DIB, RECT R, const TColorSh
         const RECT Band = R;
         R.left += lw;
         R.top += lw;
-        DIB->FillRectAlpha(R, ToPixel(S.Color), 256);
+        DIB->FillRectAlpha(R, WinColorToPixel(S.Color), 256);
         DIB->FillRectAlpha(RECT{Band.left, Band.top, Band.right, std::min(Band.top + lw, Band.bottom)},
-                           ToPixel(S.Dark), 256);
+                           WinColorToPixel(S.Dark), 256);
         DIB->FillRectAlpha(RECT{Band.left, Band.top, std::min(Band.left + lw, Band.right), Band.bottom},
-                           ToPixel(S.Dark), 256);
+                           WinColorToPixel(S.Dark), 256);
       } else {
-        DIB->FrameAndFill(R, ToPixel(ShadeColor(S, 1.4f)), ToPixel(S.Color), 256, lw);
+        DIB->FrameAndFill(R, WinColorToPixel(ShadeColor(S, 1.4f)), WinColorToPixel(S.Color), 256, lw);
       }
       break;
     }
@@ -1051,13 +1063,13 @@ void DrawClassicBtnFrame(TBtnFrameStyle Style, TDIB* DIB, RECT R, const TColorSh
       GlassRows(DIB, R, S, Dn);
       break;
     case FS_Glass2: {
-      DIB->Frame3D(R, ToPixel(ShadeColor(S, 0.7f)), 0xFF000000u, 256);
-      DIB->SetPixelClipped(R.left, R.top, ToPixel(ShadeColor(S, 2)));
+      DIB->Frame3D(R, WinColorToPixel(ShadeColor(S, 0.7f)), 0xFF000000u, 256);
+      DIB->SetPixelClipped(R.left, R.top, WinColorToPixel(ShadeColor(S, 2)));
       InsetRect(R);
       if (!NonEmpty(R)) break;
-      DIB->Frame3D(R, 0xFF000000u, ToPixel(ShadeColor(S, -0.7f)), 256);
+      DIB->Frame3D(R, 0xFF000000u, WinColorToPixel(ShadeColor(S, -0.7f)), 256);
       InsetRect(R);
-      DIB->SetPixelClipped(R.right, R.bottom, ToPixel(S.Color));
+      DIB->SetPixelClipped(R.right, R.bottom, WinColorToPixel(S.Color));
       if (NonEmpty(R)) DIB->FillRectAlpha(R, 0xFF000000u, 256);
       break;
     }
@@ -1083,12 +1095,14 @@ void DrawClassicBtnFrame(TBtnFrameStyle Style, TDIB* DIB, RECT R, const TColorSh
 // Borders
 
 void DrawQuickBorderCanvas(TQuickBorderStyle Style, HDC Canvas, RECT Rect, const TColorShades& Shades) {
+  ZT_ASSERT_GUI();
   if (!Canvas) return;
   TDCBorderOps Ops{TDCPainter{Canvas, 0, 0}};
   DrawBorder(Style, Ops, Rect, Shades);
 }
 
 void DrawQuickBorderDIB(TQuickBorderStyle Style, TDIB* DIB, RECT Rect, const TColorShades& Shades) {
+  ZT_ASSERT_GUI();
   if (!DIB) return;
   TDIBBorderOps Ops{DIB};
   DrawBorder(Style, Ops, Rect, Shades);
@@ -1116,6 +1130,7 @@ int GetBorderLineCount(TQuickBorderStyleEx Set) {
 
 void DrawVectorArrow(TDIB* DIB, double CX, double CY, double Size, double Aspect, double Width, double Angle,
                      std::uint32_t Color, int Flags) {
+  ZT_ASSERT_GUI();
   IVectorRenderer* VR = DIB ? DIB->GetRenderer() : nullptr;
   if (!VR) return;
   double H, g;
@@ -1169,18 +1184,24 @@ void DrawVectorArrow(TDIB* DIB, double CX, double CY, double Size, double Aspect
 // Device-context helpers
 
 void SetCachedBrush(HBRUSH& Brush, TWinColor Color) {
+  ZT_ASSERT_GUI();
   if (Brush) DeleteObject(Brush);
   Brush = CreateSolidBrush(Color & 0xFFFFFF);
 }
 
-void FillRectOpaque(HDC DC, const RECT& Rect) { ExtTextOutW(DC, 0, 0, ETO_OPAQUE, &Rect, nullptr, 0, nullptr); }
+void FillRectOpaque(HDC DC, const RECT& Rect) {
+  ZT_ASSERT_GUI();
+  ExtTextOutW(DC, 0, 0, ETO_OPAQUE, &Rect, nullptr, 0, nullptr);
+}
 
 void FillRectColor(HDC DC, const RECT& Rect, TWinColor Color) {
+  ZT_ASSERT_GUI();
   SetBkColor(DC, Color & 0xFFFFFF);
   FillRectOpaque(DC, Rect);
 }
 
 void FrameFillRect(HDC DC, const RECT& Rect, TWinColor FrameColor, TWinColor FillColor) {
+  ZT_ASSERT_GUI();
   if (!NonEmpty(Rect)) return;
   HBRUSH Brush = CreateSolidBrush(FrameColor & 0xFFFFFF);
   FrameRect(DC, &Rect, Brush);
@@ -1191,6 +1212,7 @@ void FrameFillRect(HDC DC, const RECT& Rect, TWinColor FrameColor, TWinColor Fil
 }
 
 void BevelRect(HDC DC, const RECT& R, TWinColor TopLeft, TWinColor BottomRight) {
+  ZT_ASSERT_GUI();
   if (!NonEmpty(R)) return;
   FillRectColor(DC, RECT{R.left, R.top, R.right, R.top + 1}, TopLeft);
   FillRectColor(DC, RECT{R.left, R.top, R.left + 1, R.bottom}, TopLeft);
@@ -1198,5 +1220,10 @@ void BevelRect(HDC DC, const RECT& R, TWinColor TopLeft, TWinColor BottomRight) 
   FillRectColor(DC, RECT{R.right - 1, R.top, R.right, R.bottom}, BottomRight);
 }
 
-bool BtnFrames_Init() { return true; }
-void BtnFrames_Fini() {}
+bool BtnFrames_Init() {
+  ZT_ASSERT_GUI();
+  return true;
+}
+void BtnFrames_Fini() {
+  ZT_ASSERT_GUI();
+}

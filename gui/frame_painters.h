@@ -165,6 +165,6 @@ void FrameFillRect(HDC DC, const RECT& Rect, TWinColor FrameColor, TWinColor Fil
 // right column in BottomRight.
 void BevelRect(HDC DC, const RECT& Rect, TWinColor TopLeft, TWinColor BottomRight);
 
-// [loading thread] Module steps (nothing to set up or free).
+// [gui] Module steps (nothing to set up or free).
 bool BtnFrames_Init();
 void BtnFrames_Fini();

@@ -6,6 +6,6 @@
 
 #include "runtime/module_init.h"
 
-// [loading thread] The steps; the plug-in's module table runs them after the
+// [gui] The steps; the plug-in's module table runs them after the
 // graphics table.
 std::span<const TModuleStep> GuiModules();

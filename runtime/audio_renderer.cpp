@@ -50,9 +50,6 @@ void MixAddStereoScalar(const float* Src, float* Dst, std::uint32_t Frames, floa
 
 namespace {
 
-// Eight frames: four vectors of two frames each, Dst + Src x gains, the same
-// multiply-then-add as the scalar loop. All loads come first, so that no load
-// waits behind a store of the same step.
 template <bool Aligned>
 inline __m128 Load(const float* p) {
   return Aligned ? _mm_load_ps(p) : _mm_loadu_ps(p);
@@ -66,6 +63,9 @@ inline void Store(float* p, __m128 v) {
     _mm_storeu_ps(p, v);
 }
 
+// Eight frames: four vectors of two frames each, Dst + Src x gains, the same
+// multiply-then-add as the scalar loop. All loads come first, so that no load
+// waits behind a store of the same step.
 template <bool Aligned>
 inline void MixEight(const float* s, float* d, __m128 g) {
   const __m128 s0 = Load<Aligned>(s), s1 = Load<Aligned>(s + 4), s2 = Load<Aligned>(s + 8),

@@ -85,7 +85,7 @@ void MixAddStereoSSE(const float* Src, float* Dst, std::uint32_t Frames, float G
 void MixAddStereoAVX(const float* Src, float* Dst, std::uint32_t Frames, float GainL, float GainR);
 void MixAddStereoScalar(const float* Src, float* Dst, std::uint32_t Frames, float GainL, float GainR);
 
-// [loading thread] Computes the logarithm constants, then fills the kernel
+// [gui] Computes the logarithm constants, then fills the kernel
 // table: MixAddStereoAVX where the processor has AVX (CPUInfo), else
 // MixAddStereoSSE.
 void InitSoundKernels();
@@ -95,16 +95,17 @@ void InitSoundKernels();
 UnicodeString PercentToStr(double Value);
 
 // [any] Shape kernels over Count Singles; Src and Dst may be the same array.
-// t = Src[i] x Freq, f = t minus t truncated toward zero, Dst[i] = |2f - 1| x Amp.
+// For each element I: t = Src[I] x Freq, f = t minus t truncated toward zero,
+// Dst[I] = |2f - 1| x Amp.
 void TriangleShape(const float* Src, float* Dst, std::uint32_t Count, float Freq, float Amp);
-// Dst[i] = (x - 2)^2 x x^2 with x = Src[i].
+// Dst[I] = (x - 2)^2 x x^2 with x = Src[I].
 void BumpShape(const float* Src, float* Dst, std::uint32_t Count);
-// Dst[i] = 1 - Start x Factor^i, the power built by repeated multiplication.
+// Dst[I] = 1 - Start x Factor^I, the power built by repeated multiplication.
 void FillExpDecay(float* Dst, std::uint32_t Count, float Start, float Factor);
 
 // [any] Every value whose magnitude is below 2^-24 becomes 0.
 void FlushTinyDoubles(double* Values, std::uint32_t Count);
 
-// [loading thread] Module steps: Init runs InitSoundKernels.
+// [gui] Module steps: Init runs InitSoundKernels.
 bool SoundKernels_Init();
 void SoundKernels_Fini();

@@ -16,5 +16,6 @@ bool StopAutoRepeat(const TNotifyEvent& Handler);
 // the method (for destructors); true when it did.
 bool StopAutoRepeatFor(const void* Obj);
 
+// [gui] Module steps of the shared auto-repeat timer.
 bool AutoRepeat_Init();
 void AutoRepeat_Fini();

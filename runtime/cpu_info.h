@@ -96,11 +96,11 @@ const TCPUIDSource& HardwareCPUID();
 // [any] Executes CPUID with the given leaf and sub-leaf 0.
 TCPUIDResult GetCPUID(std::uint32_t Leaf);
 
-// [loading thread] Fills CPUInfo from the processor.
+// [gui] Fills CPUInfo from the processor.
 void DetectCPU();
 // [any] Fills Info from Source (the decoder that DetectCPU runs).
 void DetectCPU(TCPUInfo& Info, const TCPUIDSource& Source);
 
-// [loading thread] Module steps: Init runs DetectCPU.
+// [gui] Module steps: Init runs DetectCPU.
 bool FastcodeCPUID_Init();
 void FastcodeCPUID_Fini();

@@ -5,6 +5,7 @@
 #include "runtime/shared_libs.h"
 #include "runtime/sys_tools.h"
 #include "win/kernel.h"
+#include "win/text.h"
 
 #define DSP_IPP_DEFINE_CALLED(name, params) IppStatus(*name) params = nullptr;
 #define DSP_IPP_DEFINE_UNCALLED(name) TIPPProc name = nullptr;
@@ -93,6 +94,19 @@ bool InitAggRenderer() {
 bool DSP_IPP_Init() {
   LoadIPP();
   if (GetIPPHandle() && CalledIPPFunctionsBound()) return true;
+  if (GetIPPHandle()) {
+    std::string missing;
+    int count = 0;
+#define DSP_IPP_MISSING(name, ...) \
+  if (!name && ++count <= 8) missing += std::string(missing.empty() ? "" : ", ") + #name;
+    OSTRAKIT_ENTRY_POINTS(DSP_IPP_MISSING)
+#undef DSP_IPP_MISSING
+    if (count > 8) missing += " and " + std::to_string(count - 8) + " more";
+    WCHAR file[1024];
+    DWORD n = GetModuleFileNameW(GetIPPHandle(), file, 1024);
+    zt::platform::AddLoadFailureReason(zt::platform::Utf16ToUtf8(std::u16string_view(file, n < 1024 ? n : 0)) +
+                                       " lacks " + std::to_string(count) + " entry points the plug-in calls: " + missing);
+  }
   UnloadIPP();
   ClearBindings();
   return false;

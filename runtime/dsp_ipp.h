@@ -124,7 +124,7 @@ DSP_IPP_UNCALLED_ENTRY_POINTS(DSP_IPP_DECLARE_UNCALLED)
 // The module handle of the loaded library; null when it is not loaded.
 extern HMODULE IPPHandle;
 
-// [loading thread] Loads the library and binds every entry point. True only
+// [gui] Loads the library and binds every entry point. True only
 // when the library loaded and every entry point of the table was found.
 // Afterwards the library's flush-to-zero and denormals-are-zero modes are
 // switched on (when those entry points are bound) and the thread's x87 and SSE
@@ -132,11 +132,11 @@ extern HMODULE IPPHandle;
 // a further call returns true at once and binds nothing.
 bool LoadIPP();
 
-// [loading thread] Looks Name up in the loaded library, then "legacy90" + Name;
+// [gui] Looks Name up in the loaded library, then "legacy90" + Name;
 // reports it when neither exists. Returns the address or null.
 FARPROC FindIPPFunction(const char* Name);
 
-// [loading thread] Binds one entry point into Slot (null when missing);
+// [gui] Binds one entry point into Slot (null when missing);
 // returns whether it was found.
 template <typename T>
 bool BindIPPFunction(T& Slot, const char* Name) {
@@ -145,7 +145,7 @@ bool BindIPPFunction(T& Slot, const char* Name) {
   return proc != nullptr;
 }
 
-// [loading thread] Frees the library (when loaded) and clears IPPHandle. The
+// [gui] Frees the library (when loaded) and clears IPPHandle. The
 // pointers keep their values: nothing calls them after unload.
 void UnloadIPP();
 
@@ -164,11 +164,11 @@ using TAggCreateInstance = IVectorRenderer* (*)(void* DIB);
 // Null when the library or the export is missing.
 extern TAggCreateInstance AggCreateInstance;
 
-// [loading thread] Binds AggCreateInstance from the loaded library (no
+// [gui] Binds AggCreateInstance from the loaded library (no
 // "legacy90" retry, no report); true when found.
 bool InitAggRenderer();
 
-// [loading thread] Module steps. DSP_IPP_Init binds the library and fails when
+// [gui] Module steps. DSP_IPP_Init binds the library and fails when
 // a called entry point is missing (the library then is unloaded again and every
 // pointer cleared); DSP_IPP_Fini unloads it. DIBmp_AGG_Init binds the renderer
 // factory; a missing factory leaves surfaces without a vector renderer and

@@ -32,6 +32,11 @@ using TVectorABGR = std::uint32_t;
 // Four 16-bit lanes, one per colour byte, byte 0 in the low word.
 using TColorWords = std::uint64_t;
 
+// [any] A TWinColor as an opaque DIB pixel: red and blue exchanged, alpha 0xFF.
+constexpr TPixelARGB WinColorToPixel(TWinColor C) {
+  return 0xFF000000u | ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
+}
+
 // 0x1FFFFFFF means "no colour" in the GUI classes.
 constexpr TWinColor clNoColor = 0x1FFFFFFF;
 
@@ -157,10 +162,10 @@ struct TGrowBuffer {
   void* Ptr = nullptr;
   std::intptr_t Size = 0;
 
-  // [owner's thread] Makes the block at least NewSize bytes; the contents are
+  // [any] Makes the block at least NewSize bytes; the contents are
   // not kept when it is reallocated. Returns the block.
   void* Grow(std::intptr_t NewSize);
-  // [owner's thread]
+  // [any] 
   void Free();
 };
 

@@ -19,12 +19,13 @@ struct TModuleStep {
 // The module instance of the plug-in library (the executable's in test programs).
 extern HINSTANCE HInstance;
 
-// [loading thread] Runs the initializations in order. When one fails, the
+// [gui] Runs the initializations in order. When one fails, the
 // finalizations of the steps already run are run in reverse and false is
 // returned, so a failed load leaves nothing behind.
 bool InitializeModules(std::span<const TModuleStep> Steps);
-// [loading thread] Runs the finalizations of every step that was initialized, in reverse.
+// [gui] Runs the finalizations of every step that was initialized, in reverse.
 void FinalizeModules();
 
-// Subsystem 1's steps, in dependency order.
+// [gui] The runtime's steps, in dependency order: the first that the plug-in's
+// load (and every test program) runs.
 std::span<const TModuleStep> RuntimeModules();

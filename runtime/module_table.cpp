@@ -1,8 +1,9 @@
-// Subsystem 1's modules in the order they must start: the component
-// library's class registry and application objects, the processor and the
-// floating-point modes first, then the shared-library folders, the
-// signal-processing binding that needs them, the optional system functions,
-// and the services built on those.
+// The runtime's module steps, the first the plug-in's load runs, in the
+// order they must start: the component library's class registry and
+// application objects, the processor and the floating-point modes first,
+// then the shared-library folders, the signal-processing binding that needs
+// them, the optional system functions, and the services built on those.
+// Every later floor's steps rely on these having run.
 #include "runtime/audio_renderer.h"
 #include "runtime/auto_repeat.h"
 #include "runtime/cpu_info.h"

@@ -30,27 +30,27 @@ class TCustomQuickList : public TObject {
   std::int32_t Capacity = 0;
   bool KeepOrder = false;
 
-  // [owner's thread] Frees the item array. The final classes run Clear in
+  // [any] Frees the item array. The final classes run Clear in
   // their own destructors, where their SetCapacity is still reachable.
   ~TCustomQuickList() override;
 
-  // [owner's thread] Makes the item array N entries long.
+  // [any] Makes the item array N entries long.
   virtual void SetCapacity(std::int32_t N) = 0;
-  // [owner's thread] Makes N entries in use.
+  // [any] Makes N entries in use.
   virtual void SetCount(std::int32_t N) = 0;
 
-  // [owner's thread] SetCount(0), then SetCapacity(0).
+  // [any] SetCount(0), then SetCapacity(0).
   void Clear();
-  // [owner's thread] Entry Index, unchecked.
+  // [any] Entry Index, unchecked.
   void* GetItem(std::int32_t Index) const { return Items[Index]; }
-  // [owner's thread] SetCapacity(Capacity + 16) while Capacity <= 64, else
+  // [any] SetCapacity(Capacity + 16) while Capacity <= 64, else
   // Capacity + Capacity div 4 (0, 16, 32, 48, 64, 80, 100, 125, 156 ...).
   void Grow();
-  // [owner's thread] Removes entry Index: with KeepOrder the entries above it
+  // [any] Removes entry Index: with KeepOrder the entries above it
   // move down by one, else the last entry fills the hole. Deleting the last
   // entry only lowers Count.
   void Delete(std::int32_t Index);
-  // [owner's thread] Position of the first entry equal to P, -1 when absent.
+  // [any] Position of the first entry equal to P, -1 when absent.
   std::int32_t IndexOf(const void* P) const;
 
   // [any] The capacity that Grow moves to from Capacity (never above the
@@ -59,7 +59,7 @@ class TCustomQuickList : public TObject {
 
  protected:
   explicit TCustomQuickList(bool AKeepOrder) : KeepOrder(AKeepOrder) {}
-  // [owner's thread] Reallocates Items to N entries, keeping the first
+  // [any] Reallocates Items to N entries, keeping the first
   // min(N, Capacity); sets Capacity.
   void ReallocItems(std::int32_t N);
 };
@@ -69,16 +69,16 @@ class TQuickList : public TCustomQuickList {
  public:
   VCL_CREATE(TQuickList)
   explicit TQuickList(bool AKeepOrder = false) : TCustomQuickList(AKeepOrder) {}
-  // [owner's thread] Frees the item array; the pointers are the caller's.
+  // [any] Frees the item array; the pointers are the caller's.
   ~TQuickList() override;
 
-  // [owner's thread] Reallocates the array to N entries (existing entries
+  // [any] Reallocates the array to N entries (existing entries
   // kept, new ones not initialized). Count is not changed.
   void SetCapacity(std::int32_t N) override;
-  // [owner's thread] Grows the capacity to N first when needed; entries
+  // [any] Grows the capacity to N first when needed; entries
   // gained this way are not initialized.
   void SetCount(std::int32_t N) override;
-  // [owner's thread] Appends P, growing when the list is full.
+  // [any] Appends P, growing when the list is full.
   void Add(void* P);
 };
 
@@ -92,25 +92,25 @@ class TBufList : public TCustomQuickList {
 
   VCL_CREATE(TBufList)
   TBufList(std::int32_t AItemSize, bool AKeepOrder) : TCustomQuickList(AKeepOrder), ItemSize(AItemSize) {}
-  // [owner's thread] Frees every buffer.
+  // [any] Frees every buffer.
   ~TBufList() override;
 
-  // [owner's thread] Shrinking frees the buffers of entries N .. Capacity - 1;
+  // [any] Shrinking frees the buffers of entries N .. Capacity - 1;
   // growing sets the new entries to null.
   void SetCapacity(std::int32_t N) override;
-  // [owner's thread] Every null entry among Count .. N - 1 gets a new buffer;
+  // [any] Every null entry among Count .. N - 1 gets a new buffer;
   // lowering Count keeps the buffers above it as spares.
   void SetCount(std::int32_t N) override;
-  // [owner's thread] Appends an entry and returns its buffer: the spare at
+  // [any] Appends an entry and returns its buffer: the spare at
   // position Count (with its old contents) or a new one.
   void* Add();
-  // [owner's thread] Inserts an entry at Index and returns its buffer; the
+  // [any] Inserts an entry at Index and returns its buffer; the
   // entry at position Count (null or a spare) is the one moved to Index.
   void* Insert(std::int32_t Index);
-  // [owner's thread] Removes entry Index; its buffer becomes the first spare,
+  // [any] Removes entry Index; its buffer becomes the first spare,
   // the one the next Add returns.
   void Delete(std::int32_t Index);
-  // [owner's thread] Buffer of entry Index, unchecked.
+  // [any] Buffer of entry Index, unchecked.
   void* operator[](std::int32_t Index) const { return Items[Index]; }
 
  private:

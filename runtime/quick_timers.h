@@ -23,6 +23,7 @@ enum TQuickTimerMode : std::uint8_t { QT_Normal = 0, QT_Video = 1 };
 class TQuickBaseTimer : public TComponent {
  public:
   VCL_CREATE(TQuickBaseTimer)
+  // [gui] A stopped timer.
   explicit TQuickBaseTimer(TComponent* AOwner);
   ~TQuickBaseTimer() override;
 
@@ -53,6 +54,7 @@ class TQuickBaseTimer : public TComponent {
 class TQuickCustomTimer : public TQuickBaseTimer {
  public:
   VCL_CREATE(TQuickCustomTimer)
+  // [gui]
   explicit TQuickCustomTimer(TComponent* AOwner);
   ~TQuickCustomTimer() override;
   void BeforeDestruction() override;
@@ -97,6 +99,7 @@ class TQuickCustomTimer : public TQuickBaseTimer {
 class TQuickTimer : public TQuickCustomTimer {
  public:
   VCL_CREATE(TQuickTimer)
+  // [gui]
   explicit TQuickTimer(TComponent* AOwner) : TQuickCustomTimer(AOwner) {}
 
   using TQuickCustomTimer::Enabled;

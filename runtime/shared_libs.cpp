@@ -4,6 +4,7 @@
 
 #include "win/kernel.h"
 #include "win/registry.h"
+#include "win/text.h"
 
 UnicodeString SharedDLLFolder;
 UnicodeString EngineFolder;
@@ -167,6 +168,13 @@ HMODULE LoadSharedLibrary(const UnicodeString& Name, bool X64) {
   SetDllDirectoryW(dir.c_str());  // an empty folder goes as "", not as null
   if (path.empty() || path.front() != u'/') {
     // Found in none of the folders: not loaded under its bare name.
+    UnicodeString searched;
+    for (const UnicodeString* folder : {&SharedDLLFolder, &EngineFolder, &ExeFolder})
+      if (!folder->empty() && folder->front() == u'/' && searched.find(*folder) == UnicodeString::npos)
+        searched += (searched.empty() ? u"" : u", ") + *folder;
+    zt::platform::AddLoadFailureReason(zt::platform::Utf16ToUtf8(path) + " was not found (folders searched: " +
+                                       (searched.empty() ? std::string("none") : zt::platform::Utf16ToUtf8(searched)) +
+                                       ")");
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }

@@ -18,7 +18,7 @@
 #include "vcl/system.h"
 #include "win/types.h"
 
-// [loading thread] Module steps: the initialization finds the folders, the
+// [gui] Module steps: the initialization finds the folders, the
 // finalization empties them.
 bool JQLibrary_Init();
 void JQLibrary_Fini();
@@ -29,24 +29,24 @@ extern UnicodeString SharedDLLFolder;
 extern UnicodeString EngineFolder;
 extern UnicodeString ExeFolder;
 
-// [loading thread] Reads "Shared DLLs" afresh and returns it ending in the
+// [gui] Reads "Shared DLLs" afresh and returns it ending in the
 // path delimiter; empty when neither root has it. Also used to find the
 // Artwork fonts folder.
 UnicodeString GetSharedDLLPath();
-// [loading thread] The folder part of "Quarvex engine" (read as the path of a
+// [gui] The folder part of "Quarvex engine" (read as the path of a
 // file, so a folder without a trailing delimiter gives its parent), ending in
 // the delimiter; empty when the value is missing or has no folder part.
 UnicodeString GetEngineFolder();
-// [loading thread] Fills the three folders when SharedDLLFolder is empty; else
+// [gui] Fills the three folders when SharedDLLFolder is empty; else
 // does nothing (so while neither value is set, every call reads again).
 void InitSharedPaths();
-// [loading thread] The file to load for Name: ".dll" is added when it has no
+// [gui] The file to load for Name: ".dll" is added when it has no
 // extension; with X64 the extension becomes "_x64.dll" (unless Name already
 // ends in "_x64.dll", compared without case) and any folder in Name is
 // dropped. Returns the first folder + file that exists as a file (links
 // followed), else the file name alone.
 UnicodeString ResolveSharedDLL(const UnicodeString& Name, bool X64);
-// [loading thread] Finds Name (e.g. "Ostrakit.dll"; with X64 under its 64-bit
+// [gui] Finds Name (e.g. "Ostrakit.dll"; with X64 under its 64-bit
 // file name) in the three folders and loads it, without the system's error
 // box. Points the DLL directory at the folder where it was found (the
 // shared-library folder when none), and leaves it so. Null, with the last

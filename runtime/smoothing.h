@@ -50,6 +50,6 @@ void ResetSmoothing(TSmoothingState& State, double Value);
 // [any] One step toward Target; returns the smoothed value.
 double ProcessSmoothing(const TSmoothingFilter& Filter, TSmoothingState& State, double Target);
 
-// [loading thread] Module steps: Init computes LnOnePercent.
+// [gui] Module steps: Init computes LnOnePercent.
 bool DSP_Smoothing_Init();
 void DSP_Smoothing_Fini();

@@ -40,7 +40,7 @@ std::uint32_t GetMXCSR();
 // [any] The calling thread's current x87 control word.
 std::uint16_t GetFPUControlWord();
 
-// [loading thread] Module steps: Init adds denormals-are-zero when the
+// [gui] Module steps: Init adds denormals-are-zero when the
 // processor has it, loads the SSE control value and reads QPCFrequency.
 bool SysTools_Init();
 void SysTools_Fini();

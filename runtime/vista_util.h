@@ -14,7 +14,7 @@
 #include "win/registry.h"
 #include "win/types.h"
 
-// [loading thread] Module steps.
+// [gui] Module steps.
 bool VistaUtil_Init();
 void VistaUtil_Fini();
 

@@ -93,6 +93,6 @@ UnicodeString GetShellFolder(int CSIDL);
 // [gui] Stores the point the popup menus remember.
 void SetLastPopupPoint(int X, int Y);
 
-// [loading thread] Module start-up and shutdown.
+// [gui] Module start-up and shutdown.
 bool WinTools_Init();
 void WinTools_Fini();

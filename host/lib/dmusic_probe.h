@@ -33,9 +33,15 @@ HRESULT ListDirectMusicPorts(std::vector<TPortInfo>& Ports);
 // the saved port is missing and the default port plays instead.
 std::string MissingPortNote(const GUID& Guid);
 
-// [any] The instruments of the DLS file (UTF-8 path; empty: the default
-// General MIDI collection), in enumeration order; the failing HRESULT when the
-// loader or the collection cannot be had.
-HRESULT ListCollection(const std::string& File, std::vector<TInstrumentInfo>& Instruments);
+// [any] The instruments of the collection File (UTF-8 path of a DLS file or a
+// SoundFont; empty: the default General MIDI collection), in enumeration
+// order; the failing HRESULT when the loader or the collection cannot be had,
+// with Why (when given) set to what is wrong, in words: the HRESULT's
+// meaning and the reason the DirectMusic loader logged for this file.
+HRESULT ListCollection(const std::string& File, std::vector<TInstrumentInfo>& Instruments, std::string* Why = nullptr);
+
+// [any] "0x88781200 (the file is damaged or not an instrument collection)":
+// the code and, for the codes a host meets, what it means.
+std::string DirectMusicErrorText(HRESULT Hr);
 
 }  // namespace zt::host

@@ -19,19 +19,23 @@ class THostSession {
   THostSession(const THostSession&) = delete;
   THostSession& operator=(const THostSession&) = delete;
 
-  // Loads the plug-in (default: beside the executable) and makes one
-  // instance on Host(). False with Error() set when either fails.
+  // [gui] Loads the plug-in (default: beside the executable) and makes one
+  // instance on Host(). False with Error() set when either fails (and the
+  // library's Reasons() when the load failed).
   bool Open(const std::string& PluginPath = {});
-  // Destroys the instance and unloads the library.
+  // [gui] Destroys the instance and unloads the library.
   void Close();
 
+  // [gui] The instance (null when none is open), the host object it calls,
+  // the library and the last error.
   TZorbiPlug* Plug() const { return FPlug; }
   TRecordingHost& Host() { return FHost; }
   const PluginLibrary& Library() const { return FLibrary; }
   const std::string& Error() const { return FError; }
 
-  // The instance's state, through its StreamState operation.
+  // [gui] The instance's state, through its StreamState operation.
   std::vector<BYTE> SaveState();
+  // [gui] Hands Bytes to the instance's state load.
   void LoadState(const std::vector<BYTE>& Bytes);
 
  private:

@@ -20,9 +20,9 @@ class TMemoryStream final {
   explicit TMemoryStream(const std::string& Bytes)
       : TMemoryStream(std::vector<BYTE>(Bytes.begin(), Bytes.end())) {}
 
-  // The stream as the plug-in takes it.
+  // [any] The stream as the plug-in takes it.
   IStream* Stream() const { return FStream.Get(); }
-  // The whole content.
+  // [any] The whole content.
   std::vector<BYTE> Bytes() const {
     std::vector<BYTE> bytes;
     if (FStream) zt::platform::StreamBytes(FStream.Get(), bytes);

@@ -1,9 +1,9 @@
 #include "lib/midi_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
-#include <map>
+
+#include "lib/input_file.h"
 
 namespace zt::host {
 namespace {
@@ -178,8 +178,12 @@ bool ReadTrack(const std::vector<std::uint8_t>& Bytes, std::size_t Begin, std::s
 
 bool ParseMidiFile(const std::vector<std::uint8_t>& Bytes, TMidiSong& Song, std::string& Error) {
   Song = TMidiSong{};
-  if (Bytes.size() < 14 || std::string(Bytes.begin(), Bytes.begin() + 4) != "MThd") {
+  if (Bytes.size() < 4 || std::string(Bytes.begin(), Bytes.begin() + 4) != "MThd") {
     Error = "not a Standard MIDI File (no MThd header)";
+    return false;
+  }
+  if (Bytes.size() < 14) {
+    Error = "the MThd header is cut off: the file ends after " + std::to_string(Bytes.size()) + " of its 14 bytes";
     return false;
   }
   std::uint32_t headerLen = Be32(Bytes, 4);
@@ -229,7 +233,7 @@ bool ParseMidiFile(const std::vector<std::uint8_t>& Bytes, TMidiSong& Song, std:
     std::string id(Bytes.begin() + static_cast<long>(pos), Bytes.begin() + static_cast<long>(pos) + 4);
     std::uint32_t len = Be32(Bytes, pos + 4);
     if (len > Bytes.size() - pos - 8) {
-      Error = "chunk \"" + id + "\" at byte " + std::to_string(pos) + " claims " + std::to_string(len) +
+      Error = "chunk \"" + Printable(id) + "\" at byte " + std::to_string(pos) + " claims " + std::to_string(len) +
               " bytes, but only " + std::to_string(Bytes.size() - pos - 8) + " are left";
       return false;
     }
@@ -281,16 +285,9 @@ bool ParseMidiFile(const std::vector<std::uint8_t>& Bytes, TMidiSong& Song, std:
 }
 
 bool ReadMidiFile(const std::string& Path, TMidiSong& Song, std::string& Error) {
-  std::ifstream in(Path, std::ios::binary);
-  if (!in) {
-    Error = "cannot open " + Path;
-    return false;
-  }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    Error = "cannot read " + Path;
-    return false;
-  }
+  Song = TMidiSong{};
+  std::vector<std::uint8_t> bytes;
+  if (!ReadInputFile(Path, kMaxMidiFileBytes, "MIDI file", bytes, Error)) return false;
   if (!ParseMidiFile(bytes, Song, Error)) {
     Error = Path + ": " + Error;
     return false;

@@ -37,7 +37,8 @@ struct TMidiSong {
 // MIDI File this reader can play (Song is then left empty).
 bool ParseMidiFile(const std::vector<std::uint8_t>& Bytes, TMidiSong& Song, std::string& Error);
 
-// [any] Reads and parses the file at Path.
+// [any] Reads and parses the file at Path: a regular file of at most
+// kMaxMidiFileBytes (lib/input_file.h).
 bool ReadMidiFile(const std::string& Path, TMidiSong& Song, std::string& Error);
 
 }  // namespace zt::host

@@ -7,6 +7,19 @@
 #include "win/kernel.h"
 
 namespace zt::host {
+namespace {
+
+// What the loader's error codes mean to a person who loads a plug-in.
+std::string LoadErrorMeaning(DWORD Code) {
+  switch (Code) {
+    case ERROR_MOD_NOT_FOUND: return ": the file or a library it needs was not found";
+    case ERROR_BAD_EXE_FORMAT: return ": not a shared library this system can load";
+    case ERROR_DLL_INIT_FAILED: return ": its initialization failed";
+    default: return "";
+  }
+}
+
+}  // namespace
 
 std::string PluginLibrary::DefaultPath() {
   std::error_code ec;
@@ -16,12 +29,19 @@ std::string PluginLibrary::DefaultPath() {
 
 bool PluginLibrary::Load(const std::string& Path) {
   Unload();
-  FPath = Path.empty() ? DefaultPath() : Path;
+  // A full path: the loader takes a bare name as the name of a module to look
+  // for in its own folders, not as a file in the current directory.
+  std::error_code ec;
+  FPath = Path.empty() ? DefaultPath() : std::filesystem::absolute(Path, ec).string();
+  if (ec) FPath = Path;
   FError.clear();
+  FReasons.clear();
   std::u16string wide = UTF8ToString(FPath);
   FModule = LoadLibraryW(wide.c_str());
   if (!FModule) {
-    FError = "cannot load " + FPath + " (error " + std::to_string(GetLastError()) + ")";
+    DWORD code = GetLastError();
+    FError = "cannot load " + FPath + " (error " + std::to_string(code) + LoadErrorMeaning(code) + ")";
+    FReasons = zt::platform::LoadFailureReasons();
     return false;
   }
   FCreate = reinterpret_cast<CreateProc>(GetProcAddress(FModule, "CreatePlugInstance"));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "win/types.h"
 
@@ -18,7 +19,9 @@ class PluginLibrary {
   PluginLibrary& operator=(const PluginLibrary&) = delete;
 
   // [gui] Loads the file (default: ZorbiTavik.so beside the executable).
-  // False with Error() set when it cannot be loaded or lacks CreatePlugInstance.
+  // False with Error() set when it cannot be loaded or lacks
+  // CreatePlugInstance, and Reasons() set to what the loader and the
+  // plug-in's own initialization said of the failure.
   bool Load(const std::string& Path = {});
   // [gui] Frees the library (its modules finalize when the count reaches 0).
   void Unload();
@@ -29,6 +32,7 @@ class PluginLibrary {
   CreateProc Create() const { return FCreate; }
   const std::string& Path() const { return FPath; }
   const std::string& Error() const { return FError; }
+  const std::vector<std::string>& Reasons() const { return FReasons; }
 
   // [any] The default plug-in file: ZorbiTavik.so in the executable's folder.
   static std::string DefaultPath();
@@ -38,6 +42,7 @@ class PluginLibrary {
   CreateProc FCreate = nullptr;
   std::string FPath;
   std::string FError;
+  std::vector<std::string> FReasons;
 };
 
 }  // namespace zt::host

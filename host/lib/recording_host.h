@@ -60,15 +60,17 @@ class TRecordingHost final : public TZorbiPlugHost {
   std::map<std::int32_t, std::vector<TScriptedMenuEntry>> MenuEntries;
 
   // ---- What the plug-in did.
+  // [any] Every call so far, oldest first.
   std::vector<THostCall> Calls() const {
     std::lock_guard lock(FMutex);
     return FCalls;
   }
+  // [any] Forgets the calls so far.
   void ClearCalls() {
     std::lock_guard lock(FMutex);
     FCalls.clear();
   }
-  // The messages of number ID, oldest first.
+  // [any] The messages of number ID, oldest first.
   std::vector<THostCall> Messages(std::int32_t ID) const {
     std::lock_guard lock(FMutex);
     std::vector<THostCall> out;
@@ -76,6 +78,7 @@ class TRecordingHost final : public TZorbiPlugHost {
       if (c.Kind == THostCall::kMessage && c.ID == ID) out.push_back(c);
     return out;
   }
+  // [any] The calls of one kind, oldest first.
   std::vector<THostCall> OfKind(THostCall::TKind Kind) const {
     std::lock_guard lock(FMutex);
     std::vector<THostCall> out;
@@ -83,17 +86,18 @@ class TRecordingHost final : public TZorbiPlugHost {
       if (c.Kind == Kind) out.push_back(c);
     return out;
   }
-  // The hint texts, oldest first.
+  // [any] The hint texts, oldest first.
   std::vector<std::string> Hints() const {
     std::vector<std::string> out;
     for (const THostCall& c : OfKind(THostCall::kHint)) out.push_back(c.Text);
     return out;
   }
-  // Lock calls on a thread that holds the lock, or unlocks on one that does not.
+  // [any] Lock calls on a thread that holds the lock, or unlocks on one that does not.
   int LockFaults() const {
     std::lock_guard lock(FMutex);
     return FLockFaults;
   }
+  // [any] Whether a thread holds the processing lock.
   bool Locked() const {
     std::lock_guard lock(FMutex);
     return FLocked;
@@ -120,7 +124,8 @@ class TRecordingHost final : public TZorbiPlugHost {
   }
 
 
-  // ---- TZorbiPlugHost
+  // ---- TZorbiPlugHost (threads as the interface gives them)
+  // [any] Records the message and answers it from the script.
   INT_PTR HostMessage(INT_PTR Tag, std::int32_t ID, INT_PTR Index, INT_PTR Value) override {
     std::lock_guard lock(FMutex);
     THostCall call{THostCall::kMessage, Tag, ID, Index, Value, {}};
@@ -154,16 +159,19 @@ class TRecordingHost final : public TZorbiPlugHost {
     }
   }
 
+  // [gui] Records the change.
   void ParameterChanged(INT_PTR Tag, std::int32_t Index, std::int32_t Value) override {
     std::lock_guard lock(FMutex);
     FCalls.push_back(THostCall{THostCall::kParameterChanged, Tag, Index, 0, Value, {}});
   }
 
+  // [gui] Records the hint.
   void ShowHintText(INT_PTR Tag, const char* Text) override {
     std::lock_guard lock(FMutex);
     FCalls.push_back(THostCall{THostCall::kHint, Tag, 0, 0, 0, Text ? Text : ""});
   }
 
+  // [any] Takes the processing lock (a nested lock is counted as a fault).
   void LockProcessing() override {
     {
       std::lock_guard lock(FMutex);
@@ -185,6 +193,7 @@ class TRecordingHost final : public TZorbiPlugHost {
     FCalls.push_back(THostCall{THostCall::kLock, 0, 0, 0, 0, {}});
   }
 
+  // [any] Lets the processing lock go (an unlock without a lock is counted as a fault).
   void UnlockProcessing() override {
     std::lock_guard lock(FMutex);
     if (!FLocked || FOwner != std::this_thread::get_id()) {
@@ -197,6 +206,7 @@ class TRecordingHost final : public TZorbiPlugHost {
     if (!HeldByHostHere()) FProcessing.unlock();
   }
 
+  // [audio] Records the phase.
   void NotifyRenderPhase(INT_PTR Tag, std::int32_t Zero, std::int32_t* Phase) override {
     std::lock_guard lock(FMutex);
     FCalls.push_back(THostCall{THostCall::kRenderPhase, Tag, Phase ? Phase[2] : -1, Zero, 0, {}});

@@ -1,40 +1,76 @@
 #include "lib/render_command.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <set>
 #include <vector>
 
-#include "com/com.h"
-#include "dmusic/dmusic.h"
+#include "core/plug_interface.h"
 #include "lib/dmusic_probe.h"
-#include "lib/host_session.h"
+#include "lib/input_file.h"
 #include "lib/midi_file.h"
-#include "lib/state_file.h"
 #include "win/testing.h"
 
 namespace zt::host {
 namespace {
 
-std::string Hex(std::uint32_t V) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08X", V);
-  return buf;
+void DrawProgress(std::ostream& Err, std::int64_t Done, std::int64_t Total) {
+  constexpr int kWidth = 40;
+  int filled = Total > 0 ? static_cast<int>(Done * kWidth / Total) : kWidth;
+  int percent = Total > 0 ? static_cast<int>(Done * 100 / Total) : 100;
+  Err << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
+      << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "] " << percent << "%" << std::flush;
 }
 
-// Closes the sound file on every path out.
-struct TSoundFile {
-  SNDFILE* File = nullptr;
-  ~TSoundFile() {
-    if (File) sf_close(File);
+// Follows the patch each channel plays, as the instrument and its synthesizer
+// resolve it (the bank bytes take effect at the next program change; channel
+// 10 plays drum kits), and tells of each patch that a note asks for and the
+// collection lacks, once.
+class TPatchWatch {
+ public:
+  TPatchWatch(const std::vector<TInstrumentInfo>& Instruments, const TStateFields& Fields) {
+    for (const TInstrumentInfo& i : Instruments) FHeld.insert(i.Patch);
+    for (int ch = 0; ch < 16; ++ch) {
+      auto want = static_cast<std::uint32_t>(Fields.Patches[ch]);
+      FMsb[ch] = (want >> 16) & 0x7F;
+      FLsb[ch] = (want >> 8) & 0x7F;
+      FPlays[ch] = Code(ch, want & 0x7F);
+    }
   }
+
+  // Takes the event E in order; true when it is a note-on whose patch the
+  // collection lacks and that was not told of before, with Channel and Patch
+  // naming it.
+  bool Missing(const TMidiEvent& E, int& Channel, std::uint32_t& Patch) {
+    int ch = E.Bytes[0] & 0x0F;
+    switch (E.Bytes[0] & 0xF0) {
+      case 0xB0:
+        if (E.Bytes[1] == 0) FMsb[ch] = E.Bytes[2];
+        if (E.Bytes[1] == 32) FLsb[ch] = E.Bytes[2];
+        return false;
+      case 0xC0:
+        FPlays[ch] = Code(ch, E.Bytes[1]);
+        return false;
+      case 0x90:
+        if (E.Bytes[2] == 0 || FHeld.count(FPlays[ch]) || !FTold.insert(FPlays[ch]).second) return false;
+        Channel = ch;
+        Patch = FPlays[ch];
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  std::uint32_t Code(int Ch, std::uint32_t Program) const {
+    return (Ch == 9 ? 0x80000000u : 0u) | (FMsb[Ch] << 16) | (FLsb[Ch] << 8) | (Program & 0x7F);
+  }
+
+  std::set<std::uint32_t> FHeld, FTold;
+  std::uint32_t FMsb[16] = {}, FLsb[16] = {}, FPlays[16] = {};
 };
 
 }  // namespace
@@ -52,17 +88,18 @@ std::uint64_t DroppedEventsReported(std::size_t From) {
   return total;
 }
 
-namespace {
-
-void DrawProgress(std::ostream& Err, std::int64_t Done, std::int64_t Total) {
-  constexpr int kWidth = 40;
-  int filled = Total > 0 ? static_cast<int>(Done * kWidth / Total) : kWidth;
-  int percent = Total > 0 ? static_cast<int>(Done * 100 / Total) : 100;
-  Err << "\r[" << std::string(static_cast<std::size_t>(filled), '#')
-      << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "] " << percent << "%" << std::flush;
+std::string SummaryLine(const TRenderSummary& S) {
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "rendered %lld frames (%.3f s of audio at %d Hz) in %.3f s: real-time factor %.4f (%.1fx real time), "
+                "%lld MIDI events dropped",
+                static_cast<long long>(S.Frames), S.AudioSeconds, S.Rate, S.RenderSeconds,
+                S.AudioSeconds > 0 ? S.RenderSeconds / S.AudioSeconds : 0.0,
+                S.RenderSeconds > 0 ? S.AudioSeconds / S.RenderSeconds : 0.0, static_cast<long long>(S.Dropped));
+  std::string text = line;
+  if (S.Rf64) text += "; written as RF64 (longer than a WAV file can state)";
+  return text;
 }
-
-}  // namespace
 
 int RunRender(const TRenderOptions& O, std::ostream& Out, std::ostream& Err, TRenderSummary* Summary) {
   if (O.Rate < 8000 || O.Rate > 96000) {
@@ -80,138 +117,114 @@ int RunRender(const TRenderOptions& O, std::ostream& Out, std::ostream& Err, TRe
   TMidiSong song;
   std::string error;
   if (!ReadMidiFile(O.Input, song, error)) {
-    Err << "zthost: " << error << "\n";
+    Err << "zthost: " << Printable(error) << "\n";
     return 1;
   }
-  if (!O.Bank.empty() && !std::filesystem::is_regular_file(O.Bank)) {
-    Err << "zthost: bank file not found: " << O.Bank << "\n";
-    return 1;
-  }
+  if (!CheckBankOption(O.Instance, Err)) return 1;
   std::vector<BYTE> stateBytes;
-  if (!O.State.empty()) {
-    std::ifstream in(O.State, std::ios::binary);
-    if (!in) {
-      Err << "zthost: cannot open " << O.State << "\n";
-      return 1;
-    }
-    stateBytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    TStateFields check;
-    if (!ParseStateStream(stateBytes, check, error)) {
-      Err << "zthost: " << O.State << " is not a valid state: " << error << "\n";
-      return 1;
-    }
-  }
+  TStateFields fields;
+  if (!O.State.empty() && !ReadStateFile(O.State, stateBytes, fields, Err)) return 1;
 
   THostSession session;
-  if (!session.Open(O.Plugin)) {
-    Err << "zthost: " << session.Error() << "\n";
-    return 1;
-  }
+  if (!OpenSession(session, O.Plugin, Err)) return 1;
   TZorbiPlug* plug = session.Plug();
 
   // The rate first: it re-creates the synthesizer, which the state load
   // below then re-creates once more with the bank and effects.
-  plug->HandleMessage(4, 0, O.Rate);
+  plug->HandleMessage(pm::SampleRate, 0, O.Rate);
   if (!stateBytes.empty()) session.LoadState(stateBytes);
-  TStateFields fields;
-  if (!ParseStateStream(session.SaveState(), fields, error)) {
-    Err << "zthost: the plug-in saved a state this host cannot read: " << error << "\n";
-    return 1;
-  }
-  if (!O.Bank.empty() || O.MidiPort || O.Reverb || O.Chorus) {
-    if (!O.Bank.empty()) fields.BankFile = std::filesystem::absolute(O.Bank).string();
-    if (O.MidiPort) fields.MidiPort = *O.MidiPort;
-    if (O.Reverb) fields.EffectFlags |= 1;
-    if (O.Chorus) fields.EffectFlags |= 2;
-    session.LoadState(BuildStateStream(fields));
-  }
-  if (O.Volume) plug->ApplyParameter(0, *O.Volume, 0x11);
+  if (!ApplyOptions(session, O.Instance, fields, Err)) return 1;
 
   // The bank the instance plays must load: the instance itself would only
   // fall silent, so the host checks it the same way.
+  const std::string which =
+      fields.BankFile.empty() ? std::string("the default General MIDI collection") : Printable(fields.BankFile);
   std::vector<TInstrumentInfo> instruments;
-  HRESULT hr = ListCollection(fields.BankFile, instruments);
+  std::string why;
+  HRESULT hr = ListCollection(fields.BankFile, instruments, &why);
   if (FAILED(hr) || instruments.empty()) {
-    std::string which = fields.BankFile.empty() ? std::string("the default General MIDI collection") : fields.BankFile;
-    Err << "zthost: cannot load " << which << ": "
-        << (FAILED(hr) ? Hex(static_cast<std::uint32_t>(hr)) : std::string("it holds no instruments"))
-        << (hr == DMUS_E_INVALIDFILE ? " (the file is damaged or not a DLS collection)" : "")
-        << (hr == DMUS_E_LOADER_FAILEDOPEN ? " (the file cannot be opened)" : "") << "\n";
+    Err << "zthost: cannot load " << which << ": " << (FAILED(hr) ? why : std::string("it holds no instruments"))
+        << "\n";
     return 1;
   }
   if (std::string note = MissingPortNote(fields.PortGuid); !note.empty()) Err << "zthost: note: " << note << "\n";
   const std::uint8_t port = static_cast<std::uint8_t>(fields.MidiPort & 0xFF);
 
-  SF_INFO info{};
-  info.samplerate = O.Rate;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | (O.Pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
-  TSoundFile wav;
-  wav.File = sf_open(O.Output.c_str(), SFM_WRITE, &info);
-  if (!wav.File) {
-    Err << "zthost: cannot write " << O.Output << ": " << sf_strerror(nullptr) << "\n";
+  auto frameOf = [&](double Seconds) { return static_cast<std::int64_t>(std::nearbyint(Seconds * O.Rate)); };
+  const std::int64_t total = frameOf(song.EndSeconds) + frameOf(O.Tail);
+  std::vector<std::int64_t> eventFrames;
+  eventFrames.reserve(song.Events.size());
+  for (const TMidiEvent& e : song.Events) eventFrames.push_back(frameOf(e.Seconds));
+
+  const bool toStream = O.Output == "-";
+  std::ostream& summaryOut = toStream ? Err : Out;
+  TWavWriter wav;
+  const TWavSpec spec{O.Rate, O.Pcm16, total};
+  if (!(toStream ? wav.OpenStream(Out, spec, O.MaxPlainRiffSize, error)
+                 : wav.OpenFile(O.Output, spec, O.MaxPlainRiffSize, error))) {
+    Err << "zthost: " << Printable(error) << "\n";
     return 1;
   }
-  if (O.Pcm16) sf_command(wav.File, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  auto fail = [&](const std::string& Message) {
+    wav.Abandon();
+    Err << (O.Progress ? "\n" : "") << "zthost: " << Printable(Message) << "\n";
+    return 1;
+  };
 
-  auto frameOf = [&](double Seconds) { return static_cast<std::int64_t>(std::nearbyint(Seconds * O.Rate)); };
-  std::int64_t lastEvent = song.Events.empty() ? 0 : frameOf(song.Events.back().Seconds);
-  std::int64_t total = lastEvent + frameOf(O.Tail);
+  TPatchWatch patches(instruments, fields);
+  TRenderSummary summary;
+  summary.Rate = O.Rate;
+  summary.Rf64 = wav.Rf64();
   std::vector<float> buffer(2 * static_cast<std::size_t>(O.Block));
   std::size_t next = 0;
   std::int64_t done = 0;
-  std::int64_t blocks = 0;
   int lastPercent = -1;
   auto start = std::chrono::steady_clock::now();
-  while (done < total || next < song.Events.size()) {
-    std::int32_t frames = static_cast<std::int32_t>(std::min<std::int64_t>(O.Block, std::max<std::int64_t>(total - done, 1)));
-    // Every event that falls into this block goes in before it renders.
-    while (next < song.Events.size() && frameOf(song.Events[next].Seconds) < done + frames) {
-      const TMidiEvent& e = song.Events[next++];
+  while (done < total) {
+    // The events of this frame go in first; the block ends at the next
+    // event's frame, so that event starts the next block.
+    for (; next < song.Events.size() && eventFrames[next] <= done; ++next) {
+      const TMidiEvent& e = song.Events[next];
+      int channel = 0;
+      std::uint32_t patch = 0;
+      if (patches.Missing(e, channel, patch)) {
+        ++summary.MissingPatches;
+        Err << (O.Progress ? "\n" : "") << "zthost: warning: " << which << " has no instrument for channel "
+            << channel + 1 << "'s patch " << PatchText(static_cast<std::int32_t>(patch))
+            << ": its notes stay silent\n";
+      }
       const std::uint8_t message[4] = {e.Bytes[0], e.Bytes[1], e.Bytes[2], port};
       plug->ReceiveMidi(message);
+      ++summary.Events;
     }
+    std::int64_t end = std::min<std::int64_t>(done + O.Block, total);
+    if (next < song.Events.size()) end = std::min(end, eventFrames[next]);
+    const auto frames = static_cast<std::int32_t>(end - done);
     std::fill(buffer.begin(), buffer.begin() + 2 * frames, 0.0f);
     plug->RenderAudio(buffer.data(), buffer.data(), frames);
-    if (sf_writef_float(wav.File, buffer.data(), frames) != frames) {
-      Err << (O.Progress ? "\n" : "") << "zthost: cannot write " << O.Output << ": " << sf_strerror(wav.File) << "\n";
-      return 1;
-    }
-    done += frames;
+    if (!wav.Write(buffer.data(), static_cast<std::size_t>(frames), error)) return fail(error);
+    done = end;
     // The recording host keeps every call; a long render needs none of them.
-    if (++blocks % 1024 == 0) session.Host().ClearCalls();
+    if (++summary.Blocks % 1024 == 0) session.Host().ClearCalls();
     if (O.Progress) {
-      int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+      int percent = static_cast<int>(done * 100 / total);
       if (percent != lastPercent) DrawProgress(Err, done, total);
       lastPercent = percent;
     }
   }
-  double renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  summary.RenderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!wav.Finish(error)) return fail(error);
   if (O.Progress) Err << "\n";
-  if (sf_close(wav.File) != 0) {
-    wav.File = nullptr;
-    Err << "zthost: cannot finish " << O.Output << "\n";
-    return 1;
-  }
-  wav.File = nullptr;
 
   // The instance says at its end how many events it had to drop.
   const std::size_t debugLines = zt::testing::DebugOutput().size();
   session.Close();
-  const std::uint64_t dropped = DroppedEventsReported(debugLines);
+  summary.Dropped = static_cast<std::int64_t>(DroppedEventsReported(debugLines));
 
-  double audioSeconds = static_cast<double>(done) / O.Rate;
-  char line[256];
-  std::snprintf(line, sizeof line,
-                "rendered %lld frames (%.3f s of audio at %d Hz) in %.3f s: real-time factor %.4f (%.1fx real time), "
-                "%llu MIDI events dropped",
-                static_cast<long long>(done), audioSeconds, O.Rate, renderSeconds,
-                audioSeconds > 0 ? renderSeconds / audioSeconds : 0.0,
-                renderSeconds > 0 ? audioSeconds / renderSeconds : 0.0, static_cast<unsigned long long>(dropped));
-  Out << line << "\n";
-  if (Summary)
-    *Summary = TRenderSummary{done, audioSeconds, renderSeconds, static_cast<std::int64_t>(song.Events.size()),
-                              static_cast<std::int64_t>(dropped)};
+  summary.Frames = done;
+  summary.AudioSeconds = static_cast<double>(done) / O.Rate;
+  summaryOut << SummaryLine(summary) << "\n";
+  if (Summary) *Summary = summary;
   return 0;
 }
 

@@ -4,8 +4,10 @@
 //   zthost [--plugin PATH] info [--bank FILE]
 //   zthost [--plugin PATH] state save OUT [--volume V] [--bank FILE] [--midi-port N] [--reverb] [--chorus]
 //   zthost [--plugin PATH] state show IN
+//   zthost [--plugin PATH] render IN.mid -o OUT.wav ...   (lib/render_command.h)
 //
-// Results go to Out, errors to Err; the result is the exit code (0 success).
+// Results go to Out, errors to Err; the result is the exit code: 0 on
+// success, 1 for every error.
 #pragma once
 
 #include <ostream>

@@ -30,7 +30,11 @@ constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106u);
 inline constexpr IID IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 struct IUnknown {
+  // [any] The interface riid of the object with a new reference, or
+  // E_NOINTERFACE (and null) when it has none; E_POINTER for a null ppvObject.
   STDMETHOD(QueryInterface)(REFIID riid, void** ppvObject) = 0;
+  // [any] Reference counting; the last Release frees the object. Both return
+  // the new count.
   STDMETHOD_(ULONG, AddRef)() = 0;
   STDMETHOD_(ULONG, Release)() = 0;
 
@@ -44,10 +48,13 @@ HRESULT CoInitialize(LPVOID pvReserved);
 HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
 void CoUninitialize();
 
-// [any] Creates an object of a registered class. CO_E_NOTINITIALIZED when the
+// [any] Creates an object of a registered class (or of the system's own:
+// CLSID_FileOpenDialog, com/file_dialog.h). CO_E_NOTINITIALIZED when the
 // thread has no apartment, REGDB_E_CLASSNOTREG for an unknown class.
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);
 
+// [any] Memory that crosses interfaces: allocated by one side, freed by the
+// other (null is ignored).
 void* CoTaskMemAlloc(SIZE_T cb);
 void CoTaskMemFree(void* pv);
 
@@ -58,13 +65,15 @@ using ClassFactoryFn = HRESULT (*)(REFIID riid, void** ppv);
 void RegisterComClass(REFCLSID rclsid, ClassFactoryFn Factory);
 }  // namespace zt::platform
 
-// A reference-counted interface pointer.
+// A reference-counted interface pointer. [any]: one ComPtr object is used by
+// one thread at a time, as any value.
 template <typename T>
 class ComPtr {
  public:
+  // [any] Empty.
   ComPtr() = default;
   ComPtr(std::nullptr_t) {}
-  // Takes a new reference to p.
+  // [any] Takes a new reference to p.
   explicit ComPtr(T* p) : FPtr(p) {
     if (FPtr) FPtr->AddRef();
   }
@@ -93,27 +102,30 @@ class ComPtr {
     return *this;
   }
 
-  // Adopts p without adding a reference.
+  // [any] Adopts p without adding a reference.
   static ComPtr Attach(T* p) {
     ComPtr c;
     c.FPtr = p;
     return c;
   }
+  // [any] Gives the reference away (Detach) or releases it (Reset).
   T* Detach() { return std::exchange(FPtr, nullptr); }
   void Reset() {
     if (T* p = std::exchange(FPtr, nullptr)) p->Release();
   }
-  // For out-parameters: releases what is held and gives its slot.
+  // [any] For out-parameters: releases what is held and gives its slot.
   T** ReleaseAndGetAddressOf() {
     Reset();
     return &FPtr;
   }
   void** ReleaseAndGetVoidAddress() { return reinterpret_cast<void**>(ReleaseAndGetAddressOf()); }
 
+  // [any] The interface (null when empty).
   T* Get() const { return FPtr; }
   T* operator->() const { return FPtr; }
   explicit operator bool() const { return FPtr != nullptr; }
 
+  // [any] QueryInterface into out; E_POINTER when empty.
   template <typename U>
   HRESULT As(REFIID riid, ComPtr<U>& out) const {
     if (!FPtr) return E_POINTER;
@@ -128,11 +140,36 @@ class ComPtr {
 // deleting the object when it reaches zero.
 class ComRefCount {
  public:
+  // [any] Atomic: the new count. At zero after ReleaseImpl the caller
+  // deletes itself.
   ULONG AddRefImpl() { return ++FRefs; }
-  // Returns the new count; the caller deletes itself at zero.
   ULONG ReleaseImpl() { return --FRefs; }
   ULONG RefCount() const { return FRefs.load(); }
 
  private:
   std::atomic<ULONG> FRefs{1};
+};
+
+// A COM object of one interface I: the reference count, QueryInterface for
+// IID_IUnknown and Iid, and deletion (as Derived) when the last reference
+// goes.
+template <class Derived, class I, const IID& Iid>
+class ComObject : public I, protected ComRefCount {
+ public:
+  STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == Iid) {
+      *ppv = static_cast<I*>(this);
+      AddRefImpl();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return AddRefImpl(); }
+  STDMETHOD_(ULONG, Release)() override {
+    ULONG n = ReleaseImpl();
+    if (n == 0) delete static_cast<Derived*>(this);
+    return n;
+  }
 };

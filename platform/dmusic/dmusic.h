@@ -221,42 +221,42 @@ inline constexpr IID IID_IReferenceClock{0x56A86897, 0x0AD4, 0x11CE, {0xB0, 0x3A
 // Structures
 
 struct DMUS_PORTCAPS {
-  DWORD dwSize;
-  DWORD dwFlags;
-  GUID guidPort;
-  DWORD dwClass;
-  DWORD dwType;
-  DWORD dwMemorySize;
-  DWORD dwMaxChannelGroups;
-  DWORD dwMaxVoices;
-  DWORD dwMaxAudioChannels;
-  DWORD dwEffectFlags;
-  WCHAR wszDescription[DMUS_MAX_DESCRIPTION];
+  DWORD dwSize{};
+  DWORD dwFlags{};
+  GUID guidPort{};
+  DWORD dwClass{};
+  DWORD dwType{};
+  DWORD dwMemorySize{};
+  DWORD dwMaxChannelGroups{};
+  DWORD dwMaxVoices{};
+  DWORD dwMaxAudioChannels{};
+  DWORD dwEffectFlags{};
+  WCHAR wszDescription[DMUS_MAX_DESCRIPTION]{};
 };
 using LPDMUS_PORTCAPS = DMUS_PORTCAPS*;
 
 // The first seven fields are DMUS_PORTPARAMS (32 bytes); DMUS_PORTPARAMS8
 // adds dwFeatures. CreatePort accepts either size.
 struct DMUS_PORTPARAMS8 {
-  DWORD dwSize;
-  DWORD dwValidParams;
-  DWORD dwVoices;
-  DWORD dwChannelGroups;
-  DWORD dwAudioChannels;
-  DWORD dwSampleRate;
-  DWORD dwEffectFlags;
-  BOOL fShare;
-  DWORD dwFeatures;
+  DWORD dwSize{};
+  DWORD dwValidParams{};
+  DWORD dwVoices{};
+  DWORD dwChannelGroups{};
+  DWORD dwAudioChannels{};
+  DWORD dwSampleRate{};
+  DWORD dwEffectFlags{};
+  BOOL fShare{};
+  DWORD dwFeatures{};
 };
 using DMUS_PORTPARAMS = DMUS_PORTPARAMS8;
 using LPDMUS_PORTPARAMS = DMUS_PORTPARAMS8*;
 constexpr DWORD DMUS_PORTPARAMS7_SIZE = 32;
 
 struct DMUS_BUFFERDESC {
-  DWORD dwSize;
-  DWORD dwFlags;
-  GUID guidBufferFormat;
-  DWORD cbBuffer;
+  DWORD dwSize{};
+  DWORD dwFlags{};
+  GUID guidBufferFormat{};
+  DWORD cbBuffer{};
 };
 using LPDMUS_BUFFERDESC = DMUS_BUFFERDESC*;
 
@@ -266,18 +266,18 @@ struct DMUS_VERSION {
 };
 
 struct DMUS_OBJECTDESC {
-  DWORD dwSize;
-  DWORD dwValidData;
-  GUID guidObject;
-  GUID guidClass;
-  FILETIME ftDate;
-  DMUS_VERSION vVersion;
-  WCHAR wszName[DMUS_MAX_NAME];
-  WCHAR wszCategory[DMUS_MAX_CATEGORY];
-  WCHAR wszFileName[DMUS_MAX_FILENAME];
-  LONGLONG llMemLength;
-  LPBYTE pbMemData;
-  IStream* pStream;
+  DWORD dwSize{};
+  DWORD dwValidData{};
+  GUID guidObject{};
+  GUID guidClass{};
+  FILETIME ftDate{};
+  DMUS_VERSION vVersion{};
+  WCHAR wszName[DMUS_MAX_NAME]{};
+  WCHAR wszCategory[DMUS_MAX_CATEGORY]{};
+  WCHAR wszFileName[DMUS_MAX_FILENAME]{};
+  LONGLONG llMemLength{};
+  LPBYTE pbMemData{};
+  IStream* pStream{};
 };
 using LPDMUS_OBJECTDESC = DMUS_OBJECTDESC*;
 
@@ -288,23 +288,23 @@ struct DMUS_NOTERANGE {
 using LPDMUS_NOTERANGE = DMUS_NOTERANGE*;
 
 struct DMUS_SYNTHSTATS {
-  DWORD dwSize;
-  DWORD dwValidStats;
-  DWORD dwVoices;
-  DWORD dwTotalCPU;
-  DWORD dwCPUPerVoice;
-  DWORD dwLostNotes;
-  DWORD dwFreeMemory;
-  LONG lPeakVolume;
+  DWORD dwSize{};
+  DWORD dwValidStats{};
+  DWORD dwVoices{};
+  DWORD dwTotalCPU{};
+  DWORD dwCPUPerVoice{};
+  DWORD dwLostNotes{};
+  DWORD dwFreeMemory{};
+  LONG lPeakVolume{};
 };
 using LPDMUS_SYNTHSTATS = DMUS_SYNTHSTATS*;
 
 struct DMUS_CLOCKINFO8 {
-  DWORD dwSize;
-  DWORD ctType;
-  GUID guidClock;
-  WCHAR wszDescription[DMUS_MAX_DESCRIPTION];
-  DWORD dwFlags;
+  DWORD dwSize{};
+  DWORD ctType{};
+  GUID guidClock{};
+  WCHAR wszDescription[DMUS_MAX_DESCRIPTION]{};
+  DWORD dwFlags{};
 };
 using DMUS_CLOCKINFO = DMUS_CLOCKINFO8;
 using LPDMUS_CLOCKINFO = DMUS_CLOCKINFO8*;
@@ -357,40 +357,60 @@ static_assert(sizeof(DMUS_SYNTHSTATS) == 32);
 static_assert(sizeof(WAVEFORMATEX) == 18);
 
 // ---------------------------------------------------------------------------
-// Interfaces, methods in their published vtable order. Every method is [any]
-// unless its comment says otherwise; the ones this stand-in does not provide
-// return E_NOTIMPL.
+// Interfaces, methods in their published vtable order. A null out-pointer
+// gives E_POINTER and a structure whose dwSize is too small E_INVALIDARG.
 
+// A reference clock. This stand-in hands out none (every clock query answers
+// E_NOTIMPL), so only a caller's own clock implements it.
 struct IReferenceClock : IUnknown {
+  // [any] The clock's time in 100 ns units.
   STDMETHOD(GetTime)(REFERENCE_TIME* pTime) = 0;
+  // [any] Signals hEvent once at baseTime + streamTime.
   STDMETHOD(AdviseTime)(REFERENCE_TIME baseTime, REFERENCE_TIME streamTime, HANDLE hEvent, DWORD_PTR* pdwAdviseCookie) = 0;
+  // [any] Releases hSemaphore every periodTime from startTime on.
   STDMETHOD(AdvisePeriodic)(REFERENCE_TIME startTime, REFERENCE_TIME periodTime, HANDLE hSemaphore,
                             DWORD_PTR* pdwAdviseCookie) = 0;
+  // [any] Cancels an advise request.
   STDMETHOD(Unadvise)(DWORD_PTR dwAdviseCookie) = 0;
 };
 
+// A music buffer of timed events; its methods are locked against each other.
 struct IDirectMusicBuffer : IUnknown {
   // [any] Empties the buffer; the next packed event sets its start time.
   STDMETHOD(Flush)() = 0;
+  // [any] The largest event offset from the start time.
   STDMETHOD(TotalTime)(LPREFERENCE_TIME prtTime) = 0;
   // [any] Appends a short MIDI message (status | data1 << 8 | data2 << 16).
   // DMUS_E_BUFFER_FULL when the buffer has no room for another event.
   STDMETHOD(PackStructured)(REFERENCE_TIME rt, DWORD dwChannelGroup, DWORD dwChannelMessage) = 0;
+  // [any] Appends cb bytes as one event; DMUS_E_BUFFER_FULL as above.
   STDMETHOD(PackUnstructured)(REFERENCE_TIME rt, DWORD dwChannelGroup, DWORD cb, LPBYTE lpb) = 0;
+  // [any] Reading starts again at the first event.
   STDMETHOD(ResetReadPtr)() = 0;
+  // [any] The next event: its time, channel group, length and bytes (each
+  // out-pointer may be null); S_FALSE after the last.
   STDMETHOD(GetNextEvent)(LPREFERENCE_TIME prt, LPDWORD pdwChannelGroup, LPDWORD pdwLength, LPBYTE* ppData) = 0;
+  // [any] The event bytes themselves (headers included).
   STDMETHOD(GetRawBufferPtr)(LPBYTE* ppData) = 0;
+  // [any] The time the event offsets count from.
   STDMETHOD(GetStartTime)(LPREFERENCE_TIME prt) = 0;
+  // [any] The bytes in use and the capacity.
   STDMETHOD(GetUsedBytes)(LPDWORD pcb) = 0;
   STDMETHOD(GetMaxBytes)(LPDWORD pcb) = 0;
+  // [any] KSDATAFORMAT_SUBTYPE_DIRECTMUSIC.
   STDMETHOD(GetBufferFormat)(LPGUID pGuidFormat) = 0;
+  // [any] Sets the time the event offsets count from.
   STDMETHOD(SetStartTime)(REFERENCE_TIME rt) = 0;
+  // [any] Sets the bytes in use (after writing raw bytes); DMUS_E_BUFFER_FULL
+  // above the capacity.
   STDMETHOD(SetUsedBytes)(DWORD cb) = 0;
 };
 using LPDIRECTMUSICBUFFER = IDirectMusicBuffer*;
 
 struct IDirectMusicInstrument : IUnknown {
+  // [any] The patch code (bank MSB << 16 | LSB << 8 | program, drum bit).
   STDMETHOD(GetPatch)(DWORD* pdwPatch) = 0;
+  // [any] Gives the instrument another patch code for its next download.
   STDMETHOD(SetPatch)(DWORD dwPatch) = 0;
 };
 
@@ -408,29 +428,46 @@ struct IDirectMusicCollection : IUnknown {
 
 struct IDirectMusicSynthSink;
 
+// The synthesizer of a port, as a host of its own renders through it.
 struct IDirectMusicSynth : IUnknown {
+  // [any] The port opened it already: DMUS_E_ALREADYOPEN.
   STDMETHOD(Open)(LPDMUS_PORTPARAMS pPortParams) = 0;
+  // [any] Nothing to do: the port closes it with its final release.
   STDMETHOD(Close)() = 0;
+  // [any] S_OK for the port's own number of channel groups, else E_NOTIMPL.
   STDMETHOD(SetNumChannelGroups)(DWORD dwGroups) = 0;
+  // [any] Not provided (instruments download through the port): E_NOTIMPL.
   STDMETHOD(Download)(LPHANDLE phDownload, LPVOID pvData, LPBOOL pbFree) = 0;
   STDMETHOD(Unload)(HANDLE hDownload, HRESULT (*lpFreeHandle)(HANDLE, HANDLE), HANDLE hUserData) = 0;
+  // [any] Queues the events of a raw buffer (DMUS_EVENTHEADER records) for
+  // the next Render.
   STDMETHOD(PlayBuffer)(REFERENCE_TIME rt, LPBYTE pbBuffer, DWORD cbBuffer) = 0;
+  // [any] The number of sounding voices (DMUS_SYNTHSTATS_VOICES).
   STDMETHOD(GetRunningStats)(LPDMUS_SYNTHSTATS pStats) = 0;
+  // [any] The capabilities of the software synthesizer's port.
   STDMETHOD(GetPortCaps)(LPDMUS_PORTCAPS pCaps) = 0;
+  // [any] Accepted and not used.
   STDMETHOD(SetMasterClock)(IReferenceClock* pClock) = 0;
+  // [any] No latency clock: E_NOTIMPL.
   STDMETHOD(GetLatencyClock)(IReferenceClock** ppClock) = 0;
   // [any] TRUE: calls the sink's Activate(TRUE). FALSE: every sound stops at
   // the next Render, then the sink's Activate(FALSE).
   STDMETHOD(Activate)(BOOL fEnable) = 0;
+  // [any] Attaches the sink (and calls its Init) or, with null, lets it go;
+  // DMUS_E_SYNTHACTIVE while active.
   STDMETHOD(SetSynthSink)(IDirectMusicSynthSink* pSynthSink) = 0;
   // [audio] Adds dwLength frames of interleaved 16-bit stereo into pBuffer,
   // llPosition being the sample position of the first frame. Every queued
   // event is applied at its position first (within FluidSynth's 64-frame
   // step). DMUS_E_SYNTHINACTIVE while the synthesizer is not active.
   STDMETHOD(Render)(short* pBuffer, DWORD dwLength, LONGLONG llPosition) = 0;
+  // [any] Priorities are accepted; every channel reports the standard one.
   STDMETHOD(SetChannelPriority)(DWORD dwChannelGroup, DWORD dwChannel, DWORD dwPriority) = 0;
   STDMETHOD(GetChannelPriority)(DWORD dwChannelGroup, DWORD dwChannel, LPDWORD pdwPriority) = 0;
+  // [any] 16-bit stereo PCM at the port's rate; with pWaveFormatEx null only
+  // the size it needs.
   STDMETHOD(GetFormat)(LPWAVEFORMATEX pWaveFormatEx, LPDWORD pdwWaveFormatExSize) = 0;
+  // [any] No extra samples are appended: 0.
   STDMETHOD(GetAppend)(DWORD* pdwAppend) = 0;
 };
 
@@ -439,19 +476,31 @@ struct IDirectMusicSynth : IUnknown {
 // GUID_DMUS_PROP_SetSynthSink on the port), Activate when the port is
 // (de)activated, and the two time conversions while rendering.
 struct IDirectMusicSynthSink : IUnknown {
+  // [any] The sink is attached to pSynth (on the thread that attaches it).
   STDMETHOD(Init)(IDirectMusicSynth* pSynth) = 0;
+  // [any] The master clock and the latency clock of the sink.
   STDMETHOD(SetMasterClock)(IReferenceClock* pClock) = 0;
   STDMETHOD(GetLatencyClock)(IReferenceClock** ppClock) = 0;
+  // [any] The port was activated (TRUE) or deactivated (FALSE).
   STDMETHOD(Activate)(BOOL fEnable) = 0;
+  // [audio] Conversions between sample positions and reference time, asked
+  // while rendering.
   STDMETHOD(SampleToRefTime)(LONGLONG llSampleTime, REFERENCE_TIME* prfTime) = 0;
   STDMETHOD(RefTimeToSample)(REFERENCE_TIME rfTime, LONGLONG* pllSampleTime) = 0;
+  // [any] The sound output of a sink that plays through DirectSound.
   STDMETHOD(SetDirectSound)(LPDIRECTSOUND pDirectSound, LPDIRECTSOUNDBUFFER pDirectSoundBuffer) = 0;
+  // [any] The buffer size the sink wants, in samples.
   STDMETHOD(GetDesiredBufferSize)(LPDWORD pdwBufferSizeInSamples) = 0;
 };
 
+// The kernel-streaming property interface of a port.
 struct IKsControl : IUnknown {
+  // [any] The one property: setting GUID_DMUS_PROP_SetSynthSink attaches the
+  // sink in PropertyData; others give DMUS_E_UNKNOWN_PROPERTY, reading it
+  // DMUS_E_GET_UNSUPPORTED.
   STDMETHOD(KsProperty)(PKSPROPERTY Property, ULONG PropertyLength, LPVOID PropertyData, ULONG DataLength,
                         ULONG* BytesReturned) = 0;
+  // [any] No methods or events: DMUS_E_UNKNOWN_PROPERTY.
   STDMETHOD(KsMethod)(PKSMETHOD Method, ULONG MethodLength, LPVOID MethodData, ULONG DataLength,
                       ULONG* BytesReturned) = 0;
   STDMETHOD(KsEvent)(PKSEVENT Event, ULONG EventLength, LPVOID EventData, ULONG DataLength, ULONG* BytesReturned) = 0;
@@ -460,6 +509,7 @@ struct IKsControl : IUnknown {
 struct IDirectMusicPort : IUnknown {
   // [any] Queues every event of the buffer for the synthesizer.
   STDMETHOD(PlayBuffer)(LPDIRECTMUSICBUFFER pBuffer) = 0;
+  // [any] An output port has nothing to read: DMUS_E_PORT_NOT_CAPTURE.
   STDMETHOD(SetReadNotificationHandle)(HANDLE hEvent) = 0;
   STDMETHOD(Read)(LPDIRECTMUSICBUFFER pBuffer) = 0;
   // [any] Makes the instrument playable on this port until it is unloaded.
@@ -468,19 +518,27 @@ struct IDirectMusicPort : IUnknown {
   // [any] DMUS_E_NOT_DOWNLOADED_TO_PORT for an instrument of another port,
   // of a port that is gone, or one already unloaded.
   STDMETHOD(UnloadInstrument)(IDirectMusicDownloadedInstrument* pDownloaded) = 0;
+  // [any] As the synthesizer's (IDirectMusicSynth above).
   STDMETHOD(GetLatencyClock)(IReferenceClock** ppClock) = 0;
   STDMETHOD(GetRunningStats)(LPDMUS_SYNTHSTATS pStats) = 0;
+  // [any] Nothing to compact: S_OK.
   STDMETHOD(Compact)() = 0;
+  // [any] The port's capabilities.
   STDMETHOD(GetCaps)(LPDMUS_PORTCAPS pPortCaps) = 0;
+  // [any] No device: E_NOTIMPL.
   STDMETHOD(DeviceIoControl)(DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize, LPVOID lpOutBuffer,
                              DWORD nOutBufferSize, LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) = 0;
+  // [any] The number of channel groups: fixed when the port was made.
   STDMETHOD(SetNumChannelGroups)(DWORD dwChannelGroups) = 0;
   STDMETHOD(GetNumChannelGroups)(LPDWORD pdwChannelGroups) = 0;
   // [any] Activates or deactivates the port's synthesizer (and so its sink).
   STDMETHOD(Activate)(BOOL fActive) = 0;
+  // [any] As the synthesizer's.
   STDMETHOD(SetChannelPriority)(DWORD dwChannelGroup, DWORD dwChannel, DWORD dwPriority) = 0;
   STDMETHOD(GetChannelPriority)(DWORD dwChannelGroup, DWORD dwChannel, LPDWORD pdwPriority) = 0;
+  // [any] Accepted and not used: the sink renders.
   STDMETHOD(SetDirectSound)(LPDIRECTSOUND pDirectSound, LPDIRECTSOUNDBUFFER pDirectSoundBuffer) = 0;
+  // [any] The synthesizer's format; no buffer of its own (size 0).
   STDMETHOD(GetFormat)(LPWAVEFORMATEX pWaveFormatEx, LPDWORD pdwWaveFormatExSize, LPDWORD pdwBufferSize) = 0;
 };
 using LPDIRECTMUSICPORT = IDirectMusicPort*;
@@ -495,15 +553,21 @@ struct IDirectMusic : IUnknown {
   // the values used, and the result is then S_FALSE.
   STDMETHOD(CreatePort)(REFCLSID rclsidPort, LPDMUS_PORTPARAMS pPortParams, LPDIRECTMUSICPORT* ppPort,
                         IUnknown* pUnkOuter) = 0;
+  // [any] No master clocks are listed (S_FALSE) or handed out (E_NOTIMPL);
+  // SetMasterClock is accepted and not used.
   STDMETHOD(EnumMasterClock)(DWORD dwIndex, LPDMUS_CLOCKINFO lpClockInfo) = 0;
   STDMETHOD(GetMasterClock)(LPGUID pguidClock, IReferenceClock** ppReferenceClock) = 0;
   STDMETHOD(SetMasterClock)(REFGUID rguidClock) = 0;
+  // [any] Nothing to activate: the ports activate themselves.
   STDMETHOD(Activate)(BOOL fEnable) = 0;
+  // [any] The software synthesizer's port.
   STDMETHOD(GetDefaultPort)(LPGUID pguidPort) = 0;
+  // [any] Accepted and not used.
   STDMETHOD(SetDirectSound)(LPDIRECTSOUND pDirectSound, HWND hWnd) = 0;
 };
 
 struct IDirectMusic8 : IDirectMusic {
+  // [any] Accepted and not used.
   STDMETHOD(SetExternalMasterClock)(IReferenceClock* pClock) = 0;
 };
 
@@ -514,8 +578,13 @@ struct IDirectMusicLoader : IUnknown {
   // file, a SoundFont, or GUID_DefaultGMCollection. DMUS_E_LOADER_FAILEDOPEN
   // when the file cannot be opened, DMUS_E_INVALIDFILE when it is damaged.
   STDMETHOD(GetObject)(LPDMUS_OBJECTDESC pDesc, REFIID riid, LPVOID* ppv) = 0;
+  // [any] No object descriptions are kept: E_NOTIMPL.
   STDMETHOD(SetObject)(LPDMUS_OBJECTDESC pDesc) = 0;
+  // [gui] The folder that relative file names are found in (not locked
+  // against a GetObject on another thread).
   STDMETHOD(SetSearchDirectory)(REFGUID rguidClass, WCHAR* pwzPath, BOOL fClear) = 0;
+  // [any] No scanning and no cache: ScanDirectory and CacheObject answer
+  // E_NOTIMPL, the other cache calls S_OK, EnumObject S_FALSE.
   STDMETHOD(ScanDirectory)(REFGUID rguidClass, WCHAR* pwzFileExtension, WCHAR* pwzScanFileName) = 0;
   STDMETHOD(CacheObject)(IDirectMusicObject* pObject) = 0;
   STDMETHOD(ReleaseObject)(IDirectMusicObject* pObject) = 0;
@@ -525,8 +594,11 @@ struct IDirectMusicLoader : IUnknown {
 };
 
 struct IDirectMusicLoader8 : IDirectMusicLoader {
+  // [any] No cache: nothing to collect or release.
   STDMETHOD_(void, CollectGarbage)() = 0;
   STDMETHOD(ReleaseObjectByUnknown)(IUnknown* pObject) = 0;
+  // [any] GetObject with the full path pwzFilePath; DMUS_E_LOADER_BADPATH
+  // for a path longer than DMUS_MAX_FILENAME - 1.
   STDMETHOD(LoadObjectFromFile)(REFGUID rguidClassID, REFIID iidInterfaceID, WCHAR* pwzFilePath, void** ppObject) = 0;
 };
 

@@ -78,6 +78,25 @@ class RiffChecker {
     return kind;
   }
 
+  // After a Check that accepted the file: the chunk Id (or, with Type, the
+  // list of that type) among the chunks from Start to End, stepped over as
+  // Check does; its header's offset and its size.
+  bool Find(std::uint64_t Start, std::uint64_t End, const char* Id, const char* Type, std::uint64_t& At,
+            std::uint32_t& Size) {
+    for (std::uint64_t pos = Start; End - pos >= 12;) {
+      unsigned char h[12];
+      if (!Read(pos, h, 12)) return false;
+      const std::uint32_t size = Le32(h + 4);
+      if (std::memcmp(h, Id, 4) == 0 && (!Type || std::memcmp(h + 8, Type, 4) == 0)) {
+        At = pos;
+        Size = size;
+        return true;
+      }
+      pos = After(pos + 8, size, End);
+    }
+    return false;
+  }
+
  private:
   static RiffKind Fail(std::string& Error, const std::string& Why) {
     Error = Why;
@@ -120,11 +139,27 @@ class RiffChecker {
         if (!CheckLeaf(id, data, size, Depth)) return false;
         if (Depth == 1) FTopLevel.insert(id);
       }
-      std::uint64_t next = data + size + (size & 1);
+      std::uint64_t next = After(data, size, End);
       if (next > End) break;  // a missing pad byte at the end of a list
       pos = next;
     }
     return true;
+  }
+
+  // Where the chunk after the one of Size bytes at Data starts. An odd-sized
+  // chunk is followed by a pad byte; writers of compressed SoundFonts leave
+  // it out, and FluidSynth reads them that way.
+  std::uint64_t After(std::uint64_t Data, std::uint64_t Size, std::uint64_t End) {
+    std::uint64_t next = Data + Size;
+    if ((Size & 1) && !(FKind == RiffKind::SoundFont && StartsChunk(next, End))) ++next;
+    return next;
+  }
+
+  // Whether a chunk header with a printable identifier starts at Pos, inside End.
+  bool StartsChunk(std::uint64_t Pos, std::uint64_t End) {
+    unsigned char h[8];
+    if (End - Pos < 8 || !Read(Pos, h, 8)) return false;
+    return std::all_of(h, h + 4, [](unsigned char c) { return c >= 0x20 && c <= 0x7E; }) && Le32(h + 4) <= End - Pos - 8;
   }
 
   // The chunks whose counts the readers trust.
@@ -203,6 +238,26 @@ bool OpenRegular(const std::string& Path, FILE*& File, std::uint64_t& Size) {
   File = std::fopen(Path.c_str(), "rb");
   Size = static_cast<std::uint64_t>(st.st_size);
   return File != nullptr;
+}
+
+// A collection file that cannot be opened (logged).
+HRESULT OpenFailed(const std::string& Path) {
+  Log(LogError, Path + ": cannot open " + Path);
+  return DMUS_E_LOADER_FAILEDOPEN;
+}
+
+// The first check of both collection readers, over the file as Checker reads
+// it: S_OK when it is a sound RIFF file of kind Want, OtherKind when it is
+// one of the other kind, DMUS_E_INVALIDFILE when its structure is damaged
+// (logged).
+HRESULT CheckCollection(const std::string& Path, RiffChecker& Checker, RiffKind Want, HRESULT OtherKind) {
+  std::string error;
+  const RiffKind kind = Checker.Check(error);
+  if (kind == RiffKind::Invalid) {
+    Log(LogError, Path + ": " + error);
+    return DMUS_E_INVALIDFILE;
+  }
+  return kind == Want ? S_OK : OtherKind;
 }
 
 }  // namespace
@@ -548,16 +603,12 @@ HRESULT LoadDlsFile(const std::string& Path, std::shared_ptr<const DlsData>& Out
     std::vector<unsigned char> bytes;
     bool opens = false;
     if (!ReadWholeFile(Path, bytes, opens)) {
-      Log(LogError, Path + (opens ? ": cannot be read" : ": cannot open " + Path));
-      return opens ? DMUS_E_INVALIDFILE : DMUS_E_LOADER_FAILEDOPEN;
-    }
-    std::string error;
-    RiffKind kind = RiffChecker(bytes.data(), bytes.size()).Check(error);
-    if (kind == RiffKind::Invalid) {
-      Log(LogError, Path + ": " + error);
+      if (!opens) return OpenFailed(Path);
+      Log(LogError, Path + ": cannot be read");
       return DMUS_E_INVALIDFILE;
     }
-    if (kind != RiffKind::Dls) return DMUS_E_NOTADLSCOL;
+    RiffChecker checker(bytes.data(), bytes.size());
+    if (HRESULT hr = CheckCollection(Path, checker, RiffKind::Dls, DMUS_E_NOTADLSCOL); hr != S_OK) return hr;
     auto data = std::make_shared<DlsData>();
     ParseDls(Chunk{bytes.data(), Le32(bytes.data() + 4)}, *data);
     Out = std::move(data);
@@ -869,69 +920,40 @@ std::shared_ptr<const std::vector<std::int16_t>> Sf2Data::SampleData(std::size_t
   return pcm;
 }
 
-namespace {
-
-// The chunk Id (or, with Type, the list of that type) among the chunks from
-// Start to End of the file; its header's offset and its size. The file's
-// structure has been checked.
-bool FindInFile(FILE* File, std::uint64_t Start, std::uint64_t End, const char* Id, const char* Type,
-                std::uint64_t& At, std::uint32_t& Size) {
-  for (std::uint64_t pos = Start; End - pos >= 12;) {
-    unsigned char h[12];
-    if (fseeko(File, static_cast<off_t>(pos), SEEK_SET) != 0 || std::fread(h, 1, 12, File) != 12) return false;
-    const std::uint32_t size = Le32(h + 4);
-    if (std::memcmp(h, Id, 4) == 0 && (!Type || std::memcmp(h + 8, Type, 4) == 0)) {
-      At = pos;
-      Size = size;
-      return true;
-    }
-    pos += 8 + static_cast<std::uint64_t>(size) + (size & 1);
-  }
-  return false;
-}
-
-}  // namespace
-
 HRESULT LoadSf2File(const std::string& Path, std::shared_ptr<const Sf2Data>& Out) {
   FILE* f = nullptr;
   try {
     std::uint64_t size = 0;
-    if (!OpenRegular(Path, f, size)) {
-      Log(LogError, "cannot open " + Path);
-      return DMUS_E_LOADER_FAILEDOPEN;
-    }
-    std::string error;
-    RiffKind kind = RiffChecker(f, size).Check(error);
+    if (!OpenRegular(Path, f, size)) return OpenFailed(Path);
+    RiffChecker file(f, size);
+    HRESULT hr = CheckCollection(Path, file, RiffKind::SoundFont, DMUS_E_INVALIDFILE);
     // Only the preset data is read here, and where the samples are.
     auto data = std::make_shared<Sf2Data>();
     data->Path = Path;
     std::uint64_t sdta = 0, smpl = 0, pdta = 0;
     std::uint32_t sdtaSize = 0, smplSize = 0, pdtaSize = 0;
     std::vector<unsigned char> bytes;
-    if (kind == RiffKind::SoundFont) {
+    std::string error;
+    if (hr == S_OK) {
       const std::uint64_t end = 8 + static_cast<std::uint64_t>(Le32Of(f));
-      if (!FindInFile(f, 12, end, "LIST", "sdta", sdta, sdtaSize) || !FindInFile(f, 12, end, "LIST", "pdta", pdta, pdtaSize)) {
+      if (!file.Find(12, end, "LIST", "sdta", sdta, sdtaSize) || !file.Find(12, end, "LIST", "pdta", pdta, pdtaSize)) {
         error = "the SoundFont has no 'sdta' or no 'pdta' list";
-        kind = RiffKind::Invalid;
       } else {
-        if (FindInFile(f, sdta + 12, sdta + 8 + sdtaSize, "smpl", nullptr, smpl, smplSize)) {
+        if (file.Find(sdta + 12, sdta + 8 + sdtaSize, "smpl", nullptr, smpl, smplSize)) {
           data->SampleChunk = smpl + 8;
           data->SampleBytes = smplSize;
         }
         bytes.resize(8 + static_cast<std::size_t>(pdtaSize));
-        if (fseeko(f, static_cast<off_t>(pdta), SEEK_SET) != 0 || std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+        if (fseeko(f, static_cast<off_t>(pdta), SEEK_SET) != 0 || std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size())
           error = "cannot read its 'pdta' list";
-          kind = RiffKind::Invalid;
-        }
       }
     }
     std::fclose(f);
     f = nullptr;
-    if (kind != RiffKind::SoundFont) {
-      Log(LogError, Path + ": " + (kind == RiffKind::Invalid ? error : std::string("not a SoundFont")));
-      return DMUS_E_INVALIDFILE;
-    }
-    if (!Sf2Reader(*data, error).Read(Chunk{bytes.data(), pdtaSize})) {
+    if (hr != S_OK) return hr;
+    // The reader says why it fails in error.
+    if (error.empty()) Sf2Reader(*data, error).Read(Chunk{bytes.data(), pdtaSize});
+    if (!error.empty()) {
       Log(LogError, Path + ": " + error);
       return DMUS_E_INVALIDFILE;
     }

@@ -227,11 +227,12 @@ class RenderRing {
  public:
   // [any] CapacityPow2 must be a power of two.
   explicit RenderRing(std::size_t CapacityPow2) : FSlots(CapacityPow2), FMask(CapacityPow2 - 1) {}
-  // [any] (a producer) Free slots; only grows while the producer holds its lock.
+  // [any] With the producers' lock held: free slots; only grows while the
+  // producer holds its lock.
   std::size_t Free() const {
     return FSlots.size() - (FTail.load(std::memory_order_relaxed) - FHead.load(std::memory_order_acquire));
   }
-  // [any] (a producer) False when full.
+  // [any] With the producers' lock held: false when full.
   bool Push(const T& Item) {
     std::size_t t = FTail.load(std::memory_order_relaxed);
     if (t - FHead.load(std::memory_order_acquire) == FSlots.size()) return false;

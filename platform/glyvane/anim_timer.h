@@ -47,9 +47,9 @@ class ISharedAnimTimer {
  public:
   // [any] Does nothing.
   virtual void Reserved0() = 0;
-  // [gui, inside a callback] Whole frames the current tick stands for.
+  // [gui] Inside a callback: whole frames the current tick stands for.
   virtual std::int32_t FramesDue() = 0;
-  // [gui, inside a callback] Milliseconds the current tick stands for.
+  // [gui] Inside a callback: milliseconds the current tick stands for.
   virtual std::int32_t ElapsedMs() = 0;
   // [any] Does nothing.
   virtual void Reserved3() = 0;

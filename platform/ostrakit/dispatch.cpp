@@ -14,12 +14,14 @@ namespace {
 Isa DetectIsa() {
   Isa best = Isa::Sse2;  // every x86-64 processor has it
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) best = Isa::Avx2;
+  if (__builtin_cpu_supports("ssse3")) best = Isa::Ssse3;
+  if (best == Isa::Ssse3 && __builtin_cpu_supports("avx2")) best = Isa::Avx2;
   const char* wanted = std::getenv("ZT_OSTRAKIT_ISA");
   if (wanted) {
     Isa cap = best;
     if (std::strcmp(wanted, "scalar") == 0) cap = Isa::Scalar;
     else if (std::strcmp(wanted, "sse2") == 0) cap = Isa::Sse2;
+    else if (std::strcmp(wanted, "ssse3") == 0) cap = Isa::Ssse3;
     if (static_cast<int>(cap) < static_cast<int>(best)) best = cap;
   }
   return best;

@@ -19,8 +19,10 @@ namespace ostrakit {
 
 // The widest instruction set the kernels may use. It is the processor's best,
 // lowered by the environment variable ZT_OSTRAKIT_ISA ("scalar", "sse2",
-// "avx2"; never raised) so that the reference paths can be run and compared.
-enum class Isa { Scalar = 0, Sse2 = 1, Avx2 = 2 };
+// "ssse3", "avx2"; never raised) so that the reference paths can be run and
+// compared. Each level includes the ones below it; a kernel without a form
+// of its own for a level uses the next lower one.
+enum class Isa { Scalar = 0, Sse2 = 1, Ssse3 = 2, Avx2 = 3 };
 
 // [any] Chosen once, on first use.
 Isa ActiveIsa();

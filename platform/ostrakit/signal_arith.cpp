@@ -2,7 +2,7 @@
 // logic on 32-bit values. The vector loops do eight values a step with
 // unaligned loads; element-wise IEEE arithmetic gives the same bits in either
 // path, and the "scalar" instruction-set choice runs the plain loop instead.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cmath>
 
@@ -225,10 +225,38 @@ OSTRAKIT_API ippsThreshold_GT_32s_I(Ipp32s* pSrcDst, int len, Ipp32s level) {
   return ippStsNoErr;
 }
 
+namespace {
+
+// 32 values a step; returns how many it did. (The surfaces' SetOpaque runs
+// this over every row a 24-bit picture is copied into.)
+__attribute__((target("avx2"))) int OrCAvx2(Ipp32u val, Ipp32u* p, int len) {
+  const __m256i v = _mm256_set1_epi32(static_cast<int>(val));
+  int i = 0;
+  for (; i + 32 <= len; i += 32) {
+    auto* q = reinterpret_cast<__m256i*>(p + i);
+    const __m256i a = _mm256_loadu_si256(q), b = _mm256_loadu_si256(q + 1);
+    const __m256i c = _mm256_loadu_si256(q + 2), d = _mm256_loadu_si256(q + 3);
+    _mm256_storeu_si256(q, _mm256_or_si256(a, v));
+    _mm256_storeu_si256(q + 1, _mm256_or_si256(b, v));
+    _mm256_storeu_si256(q + 2, _mm256_or_si256(c, v));
+    _mm256_storeu_si256(q + 3, _mm256_or_si256(d, v));
+  }
+  for (; i + 8 <= len; i += 8) {
+    auto* q = reinterpret_cast<__m256i*>(p + i);
+    _mm256_storeu_si256(q, _mm256_or_si256(_mm256_loadu_si256(q), v));
+  }
+  _mm256_zeroupper();
+  return i;
+}
+
+}  // namespace
+
 OSTRAKIT_API ippsOrC_32u_I(Ipp32u val, Ipp32u* pSrcDst, int len) {
   CHECK_1(pSrcDst);
   int i = 0;
-  if (UseVectors()) {
+  if (ActiveIsa() == Isa::Avx2) {
+    i = OrCAvx2(val, pSrcDst, len);
+  } else if (UseVectors()) {
     const __m128i v = _mm_set1_epi32(static_cast<int>(val));
     for (; i + 8 <= len; i += 8) {
       auto* p = reinterpret_cast<__m128i*>(pSrcDst + i);

@@ -78,6 +78,7 @@ OSTRAKIT_API ippsConvert_16s32f(const Ipp16s* pSrc, Ipp32f* pDst, int len) {
   if (len < 1) return ippStsSizeErr;
   switch (ActiveIsa()) {
     case Isa::Avx2: Convert16s32fAvx2(pSrc, pDst, len); break;
+    case Isa::Ssse3:
     case Isa::Sse2: Convert16s32fSse2(pSrc, pDst, len); break;
     case Isa::Scalar: Convert16s32fScalar(pSrc, pDst, len); break;
   }

@@ -96,6 +96,7 @@ OSTRAKIT_API ippsSet_32s(Ipp32s val, Ipp32s* pDst, int len) {
   if (len < 1) return ippStsSizeErr;
   switch (ActiveIsa()) {
     case Isa::Avx2: Set32Avx2(val, pDst, len); break;
+    case Isa::Ssse3:
     case Isa::Sse2: SetSse2(val, _mm_set1_epi32(val), pDst, len); break;
     case Isa::Scalar: SetScalar(val, pDst, len); break;
   }
@@ -107,6 +108,7 @@ OSTRAKIT_API ippsSet_64s(Ipp64s val, Ipp64s* pDst, int len) {
   if (len < 1) return ippStsSizeErr;
   switch (ActiveIsa()) {
     case Isa::Avx2: Set64Avx2(val, pDst, len); break;
+    case Isa::Ssse3:
     case Isa::Sse2: SetSse2(val, _mm_set1_epi64x(val), pDst, len); break;
     case Isa::Scalar: SetScalar(val, pDst, len); break;
   }

@@ -2,8 +2,8 @@
 // anti-aliased path and gradient renderer, one per drawing surface, drawing
 // into the surface's 32-bit pixels. The library makes it with
 // AggCreateInstance; the system sees it only through IVectorRenderer, which is
-// abstract so that tests can put a recording renderer (vector_recorder.h) in
-// its place.
+// abstract so that tests can put a recording renderer
+// (tests/support/vector_recorder.h) in its place.
 //
 // Contract every implementation keeps:
 // - Pixels are 32-bit words 0xAARRGGBB, premultiplied by alpha (bytes B, G, R,

@@ -1,9 +1,14 @@
 #include "vcl/controls.h"
 
+#include "vcl/canvas.h"
+#include "vcl/forms.h"
 #include "vcl/menus.h"
+#include "vcl/touch_manager.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -13,6 +18,9 @@
 #include "win/kernel.h"
 #include "win/paint.h"
 #include "win/sysparams.h"
+#include "win/dialog_boxes.h"
+#include "win/system_controls.h"
+#include "win/touch.h"
 #include "win/windowing.h"
 
 namespace {
@@ -36,21 +44,21 @@ std::unordered_map<HWND, TWinControl*>& HandleMap() {
 // that CreateWindowExW sends before it returns go to it.
 thread_local TWinControl* t_creating = nullptr;
 
-// The window class of all controls of this module. The class name carries
-// the module's own address, so the copies of this library in the plug-in and
-// in a host never share (and never replace) each other's class.
+// The window classes of this module's controls: one per class style and
+// cursor that CreateParams asked for, registered on first use. The names
+// carry the module's own address, so the copies of this library in the
+// plug-in and in a host never share (and never replace) each other's classes.
+struct ControlClass {
+  UINT Style;
+  HCURSOR Cursor;
+  std::u16string Name;
+  bool Registered;
+};
 std::mutex g_classMutex;
-std::u16string g_className;
-bool g_classRegistered = false;
-
-const std::u16string& ControlClassName() {
-  std::lock_guard lock(g_classMutex);
-  if (g_className.empty()) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "ZTControl.%p", static_cast<const void*>(&g_className));
-    for (const char* p = buf; *p; ++p) g_className.push_back(static_cast<char16_t>(*p));
-  }
-  return g_className;
+// A deque: the names stay where they are while classes are added.
+std::deque<ControlClass>& ControlClasses() {
+  static std::deque<ControlClass> classes;
+  return classes;
 }
 
 void Bind(HWND Wnd, TWinControl* Control) {
@@ -67,22 +75,35 @@ void Unbind(HWND Wnd) {
 
 namespace zt::vcl {
 
-bool RegisterControlClass(WNDPROC Proc) {
-  const std::u16string& name = ControlClassName();
+const char16_t* RegisterControlClass(WNDPROC Proc, UINT Style, HCURSOR Cursor) {
   std::lock_guard lock(g_classMutex);
-  if (g_classRegistered) return true;
+  auto& classes = ControlClasses();
+  for (const ControlClass& c : classes)
+    if (c.Style == Style && c.Cursor == Cursor && c.Registered) return c.Name.c_str();
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "ZTControl.%p.%x.%p", static_cast<const void*>(&classes), Style,
+                static_cast<const void*>(Cursor));
+  std::u16string name(buf, buf + std::strlen(buf));
   WNDCLASSW wc{};
+  wc.style = Style;
+  wc.hCursor = Cursor;
   wc.lpfnWndProc = Proc;
   wc.lpszClassName = name.c_str();
-  if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-  g_classRegistered = true;
-  return true;
+  if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
+  for (ControlClass& c : classes)
+    if (c.Name == name) {
+      c.Registered = true;
+      return c.Name.c_str();
+    }
+  classes.push_back(ControlClass{Style, Cursor, std::move(name), true});
+  return classes.back().Name.c_str();
 }
 
 void UnregisterControlClass() {
-  const std::u16string& name = ControlClassName();
   std::lock_guard lock(g_classMutex);
-  if (g_classRegistered && UnregisterClassW(name.c_str(), nullptr)) g_classRegistered = false;
+  // A class that still has windows stays (the platform refuses to remove it).
+  for (ControlClass& c : ControlClasses())
+    if (c.Registered && UnregisterClassW(c.Name.c_str(), nullptr)) c.Registered = false;
 }
 
 }  // namespace zt::vcl
@@ -94,6 +115,9 @@ namespace {
 // parent's window).
 TControl* g_capture = nullptr;
 zt::vcl::TControlDestroyedHook g_destroyedHook = nullptr;
+// The control the mouse is over: it got CM_MOUSEENTER and no CM_MOUSELEAVE
+// since (null: none).
+TControl* g_mouseControl = nullptr;
 
 // The window a control's input and painting go through: its own, else the
 // nearest windowed parent's (only when that window exists).
@@ -108,7 +132,70 @@ bool IsMouseMessage(UINT Msg) {
   return Msg >= WM_MOUSEFIRST && Msg <= WM_MOUSELAST && Msg != WM_MOUSEWHEEL && Msg != WM_MOUSEHWHEEL;
 }
 
+// The parent of a child window; null for a top-level window (whose owner is
+// no container of it).
+HWND ParentWindowOf(HWND Wnd) {
+  return (GetWindowLongPtrW(Wnd, GWL_STYLE) & WS_CHILD) ? GetParent(Wnd) : nullptr;
+}
+
+// The windowed control of this library under a screen point, and the window
+// the point is over (which may be a window of no control inside it).
+TWinControl* VclWindowAt(POINT Pos, HWND& Under) {
+  Under = WindowFromPoint(Pos);
+  for (HWND h = Under; h; h = ParentWindowOf(h))
+    if (TWinControl* c = TWinControl::FromHandle(h)) return c;
+  return nullptr;
+}
+
+TControl* DragTargetIn(TWinControl* Window, POINT Pos, bool AllowDisabled) {
+  if (!Window) return nullptr;
+  if (TControl* c = Window->ControlAtPos(Window->ScreenToClient(Pos), AllowDisabled)) return c;
+  return Window;
+}
+
+// Asks the window under the mouse for its leave message, so that the mouse
+// leaving every window of this library is noticed too.
+void TrackLeaveOf(HWND Wnd, POINT Pos) {
+  const bool client =
+      SendMessageW(Wnd, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(Pos.x), static_cast<WORD>(Pos.y))) == HTCLIENT;
+  const DWORD want = TME_LEAVE | (client ? 0 : TME_NONCLIENT);
+  TRACKMOUSEEVENT q{sizeof q, TME_QUERY, nullptr, 0};
+  if (TrackMouseEvent(&q) && q.hwndTrack == Wnd && q.dwFlags == want) return;
+  TRACKMOUSEEVENT t{sizeof t, want, Wnd, 0};
+  TrackMouseEvent(&t);
+}
+
+// The mouse is at a screen point: the control it is over now gets
+// CM_MOUSEENTER, the one it was over CM_MOUSELEAVE. While a control has the
+// capture, only that control is entered and left.
+void MouseOver(POINT Pos) {
+  HWND under = nullptr;
+  TWinControl* window = VclWindowAt(Pos, under);
+  TControl* target = DragTargetIn(window, Pos, true);
+  if (TControl* capture = GetCaptureControl(); capture && capture != target) target = nullptr;
+  if (target != g_mouseControl) {
+    TControl* old = g_mouseControl;
+    g_mouseControl = target;
+    if (old) old->Perform(CM_MOUSELEAVE, 0, 0);
+    // A leave handler may have freed the new control.
+    if (target && g_mouseControl == target) target->Perform(CM_MOUSEENTER, 0, 0);
+  }
+  if (g_mouseControl && window && window->HandleAllocated() && under == window->Handle()) TrackLeaveOf(under, Pos);
+}
+
 }  // namespace
+
+TWinControl* FindVCLWindow(POINT Pos) {
+  HWND under = nullptr;
+  return VclWindowAt(Pos, under);
+}
+
+TControl* FindDragTarget(POINT Pos, bool AllowDisabled) {
+  HWND under = nullptr;
+  return DragTargetIn(VclWindowAt(Pos, under), Pos, AllowDisabled);
+}
+
+TControl* MouseControl() { return g_mouseControl; }
 
 TShiftState KeysToShiftState(WPARAM Keys) {
   TShiftState s;
@@ -120,6 +207,15 @@ TShiftState KeysToShiftState(WPARAM Keys) {
   if (GetKeyState(VK_MENU) < 0) s.Include(ssAlt);
   return s;
 }
+
+TShiftState ExtraInfoToShiftState(LPARAM ExtraInfo) {
+  const auto info = static_cast<ULONG_PTR>(ExtraInfo);
+  if ((info & MI_WP_SIGNATURE_MASK) != MI_WP_SIGNATURE) return TShiftState();
+  if (info & MI_WP_TOUCH_BIT) return TShiftState{ssTouch};
+  return (info & 1) ? TShiftState{ssPen, ssCommand} : TShiftState{ssPen};
+}
+
+TShiftState MouseOriginToShiftState() { return ExtraInfoToShiftState(GetMessageExtraInfo()); }
 
 TShiftState KeyDataToShiftState(LONG KeyData) {
   TShiftState s;
@@ -235,7 +331,7 @@ void TFont::Assign(const TFont& Source) {
 // ---------------------------------------------------------------------------
 // TControl
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FTouch(std::make_unique<TTouchManager>(this)) {
   FFont.OnChange = TNotifyEvent::Bind<&TControl::FontChanged>(this);
 }
 
@@ -243,11 +339,14 @@ TControl::~TControl() {
   // BeforeDestruction left the parent already; this covers a plain delete.
   if (FParent) FParent->RemoveControl(this);
   if (g_capture == this) g_capture = nullptr;
+  if (g_mouseControl == this) g_mouseControl = nullptr;
+  FreeAndNil(FCanvas);
 }
 
 void TControl::BeforeDestruction() {
   TComponent::BeforeDestruction();
   if (g_destroyedHook) g_destroyedHook(this);
+  if (g_mouseControl == this) g_mouseControl = nullptr;
   SetMouseCapture(false);
   if (g_capture == this) g_capture = nullptr;
   SetPopupMenu(nullptr);
@@ -275,26 +374,56 @@ void TControl::SetParentComponent(TComponent* AParent) {
 
 TComponent* TControl::GetParentComponent() const { return FParent; }
 
+bool TControl::CheckNewSize(int& NewWidth, int& NewHeight) {
+  int w = std::max(NewWidth, 0), h = std::max(NewHeight, 0);
+  if ((w != FWidth || h != FHeight) && !CanResize(w, h)) return false;
+  int minW = FConstraints.FMinWidth, minH = FConstraints.FMinHeight;
+  int maxW = FConstraints.FMaxWidth, maxH = FConstraints.FMaxHeight;
+  ConstrainedResize(minW, minH, maxW, maxH);
+  if (maxW > 0 && w > maxW) w = maxW;
+  if (minW > 0 && w < minW) w = minW;
+  if (maxH > 0 && h > maxH) h = maxH;
+  if (minH > 0 && h < minH) h = minH;
+  NewWidth = std::max(w, 0);
+  NewHeight = std::max(h, 0);
+  return true;
+}
+
+bool TControl::CanResize(int& NewWidth, int& NewHeight) {
+  bool resize = true;
+  if (OnCanResize) OnCanResize(this, NewWidth, NewHeight, resize);
+  return resize;
+}
+
+void TControl::ConstrainedResize(int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight) {
+  if (OnConstrainedResize) OnConstrainedResize(this, MinWidth, MinHeight, MaxWidth, MaxHeight);
+}
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  int w = std::max(AWidth, 0), h = std::max(AHeight, 0);
-  FConstraints.Apply(w, h);
-  w = std::max(w, 0);
-  h = std::max(h, 0);
+  int w = AWidth, h = AHeight;
+  if (!CheckNewSize(w, h)) {
+    w = FWidth;  // refused: the control keeps its size
+    h = FHeight;
+  }
   const bool moved = ALeft != FLeft || ATop != FTop;
   const bool sized = w != FWidth || h != FHeight;
   if (!moved && !sized) return;
   if (FParent && FVisible) Invalidate();  // the old place
-  FLeft = ALeft;
-  FTop = ATop;
-  FWidth = w;
-  FHeight = h;
-  // Bounds set from outside the parent's alignment are the new reference of
-  // the anchors.
-  if (!FParent || !FParent->FAligning) UpdateAnchorRules();
+  UpdateBoundsRect(RECT{ALeft, ATop, ALeft + w, ATop + h});
   BoundsChanged(sized);
   if (sized) Resize();
   if (FParent && FVisible) Invalidate();
   RequestAlign();
+}
+
+void TControl::UpdateBoundsRect(const RECT& R) {
+  FLeft = R.left;
+  FTop = R.top;
+  FWidth = std::max<int>(R.right - R.left, 0);
+  FHeight = std::max<int>(R.bottom - R.top, 0);
+  // Bounds set from outside the parent's alignment are the new reference of
+  // the anchors.
+  if (!FAnchorMove && (!FParent || !FParent->FAligning)) UpdateAnchorRules();
 }
 
 void TControl::UpdateAnchorRules() {
@@ -453,22 +582,32 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
   return m.Result;
 }
 
-void TControl::WndProc(TMessage& Message) { Dispatch(Message); }
+void TControl::WndProc(TMessage& Message) {
+  // A control without csDoubleClicks takes a double click as a press.
+  if (!FControlStyle.Contains(csDoubleClicks)) {
+    switch (Message.Msg) {
+      case WM_LBUTTONDBLCLK:
+      case WM_RBUTTONDBLCLK:
+      case WM_MBUTTONDBLCLK:
+        Message.Msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+        break;
+      case WM_XBUTTONDBLCLK:
+        Message.Msg = WM_XBUTTONDOWN;
+        break;
+      default:
+        break;
+    }
+  }
+  Dispatch(Message);
+}
 
 bool TControl::DispatchMouse(TMessage& Message) {
   const UINT msg = Message.Msg;
   if (!IsMouseMessage(msg)) return false;
   const TWMMouse m = TWMMouse::From(Message);
   const bool std = !FControlStyle.Contains(csNoStdEvents);
-  TShiftState shift = KeysToShiftState(m.Keys);
-  auto buttonOf = [&](UINT Down) -> TMouseButton {
-    switch (Down) {
-      case WM_LBUTTONDOWN: return mbLeft;
-      case WM_RBUTTONDOWN: return mbRight;
-      case WM_MBUTTONDOWN: return mbMiddle;
-      default: return HIWORD(Message.WParam) == XBUTTON2 ? mbX2 : mbX1;
-    }
-  };
+  TShiftState shift = KeysToShiftState(m.Keys) + MouseOriginToShiftState();
+  auto buttonOf = [](UINT Down) -> TMouseButton { return Down == WM_RBUTTONDOWN ? mbRight : mbMiddle; };
   switch (msg) {
     case WM_MOUSEMOVE:
       if (std) MouseMove(shift, m.XPos, m.YPos);
@@ -494,22 +633,18 @@ bool TControl::DispatchMouse(TMessage& Message) {
       return true;
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-    case WM_XBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDBLCLK:
-    case WM_XBUTTONDBLCLK: {
+    case WM_MBUTTONDBLCLK: {
       UINT down = msg;
       if (msg == WM_RBUTTONDBLCLK) down = WM_RBUTTONDOWN;
       if (msg == WM_MBUTTONDBLCLK) down = WM_MBUTTONDOWN;
-      if (msg == WM_XBUTTONDBLCLK) down = WM_XBUTTONDOWN;
       if (down != msg) shift.Include(ssDouble);
       if (std) MouseDown(buttonOf(down), shift, m.XPos, m.YPos);
       return true;
     }
     case WM_RBUTTONUP:
-    case WM_MBUTTONUP:
-    case WM_XBUTTONUP: {
-      UINT down = msg == WM_RBUTTONUP ? WM_RBUTTONDOWN : msg == WM_MBUTTONUP ? WM_MBUTTONDOWN : WM_XBUTTONDOWN;
+    case WM_MBUTTONUP: {
+      UINT down = msg == WM_RBUTTONUP ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
       if (std) MouseUp(buttonOf(down), shift, m.XPos, m.YPos);
       return true;
     }
@@ -518,10 +653,56 @@ bool TControl::DispatchMouse(TMessage& Message) {
   }
 }
 
+// The extra buttons: the default handling runs first; then the button comes
+// from the high word of WParam (XBUTTON1 or XBUTTON2; any other value does
+// nothing more) and the press or release reaches MouseDown or MouseUp with
+// an empty shift state (ssDouble for a double click).
+void TControl::DispatchXButton(TMessage& Message) {
+  DefaultHandler(Message);
+  const WORD which = HIWORD(Message.WParam);
+  if ((which != XBUTTON1 && which != XBUTTON2) || FControlStyle.Contains(csNoStdEvents)) return;
+  const TMouseButton button = which == XBUTTON1 ? mbX1 : mbX2;
+  const TWMMouse m = TWMMouse::From(Message);
+  if (Message.Msg == WM_XBUTTONUP)
+    MouseUp(button, TShiftState(), m.XPos, m.YPos);
+  else
+    MouseDown(button, Message.Msg == WM_XBUTTONDBLCLK ? TShiftState{ssDouble} : TShiftState(), m.XPos, m.YPos);
+}
+
 void TControl::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+    case WM_XBUTTONDBLCLK:
+      DispatchXButton(Message);
+      return;
     case CM_HITTEST:
       Message.Result = HTCLIENT;
+      return;
+    case CM_CURSORCHANGED: {
+      // The new cursor shows at once when the mouse is over this control
+      // and nothing has the capture.
+      POINT p{0, 0};
+      if (!GetCapture() && GetCursorPos(&p) && FindDragTarget(p, false) == this)
+        if (HWND w = WindowOf(this))
+          SendMessageW(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(static_cast<WORD>(HTCLIENT), WM_MOUSEMOVE));
+      return;
+    }
+    case CM_GESTURE: {
+      const auto* info = reinterpret_cast<const TGestureEventInfo*>(Message.LParam);
+      Message.Result = info && DispatchGesture(*info) ? 1 : 0;
+      return;
+    }
+    case CM_TABLETOPTIONSCHANGED:
+      // The children that take this control's options have new ones too.
+      if (auto* w = dynamic_cast<TWinControl*>(this)) {
+        std::vector<TControl*> copy = w->FControls;
+        for (TControl* c : copy)
+          if (w->ContainsControl(c) && c->FTouch->ParentTabletOptions()) c->Perform(CM_TABLETOPTIONSCHANGED, 0, 0);
+      }
+      return;
+    case WM_TABLET_QUERYSYSTEMGESTURESTATUS:
+      Message.Result = FTouch->TabletGestureStatus();
       return;
     case CM_MOUSEENTER:
       if (OnMouseEnter) OnMouseEnter(this);
@@ -570,6 +751,22 @@ void TControl::Dispatch(TMessage& Message) {
 
 void TControl::DefaultHandler(TMessage& Message) {}
 
+bool TControl::DispatchGesture(const TGestureEventInfo& Info) {
+  bool handled = false;
+  if (FTouch->TakesGesture(Info.GestureID)) DoGesture(Info, handled);
+  if (handled) return true;
+  // Not taken here: the parent may, in its own coordinates.
+  if (!FParent || !FTouch->InteractiveGestureOptions().Contains(igoParentPassthrough)) return false;
+  TGestureEventInfo up = Info;
+  up.Location = ClientToParent(Info.Location);
+  up.TapLocation = ClientToParent(Info.TapLocation);
+  return FParent->Perform(CM_GESTURE, 0, reinterpret_cast<LPARAM>(&up)) != 0;
+}
+
+void TControl::DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {
+  if (OnGesture) OnGesture(this, EventInfo, Handled);
+}
+
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
 }
@@ -602,6 +799,27 @@ void TControl::DoContextPopup(POINT MousePos, bool& Handled) {
 
 void TControl::Resize() {
   if (OnResize) OnResize(this);
+}
+
+void TControl::DoTouch() {
+  if (OnTouch) OnTouch(this);
+}
+
+void TControl::Paint() {}
+
+void TControl::GetRect_Opacity(RECT& Rect) {
+  if (FControlStyle.Contains(csOpaque) && FPaintAlpha >= 256)
+    Rect = RECT{0, 0, FWidth, FHeight};
+  else
+    Rect = RECT{0, 0, 0, 0};
+}
+
+void TControl::GetRect_Outside(RECT& Rect) { Rect = RECT{0, 0, FWidth, FHeight}; }
+
+HRGN TControl::GetRgn_BaseClip() {
+  RECT r{};
+  GetRect_Outside(r);
+  return CreateRectRgnIndirect(&r);
 }
 
 POINT TControl::ClientOrigin() const {
@@ -748,6 +966,8 @@ void TWinControl::CreateParams(TCreateParams& Params) {
   Params.Width = Width();
   Params.Height = Height();
   Params.WndParent = Parent() ? Parent()->FHandle : FParentWindow;
+  Params.ClassStyle = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+  Params.ClassCursor = LoadCursorW(nullptr, IDC_ARROW);
 }
 
 void TWinControl::CreateHandle() {
@@ -806,6 +1026,13 @@ void TWinControl::SetClientHeight(int Value) {
 }
 
 POINT TWinControl::ClientOrigin() const {
+  if (FHandle) {
+    // The window knows where it is, also inside a window that is not a
+    // control's (ParentWindow).
+    POINT o{0, 0};
+    MapWindowPoints(FHandle, nullptr, &o, 1);
+    return o;
+  }
   POINT p = TControl::ClientOrigin();
   SIZE extra{};
   POINT offset{};
@@ -818,14 +1045,26 @@ void TWinControl::CreateWnd() {
   TCreateParams params;
   CreateParams(params);
   if ((params.Style & kStyleChild) && !params.WndParent) return;  // a child window needs its parent
-  if (!zt::vcl::RegisterControlClass(&ControlWindowProc)) return;
+  // A window of the library's own class (one per class style and cursor),
+  // or of a system class the control takes over.
+  const bool own = params.WinClassName.empty();
+  const char16_t* className =
+      own ? zt::vcl::RegisterControlClass(&ControlWindowProc, params.ClassStyle, params.ClassCursor)
+          : params.WinClassName.c_str();
+  if (!className) return;
   TWinControl* outer = t_creating;
   t_creating = this;
   ControlState().Include(csCreating);
-  HWND h = CreateWindowExW(params.ExStyle, ControlClassName().c_str(), params.Caption.c_str(), params.Style, params.X,
+  HWND h = CreateWindowExW(params.ExStyle, className, params.Caption.c_str(), params.Style, params.X,
                            params.Y, params.Width, params.Height, params.WndParent, nullptr, nullptr, params.Param);
   ControlState().Exclude(csCreating);
   t_creating = outer;
+  if (h && !own) {
+    // A window of a system class: the control's procedure comes first, the
+    // class's gets the rest (DefaultHandler).
+    FDefWndProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(h, GWLP_WNDPROC));
+    SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlWindowProc));
+  }
   if (h && !FHandle) {
     // No message reached the procedure during creation.
     FHandle = h;
@@ -854,6 +1093,7 @@ void TWinControl::InsertControl(TControl* AControl) {
   if (!AControl || ContainsControl(AControl)) return;
   if (AControl->FParent) AControl->FParent->RemoveControl(AControl);
   FControls.push_back(AControl);
+  if (auto* w = dynamic_cast<TWinControl*>(AControl)) FTabList.push_back(w);  // last in the Tab order
   AControl->FParent = this;
   Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(AControl), 1);
 }
@@ -861,15 +1101,22 @@ void TWinControl::InsertControl(TControl* AControl) {
 void TWinControl::RemoveControl(TControl* AControl) {
   auto it = std::find(FControls.begin(), FControls.end(), AControl);
   if (it == FControls.end()) return;
-  Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(AControl), 0);
+  // Its place is repainted while it is still a child (so the parent can tell
+  // what of it showed); the parent hears of the change once it is gone.
   if (AControl->Visible()) AControl->Invalidate();
   it = std::find(FControls.begin(), FControls.end(), AControl);
   if (it != FControls.end()) FControls.erase(it);
+  if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
+    FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), w), FTabList.end());
+    // The form forgets a focus inside what leaves.
+    if (TWinControl* form = ParentFormOf(this)) form->DefocusControl(w, true);
+  }
   AControl->FParent = nullptr;
   // A window cannot outlive the parent window it was made in.
   if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
     w->DestroyHandle();
   }
+  Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(AControl), 0);
   if (AControl->Align() != alNone && !IsDestroying()) Realign();
 }
 
@@ -882,10 +1129,11 @@ TControl* TWinControl::ControlAtPos(POINT Pos, bool AllowDisabled, bool AllowWin
     TControl* c = *it;
     if (!AllowWinControls && dynamic_cast<TWinControl*>(c)) continue;
     if (!c->Visible() || (!c->Enabled() && !AllowDisabled)) continue;
-    RECT r = c->BoundsRect();
-    if (Pos.x < r.left || Pos.y < r.top || Pos.x >= r.right || Pos.y >= r.bottom) continue;
-    LPARAM p = MAKELPARAM(static_cast<WORD>(Pos.x - r.left), static_cast<WORD>(Pos.y - r.top));
-    if (c->Perform(CM_HITTEST, 0, p) != 0) return c;
+    // The client (hot) rectangle decides, in the child's own coordinates.
+    const POINT p{Pos.x - c->Left(), Pos.y - c->Top()};
+    const RECT hot = c->ClientRect();
+    if (!PtInRect(&hot, p)) continue;
+    if (c->Perform(CM_HITTEST, 0, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y))) != 0) return c;
   }
   return nullptr;
 }
@@ -919,6 +1167,7 @@ void TWinControl::DoAlignAll(TControl* AControl) {
   FAligning = true;
   ControlState().Include(csAligning);
   RECT r = ClientRect();
+  FAlignedClient = SIZE{r.right, r.bottom};
   r.left += FPadding.Left();
   r.top += FPadding.Top();
   r.right -= FPadding.Right();
@@ -1136,6 +1385,84 @@ void TWinControl::SetTabStop(bool Value) {
   Perform(CM_TABSTOPCHANGED, 0, 0);
 }
 
+int TWinControl::TabOrder() const {
+  if (!Parent()) return -1;
+  const auto& list = Parent()->FTabList;
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+void TWinControl::SetTabOrder(int Value) {
+  FTabOrder = Value;
+  TWinControl* p = Parent();
+  if (!p) return;
+  if (IsLoading()) {
+    p->FTabFixup = true;  // sorted once every sibling has read its own
+    return;
+  }
+  auto& list = p->FTabList;
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it == list.end()) return;
+  list.erase(it);
+  const int at = std::clamp(Value, 0, static_cast<int>(list.size()));
+  list.insert(list.begin() + at, this);
+  for (std::size_t i = 0; i < list.size(); ++i) list[i]->FTabOrder = static_cast<int>(i);
+}
+
+void TWinControl::Loaded() {
+  TControl::Loaded();
+  if (TWinControl* p = Parent(); p && p->FTabFixup) {
+    // The values read say the order; equal ones keep the order of insertion.
+    p->FTabFixup = false;
+    std::stable_sort(p->FTabList.begin(), p->FTabList.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->FTabOrder < b->FTabOrder; });
+    for (std::size_t i = 0; i < p->FTabList.size(); ++i) p->FTabList[i]->FTabOrder = static_cast<int>(i);
+  }
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) const {
+  for (TWinControl* c : FTabList) {
+    List.push_back(c);
+    c->GetTabOrderList(List);
+  }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
+                                          bool CheckParent) const {
+  std::vector<TWinControl*> list;
+  GetTabOrderList(list);
+  const int n = static_cast<int>(list.size());
+  if (n == 0) return nullptr;
+  int start = static_cast<int>(std::find(list.begin(), list.end(), CurControl) - list.begin());
+  if (start == n) start = GoForward ? n - 1 : 0;  // not in the list: from the end before the first
+  for (int k = 1; k <= n; ++k) {
+    int i = GoForward ? (start + k) % n : (start - k + n) % n;
+    TWinControl* c = list[static_cast<std::size_t>(i)];
+    if (c == CurControl) break;
+    if ((!CheckTabStop || c->TabStop()) && (!CheckParent || c->Parent() == this) && c->CanFocus()) return c;
+  }
+  return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {
+  if (TWinControl* next = FindNextControl(CurControl, GoForward, CheckTabStop, !CheckTabStop)) {
+    if (auto* form = ParentFormOf(next); form && form != next)
+      form->SelectChild(next);
+    else
+      next->SetFocus();
+  }
+}
+
+void TWinControl::SelectFirst() {
+  TWinControl* c = FindNextControl(nullptr, true, true, false);
+  if (!c) c = FindNextControl(nullptr, true, false, false);
+  if (!c) return;
+  if (TWinControl* form = ParentFormOf(this))
+    form->SelectChild(c);
+  else
+    c->SetFocus();
+}
+
 void TWinControl::KeyDown(WORD& Key, TShiftState Shift) {
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
 }
@@ -1213,6 +1540,11 @@ void TWinControl::WndProc(TMessage& Message) {
     if (target) {
       LPARAM lp = MAKELPARAM(static_cast<WORD>(p.x - target->Left()), static_cast<WORD>(p.y - target->Top()));
       Message.Result = target->Perform(Message.Msg, Message.WParam, lp);
+      // The window's default handling still runs, as for a message the
+      // window takes itself: a released right button becomes WM_CONTEXTMENU.
+      // (The child's handler may have destroyed the window meanwhile.)
+      if (Message.Result == 0 && HandleAllocated())
+        Message.Result = DefWindowProcW(FHandle, Message.Msg, Message.WParam, Message.LParam);
       return;
     }
   }
@@ -1223,7 +1555,13 @@ void TWinControl::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CN_KEYDOWN:
     case CN_SYSKEYDOWN: {
-      // Dialog keys the control does not want go to its form first.
+      // A shortcut of the popup menu of this control or of a parent runs
+      // its item; dialog keys the control does not want go to its form.
+      for (TControl* c = this; c; c = c->Parent())
+        if (c->PopupMenu() && c->PopupMenu()->IsShortCut(TWMKey::From(Message))) {
+          Message.Result = 1;
+          return;
+        }
       const WORD key = static_cast<WORD>(Message.WParam);
       LRESULT mask = 0;
       if (key == VK_TAB) mask = DLGC_WANTTAB;
@@ -1238,14 +1576,20 @@ void TWinControl::Dispatch(TMessage& Message) {
       return;
     }
     case CN_CHAR: {
+      // A character the focused control does not want is a dialog
+      // character of its form (the form's own, when it has the focus).
       Message.Result = 0;
       if ((Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0) {
         TWinControl* form = ParentFormOf(this);
-        if (form && form != this && form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0)
-          Message.Result = 1;
+        if (form && form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0) Message.Result = 1;
       }
       return;
     }
+    case CM_DIALOGKEY:
+    case CM_DIALOGCHAR:
+      Message.Result = 0;
+      Broadcast(Message);
+      return;
     case CN_KEYUP:
     case CN_SYSKEYUP:
     case CN_SYSCHAR:
@@ -1271,12 +1615,29 @@ void TWinControl::Dispatch(TMessage& Message) {
     }
     case WM_MOUSEWHEEL: {
       const TWMMouseWheel m = TWMMouseWheel::From(Message);
-      if (DoMouseWheel(KeysToShiftState(m.Keys), m.WheelDelta, POINT{m.XPos, m.YPos})) {
+      if (DoMouseWheel(KeysToShiftState(m.Keys) + MouseOriginToShiftState(), m.WheelDelta, POINT{m.XPos, m.YPos})) {
         Message.Result = 1;
         return;
       }
       break;
     }
+    case WM_COMMAND:
+      // A child window's notification goes to its control.
+      if (Message.LParam) {
+        if (TWinControl* c = FromHandle(reinterpret_cast<HWND>(Message.LParam)); c && c != this) {
+          Message.Result = c->Perform(CN_COMMAND, Message.WParam, Message.LParam);
+          return;
+        }
+      }
+      break;
+    case WM_DRAWITEM:
+      if (const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam)) {
+        if (TWinControl* c = FromHandle(di->hwndItem); c && c != this) {
+          Message.Result = c->Perform(CN_DRAWITEM, Message.WParam, Message.LParam);
+          return;
+        }
+      }
+      break;
     case WM_CONTEXTMENU: {
       // A windowless child under the point gets the first say.
       POINT screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
@@ -1330,6 +1691,53 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_KILLFOCUS:
       Perform(CM_EXIT, 0, 0);
       break;
+    case WM_GESTURENOTIFY: {
+      // A gesture begins: the window asks for what its control takes.
+      std::vector<GESTURECONFIG> config;
+      for (const TTouchManager::TGestureConfig& c : Touch().GestureConfig()) config.push_back({c.ID, c.Want, c.Block});
+      if (FHandle && !config.empty())
+        SetGestureConfig(FHandle, 0, static_cast<UINT>(config.size()), config.data(), sizeof(GESTURECONFIG));
+      Message.Result = 0;
+      return;
+    }
+    case WM_GESTURE:
+      if (DispatchSystemGesture(reinterpret_cast<HGESTUREINFO>(Message.LParam))) {
+        CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(Message.LParam));
+        Message.Result = 0;
+        return;
+      }
+      break;  // the default handling frees the handle
+    case WM_SETCURSOR:
+      // Over the client area: the screen's cursor, else that of the
+      // windowless child under the mouse, else this control's own; crDefault
+      // everywhere leaves it to the window class.
+      if (reinterpret_cast<HWND>(Message.WParam) == FHandle && FHandle &&
+          static_cast<SHORT>(LOWORD(Message.LParam)) == HTCLIENT) {
+        TCursor cursor = Screen ? Screen->Cursor() : crDefault;
+        if (cursor == crDefault) {
+          POINT p{0, 0};
+          GetCursorPos(&p);
+          if (TControl* c = ControlAtPos(ScreenToClient(p), false)) cursor = c->Cursor();
+          if (cursor == crDefault) cursor = Cursor();
+        }
+        if (cursor != crDefault && Screen) {
+          ::SetCursor(Screen->Cursors(cursor));
+          Message.Result = 1;
+          return;
+        }
+      }
+      break;
+    case WM_WINDOWPOSCHANGED:
+    case WM_MOVE:
+      UpdateBounds();
+      break;
+    case WM_SIZE: {
+      UpdateBounds();
+      // The client area may change without the window's size (a new frame).
+      const RECT c = ClientRect();
+      if (c.right != FAlignedClient.cx || c.bottom != FAlignedClient.cy) Realign();
+      break;
+    }
     case WM_CAPTURECHANGED:
       // Another window took the capture: the control inside this one lost it.
       if (g_capture && WindowOf(g_capture) == FHandle && reinterpret_cast<HWND>(Message.LParam) != FHandle)
@@ -1348,7 +1756,9 @@ void TWinControl::Dispatch(TMessage& Message) {
 }
 
 void TWinControl::DefaultHandler(TMessage& Message) {
-  if (FHandle) Message.Result = DefWindowProcW(FHandle, Message.Msg, Message.WParam, Message.LParam);
+  if (!FHandle) return;
+  Message.Result = FDefWndProc ? CallWindowProcW(FDefWndProc, FHandle, Message.Msg, Message.WParam, Message.LParam)
+                               : DefWindowProcW(FHandle, Message.Msg, Message.WParam, Message.LParam);
 }
 
 void TWinControl::Invalidate() {
@@ -1360,7 +1770,77 @@ void TWinControl::Update() {
   if (FHandle) UpdateWindow(FHandle);
 }
 
-void TWinControl::SetZOrder(bool TopMost) { TControl::SetZOrder(TopMost); }
+void TWinControl::SetZOrder(bool TopMost) {
+  TControl::SetZOrder(TopMost);
+  // The window moves with the control, so input and painting follow the
+  // new order.
+  if (FHandle)
+    SetWindowPos(FHandle, TopMost ? HWND_TOP : HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool TWinControl::DispatchSystemGesture(HGESTUREINFO Gesture) {
+  GESTUREINFO gi{};
+  gi.cbSize = sizeof gi;
+  if (!GetGestureInfo(Gesture, &gi) || gi.dwID == GID_BEGIN || gi.dwID == GID_END) return false;
+  TGestureEventInfo info;
+  info.GestureID = igiFirst + static_cast<int>(gi.dwID);
+  const POINT screen{gi.ptsLocation.x, gi.ptsLocation.y};
+  if (gi.dwFlags & GF_BEGIN) info.Flags.Include(gfBegin);
+  if (gi.dwFlags & GF_INERTIA) info.Flags.Include(gfInertia);
+  if (gi.dwFlags & GF_END) info.Flags.Include(gfEnd);
+  const auto low = static_cast<std::uint32_t>(gi.ullArguments);
+  const POINT delta{static_cast<SHORT>(low & 0xFFFF), static_cast<SHORT>(low >> 16)};
+  switch (gi.dwID) {
+    case GID_ZOOM:
+    case GID_TWOFINGERTAP:
+      info.Distance = static_cast<int>(low);
+      break;
+    case GID_ROTATE: {
+      // The angle is packed into 16 bits over -2 pi .. 2 pi.
+      constexpr double kPi = 3.14159265358979323846;
+      info.Angle = (static_cast<double>(low & 0xFFFF) / 65535.0) * 4.0 * kPi - 2.0 * kPi;
+      break;
+    }
+    case GID_PAN:
+      if (gi.dwFlags & GF_INERTIA) {
+        const auto high = static_cast<std::uint32_t>(gi.ullArguments >> 32);
+        info.InertiaVector = POINT{static_cast<SHORT>(high & 0xFFFF), static_cast<SHORT>(high >> 16)};
+      }
+      break;
+    default:
+      break;
+  }
+  // The windowless child under the gesture has it first (in its own
+  // coordinates); what it does not take goes on to its parents.
+  const POINT client = ScreenToClient(screen);
+  TControl* target = ControlAtPos(client, false);
+  if (!target) target = this;
+  info.Location = target->ScreenToClient(screen);
+  if (gi.dwID == GID_PRESSANDTAP)
+    info.TapLocation = POINT{info.Location.x + delta.x, info.Location.y + delta.y};
+  return target->Perform(CM_GESTURE, 0, reinterpret_cast<LPARAM>(&info)) != 0;
+}
+
+void TWinControl::UpdateBounds() {
+  if (!FHandle) return;
+  RECT r{};
+  if (IsIconic(FHandle)) {
+    // A minimized window keeps the bounds it will be restored to.
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    if (!GetWindowPlacement(FHandle, &wp)) return;
+    r = wp.rcNormalPosition;
+  } else if (!GetWindowRect(FHandle, &r)) {
+    return;
+  }
+  if (HWND parent = ParentWindowOf(FHandle)) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  const RECT old = BoundsRect();
+  if (r.left == old.left && r.top == old.top && r.right == old.right && r.bottom == old.bottom) return;
+  const bool sized = r.right - r.left != old.right - old.left || r.bottom - r.top != old.bottom - old.top;
+  UpdateBoundsRect(r);
+  BoundsChanged(sized);
+  if (sized) Resize();
+}
 
 void TWinControl::ChangeScale(int M, int D) {
   if (M == D || D == 0) return;
@@ -1387,11 +1867,24 @@ LRESULT TWinControl::ControlWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM
     Bind(Wnd, c);
   }
   if (!c) return DefWindowProcW(Wnd, Msg, WParam, LParam);
+  // The control under the mouse is entered and left as the mouse moves and
+  // leaves the windows; the handlers may free controls, this one too.
+  if (Msg == WM_MOUSEMOVE || Msg == WM_NCMOUSEMOVE || Msg == WM_MOUSELEAVE || Msg == WM_NCMOUSELEAVE) {
+    POINT p{GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam)};
+    if (Msg == WM_MOUSEMOVE) ::ClientToScreen(Wnd, &p);
+    if (Msg == WM_MOUSELEAVE || Msg == WM_NCMOUSELEAVE) GetCursorPos(&p);
+    MouseOver(p);
+    c = FromHandle(Wnd);
+    if (!c) return DefWindowProcW(Wnd, Msg, WParam, LParam);
+  }
   TMessage m{Msg, WParam, LParam, 0};
   c->WndProc(m);
   if (Msg == WM_NCDESTROY) {
     Unbind(Wnd);
-    if (c->FHandle == Wnd) c->FHandle = nullptr;
+    if (c->FHandle == Wnd) {
+      c->FHandle = nullptr;
+      c->FDefWndProc = nullptr;
+    }
   }
   return m.Result;
 }

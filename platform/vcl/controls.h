@@ -19,10 +19,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "vcl/classes.h"
 #include "win/messages.h"
+#include "win/touch.h"
 #include "win/types.h"
 
 // A set of the members of an enumeration whose values are bit numbers below
@@ -81,6 +83,25 @@ enum TShiftStateItem : std::uint8_t {
   ssHorizontal = 10,
 };
 using TShiftState = TEnumSet<TShiftStateItem>;
+
+// What an owner-drawn item is at the moment it is drawn (menus, combo and
+// list boxes): the platform's ODS_* states as a set, bit n = member n.
+enum TOwnerDrawStateItem : std::uint8_t {
+  odSelected = 0,
+  odGrayed = 1,
+  odDisabled = 2,
+  odChecked = 3,
+  odFocused = 4,
+  odDefault = 5,
+  odHotLight = 6,
+  odInactive = 7,
+  odNoAccel = 8,
+  odNoFocusRect = 9,
+  odReserved1 = 10,
+  odReserved2 = 11,
+  odComboBoxEdit = 12,
+};
+using TOwnerDrawState = TEnumSet<TOwnerDrawStateItem>;
 
 // Mouse buttons, including the two extra buttons.
 enum TMouseButton : std::uint8_t { mbLeft = 0, mbRight = 1, mbMiddle = 2, mbX1 = 3, mbX2 = 4 };
@@ -173,6 +194,8 @@ constexpr UINT CN_CHAR = CN_BASE + WM_CHAR;         // 0xBD02
 constexpr UINT CN_SYSKEYDOWN = CN_BASE + WM_SYSKEYDOWN;
 constexpr UINT CN_SYSKEYUP = CN_BASE + WM_SYSKEYUP;
 constexpr UINT CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
+constexpr UINT CN_DRAWITEM = CN_BASE + 0x002B;     // WM_DRAWITEM of the control's own window
+constexpr UINT CN_MEASUREITEM = CN_BASE + 0x002C;  // WM_MEASUREITEM
 
 // CM_HITTEST answers with the window system's hit-test codes (HTCLIENT,
 // HTNOWHERE, ... in win/windowing.h).
@@ -275,6 +298,9 @@ using TControlState = TEnumSet<TControlStateItem>;
 class TControl;
 class TWinControl;
 class TPopupMenu;
+class TCanvas;
+class TTouchManager;         // vcl/touch_manager.h
+struct TGestureEventInfo;    // vcl/touch_manager.h
 
 // Four distances around a rectangle: a control's Margins (outside it, used
 // when AlignWithMargins is set; 3 each by default) or a windowed control's
@@ -372,9 +398,21 @@ using TMouseWheelEvent = TEvent<void(TObject* Sender, TShiftState Shift, int Whe
 using TContextPopupEvent = TEvent<void(TObject* Sender, POINT MousePos, bool& Handled)>;
 using TKeyEvent = TEvent<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = TEvent<void(TObject* Sender, WCHAR& Key)>;
+using TGestureEvent = TEvent<void(TObject* Sender, const TGestureEventInfo& EventInfo, bool& Handled)>;
+using TCanResizeEvent = TEvent<void(TObject* Sender, int& NewWidth, int& NewHeight, bool& Resize)>;
+using TConstrainedResizeEvent =
+    TEvent<void(TObject* Sender, int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight)>;
 
 // [any] The shift state of a mouse message's key flags, and of the keyboard.
 TShiftState KeysToShiftState(WPARAM Keys);
+// [any] The origin of a mouse message as shift state, from its extra
+// information: ssTouch for a message the system made from touch, ssPen from
+// a pen (ssPen and ssCommand when bit 0 of the information is set), nothing
+// for the mouse.
+TShiftState ExtraInfoToShiftState(LPARAM ExtraInfo);
+// [gui] The same for the message being handled (GetMessageExtraInfo); the
+// mouse and wheel handlers add it to the key flags' state.
+TShiftState MouseOriginToShiftState();
 TShiftState KeyDataToShiftState(LONG KeyData);
 // [any] A control colour as a COLORREF (0x00BBGGRR): system colours
 // (0xFF0000nn) through the platform's theme.
@@ -425,7 +463,16 @@ class TControl : public TComponent {
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   RECT BoundsRect() const { return RECT{FLeft, FTop, FLeft + FWidth, FTop + FHeight}; }
   void SetBoundsRect(const RECT& R) { SetBounds(R.left, R.top, R.right - R.left, R.bottom - R.top); }
-  // [gui] The client area in the control's own coordinates.
+  // [gui] Stores new bounds and nothing else: no window moves, nothing is
+  // invalidated, aligned or resized. The anchors take them as their new
+  // reference unless FAnchorMove is set or the parent is aligning.
+  void UpdateBoundsRect(const RECT& R);
+  // Set around a move that must not change the anchors' reference (an
+  // alignment step done by hand).
+  bool FAnchorMove = false;
+  // [gui] The client area in the control's own coordinates; the control
+  // under a point is found by it (ControlAtPos), so a control may answer a
+  // rectangle other than its bounds.
   virtual RECT ClientRect() const { return RECT{0, 0, FWidth, FHeight}; }
   int ClientWidth() const { return ClientRect().right; }
   int ClientHeight() const { return ClientRect().bottom; }
@@ -558,6 +605,20 @@ class TControl : public TComponent {
   TContextPopupEvent OnContextPopup;
   TMouseWheelEvent OnMouseWheel;
 
+  // [gui] Touch: the control's touch settings (vcl/touch_manager.h) and its
+  // gestures (CM_GESTURE: DoGesture, OnGesture).
+  TTouchManager& Touch() { return *FTouch; }
+  const TTouchManager& Touch() const { return *FTouch; }
+  TGestureEvent OnGesture;
+  // [gui] Sizing: a change of size asks CanResize first (OnCanResize may
+  // change the size or refuse it, which keeps the old size), then the
+  // limits apply: Constraints, as ConstrainedResize (OnConstrainedResize)
+  // leaves them. SetBounds and a form's window sizes go through this.
+  TCanResizeEvent OnCanResize;
+  TConstrainedResizeEvent OnConstrainedResize;
+  // [gui] The size a requested one becomes (see above); false when refused.
+  bool CheckNewSize(int& NewWidth, int& NewHeight);
+
   // [gui] True for the forms (the end of the parent-form search).
   virtual bool IsFormControl() const { return false; }
   // [gui] True when the form sees the keys before its controls.
@@ -567,6 +628,32 @@ class TControl : public TComponent {
   virtual void Click();
   virtual void DblClick();
 
+  // ---- What the GUI library's controls draw and touch with.
+  // The control's canvas, owned: freed with the control. Null until a class
+  // puts one there; whoever replaces it frees the old one first.
+  TCanvas* FCanvas = nullptr;
+  // Paint opacity, 0..256: 256 is fully opaque (every control starts so),
+  // 0 or less is not painted at all.
+  int FPaintAlpha = 256;
+  TNotifyEvent OnTouch;
+
+  // [gui] Touch input for this control: OnTouch. Touch-aware controls
+  // override it; the touch engine calls it once per touched control with
+  // that control's contacts current.
+  virtual void DoTouch();
+  // [gui] Paints the control on its canvas (the canvas's DIB is the back
+  // buffer during a paint pass); the base paints nothing.
+  virtual void Paint();
+  // [gui] The rectangle, in own coordinates, covered with fully opaque
+  // pixels: (0, 0, Width, Height) with csOpaque and FPaintAlpha >= 256,
+  // else empty.
+  virtual void GetRect_Opacity(RECT& Rect);
+  // [gui] The rectangle, in own coordinates, the control may paint into
+  // (controls with shadows or glows return more): (0, 0, Width, Height).
+  virtual void GetRect_Outside(RECT& Rect);
+  // [gui] A new region of GetRect_Outside; the caller deletes it.
+  virtual HRGN GetRgn_BaseClip();
+
  protected:
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseMove(TShiftState Shift, int X, int Y);
@@ -575,6 +662,12 @@ class TControl : public TComponent {
   virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, POINT MousePos);
   virtual void DoContextPopup(POINT MousePos, bool& Handled);
   virtual void Resize();
+  // The gesture handler: OnGesture; Handled stops the gesture here.
+  virtual void DoGesture(const TGestureEventInfo& EventInfo, bool& Handled);
+  // True when the new size is acceptable (it may be changed): OnCanResize.
+  virtual bool CanResize(int& NewWidth, int& NewHeight);
+  // Adjusts the size limits in force (the Constraints' values, 0: none).
+  virtual void ConstrainedResize(int& MinWidth, int& MinHeight, int& MaxWidth, int& MaxHeight);
   // Called after the bounds changed (before Resize).
   virtual void BoundsChanged(bool SizeChanged) {}
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -587,6 +680,8 @@ class TControl : public TComponent {
   void FontChanged(TObject* Sender);
   void ParentFontChanged();
   bool DispatchMouse(TMessage& Message);
+  void DispatchXButton(TMessage& Message);
+  bool DispatchGesture(const TGestureEventInfo& Info);
   bool FTakingParentFont = false;
   void UpdateAnchorRules();
 
@@ -617,6 +712,7 @@ class TControl : public TComponent {
   TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
   TControlState FControlState;
   int FInvalidateCount = 0;
+  std::unique_ptr<TTouchManager> FTouch;
 };
 
 // The window parameters CreateWnd uses; CreateParams fills them.
@@ -627,8 +723,16 @@ struct TCreateParams {
   int X = 0, Y = 0, Width = 0, Height = 0;
   HWND WndParent = nullptr;
   void* Param = nullptr;
-  UINT ClassStyle = 0;     // the window class's style bits
+  // The window class: its style bits (TWinControl: CS_VREDRAW, CS_HREDRAW
+  // and CS_DBLCLKS, so the window gets double clicks) and its cursor
+  // (TWinControl: the arrow; null: none, the cursor stays as it was unless
+  // WM_SETCURSOR sets one).
+  UINT ClassStyle = 0;
   HCURSOR ClassCursor = nullptr;
+  // A class of the system ("ComboBox", ...) whose window the control takes
+  // over: its procedure gets what the control does not handle. Empty: the
+  // component library's own class.
+  UnicodeString WinClassName;
 };
 
 // Custom alignment (alCustom), as the parent's events see it.
@@ -661,6 +765,15 @@ constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 // - Keys: the application's message step sends CN_KEYDOWN, CN_CHAR, ... to
 //   the control of a key message's window before the message is dispatched;
 //   a non-zero answer means handled (the key message is dropped).
+// - Dialog keys and characters: a key the focused control does not want
+//   (WM_GETDLGCODE) goes to its form as CM_DIALOGKEY, a character as
+//   CM_DIALOGCHAR (also when the form itself has the focus). A windowed
+//   control hands both to its children in z-order (Broadcast, which stops at
+//   the first that answers non-zero); a form does that first and then its
+//   own handling (Tab moves the focus on).
+// - Notifications of child windows come back to their control: WM_COMMAND
+//   (from lParam's window) as CN_COMMAND, WM_DRAWITEM (DRAWITEMSTRUCT's
+//   window) as CN_DRAWITEM, each with the message's parameters.
 class TWinControl : public TControl {
  public:
   VCL_CREATE(TWinControl)
@@ -668,6 +781,7 @@ class TWinControl : public TControl {
   explicit TWinControl(TComponent* AOwner);
   ~TWinControl() override;
   void BeforeDestruction() override;
+  void Loaded() override;
 
   // [gui] The control's window, created on first use (with its parents'
   // windows, which it needs). Null when the window cannot be created.
@@ -688,7 +802,8 @@ class TWinControl : public TControl {
   void InsertControl(TControl* AControl);
   void RemoveControl(TControl* AControl);
   bool ContainsControl(const TControl* AControl) const;
-  // [gui] The topmost visible child at a client point (enabled unless
+  // [gui] The topmost visible child whose client rectangle (ClientRect,
+  // placed at its Left and Top) holds a client point (enabled unless
   // AllowDisabled; windowed ones only with AllowWinControls); children that
   // answer CM_HITTEST with 0 are passed over.
   TControl* ControlAtPos(POINT Pos, bool AllowDisabled, bool AllowWinControls = false) const;
@@ -713,8 +828,32 @@ class TWinControl : public TControl {
   bool Focused() const;
   bool TabStop() const { return FTabStop; }
   void SetTabStop(bool Value);
-  int TabOrder() const { return FTabOrder; }
-  void SetTabOrder(int Value) { FTabOrder = Value; }
+  // [gui] The place among the parent's windowed children in the Tab order
+  // (-1 without a parent). Setting it moves the control there (a value past
+  // the end: last) and the siblings after it one on. While the control
+  // loads, the value is kept and the parent's order is sorted by the values
+  // read when the load ends (Loaded).
+  int TabOrder() const;
+  void SetTabOrder(int Value);
+  // [gui] Every windowed control inside this one in Tab order: each child,
+  // then the controls inside it.
+  void GetTabOrderList(std::vector<TWinControl*>& List) const;
+  // [gui] The control after (GoForward) or before CurControl in the Tab
+  // order that can take the focus, wrapping round; null CurControl starts at
+  // the ends. CheckTabStop: only TabStop controls; CheckParent: only
+  // children of this one. Null when there is none besides CurControl.
+  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent) const;
+  // [gui] Moves the focus to that control (its form's active control).
+  void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+  // [gui] Makes the first TabStop control of the Tab order (else the first
+  // that can take the focus) its form's active control.
+  void SelectFirst();
+  // [gui] A form takes the focus back from Control and what lies inside it
+  // (Removing: the control leaves the form); other controls do nothing.
+  virtual void DefocusControl(TWinControl* Control, bool Removing) {}
+  // [gui] A form makes a control inside it its active control (and gives
+  // it the focus when the form is active); other controls focus Control.
+  virtual void SelectChild(TWinControl* Control) { Control->SetFocus(); }
 
   // [gui] Key events (KeyDown runs after the form's, with KeyPreview).
   TKeyEvent OnKeyDown;
@@ -791,7 +930,10 @@ class TWinControl : public TControl {
   void FrameOf(SIZE& Extra, POINT& Offset) const;
   HWND FHandle = nullptr;
   HWND FParentWindow = nullptr;
+  WNDPROC FDefWndProc = nullptr;  // the system class's procedure of a window taken over
   std::vector<TControl*> FControls;
+  std::vector<TWinControl*> FTabList;  // the windowed children in Tab order
+  bool FTabFixup = false;               // a child read its TabOrder: sort when loaded
   TMargins FPadding{this, 0};
   int FAlignLevel = 0;
   bool FAlignPending = false;
@@ -799,10 +941,33 @@ class TWinControl : public TControl {
   bool FTabStop = false;
   int FTabOrder = 0;
   bool FAligning = false;
+  SIZE FAlignedClient{-1, -1};  // the client size the children were last aligned in
+  // Takes the window's rectangle as the bounds (the window is the source of
+  // truth once it exists): no window moves; the children realign and
+  // Resize runs when the size changed.
+  void UpdateBounds();
+  // Hands a WM_GESTURE step to the control under it as CM_GESTURE; true
+  // when a control handled it.
+  bool DispatchSystemGesture(HGESTUREINFO Gesture);
 };
 
 // [gui] The control of a window of the component library, or null.
 inline TWinControl* FindControl(HWND Wnd) { return TWinControl::FromHandle(Wnd); }
+// [gui] The windowed control of this library under a screen point: the one
+// of the window there, or of its nearest parent window that has one.
+TWinControl* FindVCLWindow(POINT Pos);
+// [gui] The control under a screen point: the windowless child of
+// FindVCLWindow's control there (ControlAtPos, disabled ones with
+// AllowDisabled), else that control; null over no control of this library.
+TControl* FindDragTarget(POINT Pos, bool AllowDisabled);
+// [gui] The control the mouse is over as CM_MOUSEENTER and CM_MOUSELEAVE
+// told it: every mouse move and leave message of a control's window finds
+// the control under the mouse (FindDragTarget); when it changed, the old one
+// gets CM_MOUSELEAVE and the new one CM_MOUSEENTER (each with LParam 0, no
+// message to the parents). While a control has the capture only that
+// control is entered and left. The window under the mouse is tracked
+// (TrackMouseEvent), so leaving every window ends with CM_MOUSELEAVE too.
+TControl* MouseControl();
 // [gui] The focused windowed control of this thread, or null.
 TWinControl* FocusedControl();
 
@@ -818,9 +983,15 @@ namespace zt::vcl {
 using TControlDestroyedHook = void (*)(TControl* Control);
 void SetControlDestroyedHook(TControlDestroyedHook Hook);
 
-// [gui] The window class that TWinControl windows use: registered on first
-// use; unregistered when the component library shuts down and no window of
-// it is left, so that no class points into an unloaded module.
-bool RegisterControlClass(WNDPROC Proc);
+// [gui] The window class of TWinControl windows with a class style and
+// cursor (CreateParams' ClassStyle and ClassCursor): one class for each
+// pair, registered on first use; null when it cannot be registered.
+// UnregisterControlClass removes every class that no window uses any more
+// (when the component library shuts down), so that no class points into an
+// unloaded module.
+const char16_t* RegisterControlClass(WNDPROC Proc, UINT Style, HCURSOR Cursor);
 void UnregisterControlClass();
 }  // namespace zt::vcl
+
+// The type of TControl::Touch, for every user of the controls.
+#include "vcl/touch_manager.h"

@@ -17,6 +17,9 @@ constexpr std::size_t kMaxTextSize = 4u << 20;
 constexpr int kMaxNesting = 64;
 constexpr int kMaxInheritance = 16;
 constexpr std::size_t kMaxErrors = 50;
+// The most bytes one binary value holds (glyph strips and wallpapers are far
+// smaller).
+constexpr std::size_t kMaxBinarySize = 1u << 20;
 
 std::string Lower(std::string_view s) {
   std::string r(s);
@@ -73,7 +76,7 @@ class TDiags {
 // ---------------------------------------------------------------------------
 // Tokens
 
-enum class TTok : std::uint8_t { Ident, Int, Float, String, Punct, NewLine, Bad, End };
+enum class TTok : std::uint8_t { Ident, Int, Float, String, Binary, Punct, NewLine, Bad, End };
 
 struct TToken {
   TTok Kind = TTok::End;
@@ -82,6 +85,7 @@ struct TToken {
   std::int64_t Int = 0;
   double Float = 0;
   UnicodeString Str;
+  std::vector<std::uint8_t> Bytes;
 };
 
 bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -136,9 +140,7 @@ class TLexer {
       char c = FText[FI];
       if (c == '\n') {
         Push(TTok::NewLine, Here());
-        Advance();
-        FLine++;
-        FCol = 1;
+        NextLine();
       } else if (c == ' ' || c == '\t' || c == '\r') {
         Advance();
       } else if (c == '#') {
@@ -153,6 +155,9 @@ class TLexer {
         Number();
       } else if (c == '"') {
         String();
+      } else if (c == '{' && !FTokens.empty() && FTokens.back().Kind == TTok::Punct && FTokens.back().Text == "=") {
+        // A brace after '=' opens binary data; elsewhere it opens a block.
+        Binary();
       } else if (std::string_view("=:.,[](){}<>-+").find(c) != std::string_view::npos) {
         TToken t;
         t.Kind = TTok::Punct;
@@ -189,6 +194,13 @@ class TLexer {
     char c = FText[FI++];
     if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) FCol++;
     return c;
+  }
+
+  // Moves past a line break to the next line's first column.
+  void NextLine() {
+    Advance();
+    FLine++;
+    FCol = 1;
   }
 
   void Push(TTok Kind, TPos Pos) {
@@ -257,6 +269,56 @@ class TLexer {
     }
     t.Text = std::string(s);
     FTokens.push_back(std::move(t));
+  }
+
+  // { hexadecimal digit pairs }, with spaces and line breaks between the
+  // pairs. An error drops the rest of the data, up to its '}'.
+  void Binary() {
+    TToken t;
+    t.Kind = TTok::Binary;
+    t.Pos = Here();
+    const TPos open = t.Pos;
+    Advance();  // the '{'
+    int high = -1;  // the first digit of a pair
+    for (;;) {
+      if (FI >= FText.size()) {
+        FDiags.Add(FDef, open, "the binary data is not closed: '}' is missing");
+        Push(TTok::Bad, open);
+        return;
+      }
+      const char c = FText[FI];
+      const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+      if (!IsHexDigit(c) && !space && c != '}')
+        return BinaryFail(Here(), "binary data holds hexadecimal digits, not " +
+                                      Quote(std::string(FText.substr(FI, CharLength()))));
+      if (high >= 0 && !IsHexDigit(c)) return BinaryFail(Here(), "hexadecimal digits come in pairs");
+      if (c == '}') {
+        Advance();
+        break;
+      }
+      if (space) {
+        c == '\n' ? NextLine() : static_cast<void>(Advance());
+        continue;
+      }
+      const int v = IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+      Advance();
+      if (high < 0) {
+        high = v;
+        continue;
+      }
+      if (t.Bytes.size() == kMaxBinarySize)
+        return BinaryFail(open, "the binary data is larger than " + std::to_string(kMaxBinarySize) + " bytes");
+      t.Bytes.push_back(static_cast<std::uint8_t>(high << 4 | v));
+      high = -1;
+    }
+    FTokens.push_back(std::move(t));
+  }
+
+  void BinaryFail(TPos Pos, std::string Message) {
+    FDiags.Add(FDef, Pos, std::move(Message));
+    Push(TTok::Bad, Pos);
+    while (FI < FText.size() && FText[FI] != '}') FText[FI] == '\n' ? NextLine() : static_cast<void>(Advance());
+    if (FI < FText.size()) Advance();
   }
 
   void String() {
@@ -330,12 +392,13 @@ struct TItemNode {
 };
 
 struct TValueNode {
-  enum class TKind : std::uint8_t { None, Int, Float, String, Ident, Set, List, Items };
+  enum class TKind : std::uint8_t { None, Int, Float, String, Binary, Ident, Set, List, Items };
   TKind Kind = TKind::None;
   TPos Pos;
   std::int64_t Int = 0;
   double Float = 0;
   UnicodeString Str;
+  std::vector<std::uint8_t> Bytes;
   std::string Ident;  // may be dotted: Module.Component
   std::vector<TValueNode> Elems;
   std::vector<TItemNode> Items;
@@ -457,6 +520,7 @@ class TParser {
       case TTok::Int:
       case TTok::Float: return "number " + Quote(t.Text);
       case TTok::String: return "string";
+      case TTok::Binary: return "binary data";
       case TTok::NewLine: return "end of line";
       case TTok::End: return "end of text";
       case TTok::Bad: return "error";
@@ -639,6 +703,7 @@ class TParser {
       case TTok::Int: V.Kind = TValueNode::TKind::Int; V.Int = Next().Int; return true;
       case TTok::Float: V.Kind = TValueNode::TKind::Float; V.Float = Next().Float; return true;
       case TTok::String: V.Kind = TValueNode::TKind::String; V.Str = Next().Str; return true;
+      case TTok::Binary: V.Kind = TValueNode::TKind::Binary; V.Bytes = Next().Bytes; return true;
       case TTok::Ident: {
         V.Kind = TValueNode::TKind::Ident;
         V.Ident = Next().Text;
@@ -1132,6 +1197,9 @@ class TChecker {
         V.Method = m;
         return;
       }
+      case TPropKind::Binary:
+        if (V.Kind != K::Binary) return ValueError(V, Name, "binary data: { hexadecimal digit pairs }");
+        return;
       case TPropKind::Ints: {
         std::string wanted = "a list of " + std::to_string(P.Width) + " integers";
         if (V.Kind != K::List || static_cast<int>(V.Elems.size()) != P.Width)
@@ -1315,6 +1383,7 @@ class TBuilder {
       case TPropKind::String: P.SetString(Obj, V.Str); return;
       case TPropKind::Strings: P.SetStrings(Obj, V.Strings); return;
       case TPropKind::Ints: P.SetInts(Obj, V.Ints.data()); return;
+      case TPropKind::Binary: P.SetBytes(Obj, V.Bytes); return;
       case TPropKind::Event: P.SetEvent(Obj, FRoot, V.Nil ? nullptr : V.Method); return;
       case TPropKind::Component:
         if (V.Nil) {

@@ -50,7 +50,7 @@ struct TFormDefinitionTable {
   std::size_t Count;
 };
 
-// [loading thread] Makes a table's definitions findable by name, or no
+// [gui] Makes a table's definitions findable by name, or no
 // longer. Tables registered later are searched first.
 void RegisterFormDefinitions(const TFormDefinitionTable& Table);
 void UnregisterFormDefinitions(const TFormDefinitionTable& Table);

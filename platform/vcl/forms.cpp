@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "vcl/form_loader.h"
 #include "vcl/menus.h"
 #include "vcl/sysutils.h"
+#include "vcl/typinfo.h"
+#include "win/dwm.h"
 #include "win/gdi.h"
 #include "win/input.h"
+#include "win/kernel.h"
 #include "win/sysparams.h"
 #include "win/windowing.h"
 
@@ -47,7 +52,55 @@ int DefaultButton(int Flags) {
   return buttons[index < count ? index : 0];
 }
 
+// The desktop composition calls, bound by name from "dwmapi" on first use
+// (as the platform's own library binds them) and let go by DoneForms.
+struct TDwmApi {
+  bool Tried = false;
+  HMODULE Module = nullptr;
+  HRESULT (*IsCompositionEnabled)(BOOL*) = nullptr;
+  HRESULT (*ExtendFrameIntoClientArea)(HWND, const MARGINS*) = nullptr;
+};
+TDwmApi g_dwm;
+
+const TDwmApi& Dwm() {
+  if (!g_dwm.Tried) {
+    g_dwm.Tried = true;
+    g_dwm.Module = LoadLibraryW(u"dwmapi");
+    if (g_dwm.Module) {
+      g_dwm.IsCompositionEnabled =
+          reinterpret_cast<HRESULT (*)(BOOL*)>(GetProcAddress(g_dwm.Module, "DwmIsCompositionEnabled"));
+      g_dwm.ExtendFrameIntoClientArea = reinterpret_cast<HRESULT (*)(HWND, const MARGINS*)>(
+          GetProcAddress(g_dwm.Module, "DwmExtendFrameIntoClientArea"));
+    }
+  }
+  return g_dwm;
+}
+
+void FreeDwm() {
+  if (g_dwm.Module) FreeLibrary(g_dwm.Module);
+  g_dwm = TDwmApi{};
+}
+
+bool DwmCompositionEnabled() {
+  BOOL on = FALSE;
+  const TDwmApi& dwm = Dwm();
+  return dwm.IsCompositionEnabled && SUCCEEDED(dwm.IsCompositionEnabled(&on)) && on;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// TGlassFrame
+
+bool TGlassFrame::FrameExtended() const {
+  return FEnabled && DwmCompositionEnabled() &&
+         (FSheetOfGlass || FLeft != 0 || FTop != 0 || FRight != 0 || FBottom != 0);
+}
+
+void TGlassFrame::Changed() {
+  if (FForm) FForm->UpdateGlassFrame(this);
+  if (OnChange) OnChange(this);
+}
 
 // ---------------------------------------------------------------------------
 // TCustomForm
@@ -71,8 +124,40 @@ TCustomForm::~TCustomForm() {
 
 void TCustomForm::AfterConstruction() {
   TWinControl::AfterConstruction();
-  FFormState.Exclude(fsCreating);
-  DoCreate();
+  ReadDefinition();
+  if (FOldCreateOrder) {
+    FFormState.Exclude(fsCreating);
+    DoCreate();
+    InitializeForm();
+  } else {
+    InitializeForm();
+    FFormState.Exclude(fsCreating);
+    DoCreate();
+  }
+}
+
+void TCustomForm::ReadDefinition() {
+  // The platform's own form classes have no definitions.
+  const TClassInfo* form = FindClassInfo(typeid(TForm));
+  const TClassInfo* custom = FindClassInfo(typeid(TCustomForm));
+  for (const TClassInfo* c = ClassInfoOf(this); c && c != form && c != custom; c = c->Parent())
+    if (FindFormDefinition(c->Name())) {
+      ReadFormDefinition(this, c->Name());
+      return;
+    }
+}
+
+void TCustomForm::Loaded() {
+  TWinControl::Loaded();
+  // The definition was written at PixelsPerInch; the screen may have another.
+  // The form keeps its place; its size and contents scale.
+  const int screen = Screen ? Screen->PixelsPerInch() : 96;
+  if (FScaled && screen != FPixelsPerInch) {
+    const int left = Left(), top = Top();
+    ScaleBy(screen, FPixelsPerInch);
+    SetBounds(left, top, Width(), Height());
+    FPixelsPerInch = screen;
+  }
 }
 
 void TCustomForm::BeforeDestruction() {
@@ -133,42 +218,198 @@ DWORD TCustomForm::WindowStyle() const {
   return style;
 }
 
+DWORD TCustomForm::WindowExStyle() const {
+  DWORD ex = TWinControl::WindowExStyle();
+  if (FFormStyle == fsStayOnTop && TopLevel()) ex |= WS_EX_TOPMOST;
+  if (FAlphaBlend) ex |= WS_EX_LAYERED;
+  return ex;
+}
+
+void TCustomForm::CreateWnd() {
+  TWinControl::CreateWnd();
+  if (!HandleAllocated()) return;
+  if (FAlphaBlend) ApplyLayeredAttributes();
+  if (FGlassFrame.Enabled()) UpdateGlassFrame(nullptr);
+}
+
+void TCustomForm::SetFormStyle(TFormStyle Value) {
+  if (Value == FFormStyle) return;
+  const bool wasOnTop = FFormStyle == fsStayOnTop;
+  FFormStyle = Value;
+  if (wasOnTop != (Value == fsStayOnTop) && HandleAllocated() && TopLevel())
+    SetWindowPos(Handle(), Value == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TCustomForm::SetWindowState(TWindowState Value) {
+  if (Value == FWindowState) return;
+  FWindowState = Value;
+  if (HandleAllocated() && Showing() && IsWindowVisible(Handle())) ApplyWindowState();
+}
+
+void TCustomForm::ApplyWindowState() {
+  static constexpr int kShow[] = {SW_SHOWNORMAL, SW_MINIMIZE, SW_SHOWMAXIMIZED};
+  if (!HandleAllocated()) return;
+  HWND h = Handle();
+  const bool iconic = IsIconic(h) != FALSE, zoomed = IsZoomed(h) != FALSE;
+  // A window already in the state is left alone.
+  if ((FWindowState == wsNormal && !iconic && !zoomed) || (FWindowState == wsMinimized && iconic) ||
+      (FWindowState == wsMaximized && zoomed && !iconic))
+    return;
+  ShowWindow(h, kShow[FWindowState]);
+}
+
+void TCustomForm::SetAlphaBlend(bool Value) {
+  if (Value == FAlphaBlend) return;
+  FAlphaBlend = Value;
+  ApplyLayeredAttributes();
+}
+
+void TCustomForm::SetAlphaBlendValue(BYTE Value) {
+  if (Value == FAlphaBlendValue) return;
+  FAlphaBlendValue = Value;
+  if (FAlphaBlend) ApplyLayeredAttributes();
+}
+
+void TCustomForm::ApplyLayeredAttributes() {
+  if (!HandleAllocated()) return;
+  HWND h = Handle();
+  const auto ex = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE));
+  if (FAlphaBlend) {
+    if (!(ex & WS_EX_LAYERED)) SetWindowLongPtrW(h, GWL_EXSTYLE, static_cast<LONG_PTR>(ex | WS_EX_LAYERED));
+    SetLayeredWindowAttributes(h, 0, FAlphaBlendValue, LWA_ALPHA);
+  } else if (ex & WS_EX_LAYERED) {
+    SetWindowLongPtrW(h, GWL_EXSTYLE, static_cast<LONG_PTR>(ex & ~WS_EX_LAYERED));
+    RedrawWindow(h, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
+}
+
+void TCustomForm::UpdateGlassFrame(TObject*) {
+  if (!HandleAllocated() || !DwmCompositionEnabled()) return;
+  const TDwmApi& dwm = Dwm();
+  if (!dwm.ExtendFrameIntoClientArea) return;
+  MARGINS m{0, 0, 0, 0};
+  if (FGlassFrame.Enabled()) {
+    if (FGlassFrame.SheetOfGlass())
+      m = MARGINS{-1, -1, -1, -1};
+    else
+      m = MARGINS{FGlassFrame.Left(), FGlassFrame.Right(), FGlassFrame.Top(), FGlassFrame.Bottom()};
+  }
+  dwm.ExtendFrameIntoClientArea(Handle(), &m);
+  Invalidate();
+}
+
+TMonitor* TCustomForm::Monitor() const {
+  if (!Screen) return nullptr;
+  auto* self = const_cast<TCustomForm*>(this);
+  if (HandleAllocated()) return Screen->MonitorFromWindow(self->Handle(), mdNearest);
+  POINT o = ClientOrigin();
+  RECT r{o.x, o.y, o.x + Width(), o.y + Height()};
+  return Screen->MonitorFromRect(r, mdNearest);
+}
+
+void TCustomForm::MoveToDefaultMonitor() {
+  if (!Screen || !TopLevel() || FDefaultMonitor == dmDesktop) return;
+  TMonitor* target = nullptr;
+  switch (FDefaultMonitor) {
+    case dmPrimary: target = Screen->PrimaryMonitor(); break;
+    case dmMainForm:
+      if (Application && Application->MainForm() && Application->MainForm() != this)
+        target = Application->MainForm()->Monitor();
+      break;
+    case dmActiveForm:
+      if (Screen->ActiveCustomForm() && Screen->ActiveCustomForm() != this) target = Screen->ActiveCustomForm()->Monitor();
+      break;
+    default: break;
+  }
+  TMonitor* now = Monitor();
+  if (!target || !now || target == now) return;
+  // The same offset from the other monitor's corner, then inside it.
+  const RECT b = target->BoundsRect();
+  int x = Left() - now->Left() + b.left, y = Top() - now->Top() + b.top;
+  x = std::max<int>(b.left, std::min<int>(x, b.right - Width()));
+  y = std::max<int>(b.top, std::min<int>(y, b.bottom - Height()));
+  SetBounds(x, y, Width(), Height());
+}
+
+void TCustomForm::SnapToContainer(WINDOWPOS& Pos) {
+  if (!FScreenSnap || (Pos.flags & SWP_NOMOVE) || !HandleAllocated()) return;
+  int cx = Pos.cx, cy = Pos.cy;
+  if (Pos.flags & SWP_NOSIZE) {
+    RECT now{};
+    GetWindowRect(Handle(), &now);
+    cx = now.right - now.left;
+    cy = now.bottom - now.top;
+  }
+  RECT area{};
+  if (HWND parent = (GetWindowLongPtrW(Handle(), GWL_STYLE) & WS_CHILD) ? GetParent(Handle()) : nullptr) {
+    GetClientRect(parent, &area);
+  } else {
+    RECT r{Pos.x, Pos.y, Pos.x + cx, Pos.y + cy};
+    MONITORINFO mi{sizeof(MONITORINFO), {}, {}, 0};
+    if (!GetMonitorInfoW(::MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &mi)) return;
+    area = mi.rcWork;
+  }
+  if (std::abs(Pos.x - area.left) < FSnapBuffer) Pos.x = area.left;
+  if (std::abs(Pos.y - area.top) < FSnapBuffer) Pos.y = area.top;
+  if (std::abs(Pos.x + cx - area.right) < FSnapBuffer) Pos.x = area.right - cx;
+  if (std::abs(Pos.y + cy - area.bottom) < FSnapBuffer) Pos.y = area.bottom - cy;
+}
+
 void TCustomForm::SetVisible(bool Value) {
   if (Value == Visible()) return;
-  if (Value) {
-    FFormState.Include(fsShowing);
+  // A hidden form keeps no focus.
+  if (!Value && ContainsFocus()) ::SetFocus(nullptr);
+  TControl::SetVisible(Value);
+  Perform(CM_SHOWINGCHANGED, 0, 0);
+}
+
+void TCustomForm::ShowingChanged() {
+  FFormState.Include(fsShowing);
+  if (Visible()) {
     DoShow();
-    TWinControl::SetVisible(true);
-    HandleNeeded();
+    MoveToDefaultMonitor();
+    if (HandleAllocated())
+      ShowWindow(Handle(), Parent() ? SW_SHOWNA : SW_SHOW);
+    else
+      HandleNeeded();  // made visible
+    ApplyWindowState();
     FFormState.Exclude(fsShowing);
     // The shown form becomes the active one.
-    if (Screen && Screen->FActiveForm != this) {
-      TCustomForm* old = Screen->FActiveForm;
-      if (old) {
-        old->FActive = false;
-        old->Perform(CM_DEACTIVATE, 0, 0);
-      }
-      Screen->FActiveForm = this;
-      FActive = true;
-      Perform(CM_ACTIVATE, 0, 0);
-    }
-  } else {
-    DoHide();
-    TWinControl::SetVisible(false);
-    if (Screen && Screen->FActiveForm == this) {
-      FActive = false;
-      Perform(CM_DEACTIVATE, 0, 0);
-      // The topmost other visible form takes over.
-      Screen->FActiveForm = nullptr;
-      for (auto it = Screen->FForms.rbegin(); it != Screen->FForms.rend(); ++it)
-        if (*it != this && (*it)->Visible()) {
-          Screen->FActiveForm = *it;
-          (*it)->FActive = true;
-          (*it)->Perform(CM_ACTIVATE, 0, 0);
-          break;
-        }
-    }
+    BecomeActiveForm();
+    return;
   }
+  DoHide();
+  if (HandleAllocated()) ShowWindow(Handle(), SW_HIDE);
+  FFormState.Exclude(fsShowing);
+  if (Screen && Screen->FActiveForm == this) {
+    FActive = false;
+    Perform(CM_DEACTIVATE, 0, 0);
+    // The topmost other visible form takes over.
+    Screen->FActiveForm = nullptr;
+    for (auto it = Screen->FForms.rbegin(); it != Screen->FForms.rend(); ++it)
+      if (*it != this && (*it)->Visible()) {
+        Screen->FActiveForm = *it;
+        (*it)->FActive = true;
+        (*it)->Perform(CM_ACTIVATE, 0, 0);
+        break;
+      }
+  }
+}
+
+void TCustomForm::BecomeActiveForm() {
+  if (!Screen || Screen->FActiveForm == this) {
+    FActive = true;
+    return;
+  }
+  TCustomForm* old = Screen->FActiveForm;
+  if (old) {
+    old->FActive = false;
+    old->Perform(CM_DEACTIVATE, 0, 0);
+  }
+  Screen->FActiveForm = this;
+  FActive = true;
+  Perform(CM_ACTIVATE, 0, 0);
 }
 
 void TCustomForm::Show() {
@@ -192,7 +433,7 @@ void TCustomForm::Close() {
   DoClose(action);
   switch (action) {
     case caHide: Hide(); break;
-    case caMinimize: FWindowState = wsMinimized; break;
+    case caMinimize: SetWindowState(wsMinimized); break;
     case caFree: Release(); break;
     default: break;
   }
@@ -217,7 +458,16 @@ void TCustomForm::CloseModal() {
 
 int TCustomForm::ShowModal() {
   if (Visible() || !Enabled() || FFormState.Contains(fsModal)) return mrNone;
-  if (FFormStyle == fsStayOnTop) FFormStyle = fsNormal;
+  if (FFormStyle == fsStayOnTop) SetFormStyle(fsNormal);
+  // The owner of the modal window, as the application's popup mode says.
+  if (Application && Application->ModalPopupMode() != pmNone && TopLevel()) {
+    HWND owner = Application->ModalPopupMode() == pmExplicit ? Application->MainFormHandle() : nullptr;
+    TCustomForm* active = Screen ? Screen->ActiveCustomForm() : nullptr;
+    if (!owner && active && active != this && active->HandleAllocated()) owner = active->Handle();
+    if (!owner) owner = GetActiveWindow();
+    if (HandleAllocated() && owner == Handle()) owner = nullptr;
+    if (HWND h = Handle(); h && owner) SetWindowLongPtrW(h, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  }
   SetMouseCapture(false);
   if (TControl* c = GetCaptureControl()) c->SetMouseCapture(false);
   // Every other visible form of the application stays disabled while this
@@ -276,11 +526,63 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
   if (Control && FActive && Control->CanFocus() && !Control->Focused()) Control->SetFocus();
 }
 
+void TCustomForm::FocusControl(TWinControl* Control) {
+  const bool wasActive = FActive;
+  SetActiveControl(Control);
+  if (wasActive || !HandleAllocated()) return;
+  // The focus goes to the active control's window at once (which activates
+  // the form), else to the form's own.
+  TWinControl* target = FActiveControl && FActiveControl->CanFocus() ? FActiveControl : this;
+  if (HWND h = target->Handle()) ::SetFocus(h);
+}
+
+void TCustomForm::SelectChild(TWinControl* Control) {
+  if (Control != FActiveControl)
+    SetActiveControl(Control);
+  else if (FActive && Control && Control->CanFocus())
+    Control->SetFocus();
+}
+
+namespace {
+// True when C is Container or lies inside it.
+bool IsInside(const TControl* C, const TControl* Container) {
+  for (; C; C = C->Parent())
+    if (C == Container) return true;
+  return false;
+}
+}  // namespace
+
+void TCustomForm::DefocusControl(TWinControl* Control, bool Removing) {
+  if (!Control || IsDestroying()) return;
+  if (FActiveControl && IsInside(FActiveControl, Control)) {
+    RemoveFreeNotification(FActiveControl);
+    FActiveControl = nullptr;
+  }
+  TWinControl* focused = FocusedControl();
+  if (focused && focused != this && IsInside(focused, Control) && HandleAllocated() &&
+      (FActive || Removing))
+    ::SetFocus(Handle());
+}
+
 void TCustomForm::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CM_RELEASE:
       Free();
       return;
+    case CM_SHOWINGCHANGED:
+      ShowingChanged();
+      return;
+    case WM_ACTIVATE:
+      // The platform activated the window (a click, a call, another window
+      // going): the form becomes the active one. Losing the activation to a
+      // window outside the forms only clears Active. Showing does its own.
+      if (!FFormState.Contains(fsShowing)) {
+        if (LOWORD(Message.WParam) != WA_INACTIVE)
+          BecomeActiveForm();
+        else
+          FActive = false;
+      }
+      break;
     case CM_FOCUSCHANGED: {
       auto* c = reinterpret_cast<TWinControl*>(Message.LParam);
       if (c && c != FActiveControl && ParentFormOf(c) == this) {
@@ -298,14 +600,44 @@ void TCustomForm::Dispatch(TMessage& Message) {
     case CM_DEACTIVATE:
       Deactivate();
       return;
-    case CM_DIALOGKEY:
-      // Escape closes a modal form with mrCancel.
-      if (Message.WParam == static_cast<WPARAM>(VK_ESCAPE) && FFormState.Contains(fsModal)) {
-        FModalResult = mrCancel;
-        Message.Result = 1;
-        return;
+    case WM_WINDOWPOSCHANGING:
+      if (auto* pos = reinterpret_cast<WINDOWPOS*>(Message.LParam)) {
+        // A new size passes the size checks first; a refused one stays.
+        if (!(pos->flags & SWP_NOSIZE) && !CheckNewSize(pos->cx, pos->cy)) pos->flags |= SWP_NOSIZE;
+        SnapToContainer(*pos);
       }
       break;
+    case WM_GETMINMAXINFO:
+      if (auto* mmi = reinterpret_cast<MINMAXINFO*>(Message.LParam)) {
+        int minW = Constraints().MinWidth(), minH = Constraints().MinHeight();
+        int maxW = Constraints().MaxWidth(), maxH = Constraints().MaxHeight();
+        ConstrainedResize(minW, minH, maxW, maxH);
+        if (minW > 0) mmi->ptMinTrackSize.x = minW;
+        if (minH > 0) mmi->ptMinTrackSize.y = minH;
+        if (maxW > 0) mmi->ptMaxTrackSize.x = maxW;
+        if (maxH > 0) mmi->ptMaxTrackSize.y = maxH;
+      }
+      break;
+    case WM_SIZE:
+      // The window's own state changes come back, except while the form is
+      // being shown (its window is created restored first).
+      if (!FFormState.Contains(fsShowing) && Showing() && HandleAllocated() && IsWindowVisible(Handle())) {
+        if (Message.WParam == SIZE_MINIMIZED) FWindowState = wsMinimized;
+        else if (Message.WParam == SIZE_MAXIMIZED) FWindowState = wsMaximized;
+        else if (Message.WParam == SIZE_RESTORED) FWindowState = wsNormal;
+      }
+      break;
+    case CM_DIALOGKEY:
+      // The controls first (a cancel or default button takes Escape or
+      // Enter); then Tab and Shift+Tab move the focus on, but not with Ctrl
+      // or Alt.
+      TWinControl::Dispatch(Message);
+      if (Message.Result != 0) return;
+      if (Message.WParam == static_cast<WPARAM>(VK_TAB) && GetKeyState(VK_MENU) >= 0 && GetKeyState(VK_CONTROL) >= 0) {
+        SelectNext(FActiveControl, GetKeyState(VK_SHIFT) >= 0, true);
+        Message.Result = 1;
+      }
+      return;
     case WM_CLOSE:
       Close();
       return;
@@ -378,6 +710,23 @@ void TApplication::WndProc(TMessage& Message) {
   if (FHandle) Message.Result = DefWindowProcW(FHandle, Message.Msg, Message.WParam, Message.LParam);
 }
 
+void TApplication::Minimize() {
+  const bool mainForm = FMainFormOnTaskBar && FMainForm && FMainForm->HandleAllocated();
+  HWND target = mainForm ? FMainForm->Handle() : FHandle;
+  if (!target || IsIconic(target)) return;
+  if (mainForm)
+    FMainForm->SetWindowState(wsMinimized);
+  else
+    ShowWindow(target, SW_MINIMIZE);
+  if (OnMinimize) OnMinimize(this);
+}
+
+bool TApplication::HelpContext(int Context) {
+  FHelpRequests.push_back(Context);
+  bool callHelp = true;
+  return OnHelp ? OnHelp(HELP_CONTEXT, Context, callHelp) : false;
+}
+
 void TApplication::SetHint(const UnicodeString& Value) {
   if (Value == FHint) return;
   FHint = Value;
@@ -424,9 +773,15 @@ void TApplication::ProcessMessages() {
   }
 }
 
-void TApplication::Idle() {
+bool TApplication::DoApplicationIdle() {
   bool done = true;
   if (OnIdle) OnIdle(this, done);
+  return done;
+}
+
+void TApplication::Idle() {
+  bool done = DoApplicationIdle();
+  if (CheckSynchronize()) done = false;  // calls of other threads ran: look again
   if (done) WaitMessage();
 }
 
@@ -455,10 +810,40 @@ TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {
   for (const auto& c : kStandard)
     if (HCURSOR h = LoadCursorW(nullptr, c.Name)) SetCursors(c.Index, h);
   if (HCURSOR h = LoadCursorW(nullptr, IDC_ARROW)) SetCursors(crDefault, h);
+  zt::platform::AddMonitorListener(&TScreen::MonitorsChanged, this);
 }
 
 TScreen::~TScreen() {
+  zt::platform::RemoveMonitorListener(&TScreen::MonitorsChanged, this);
   for (TMonitor* m : FMonitors) delete m;
+}
+
+void TScreen::MonitorsChanged(void* Context) {
+  auto* self = static_cast<TScreen*>(Context);
+  self->RefreshMonitors();
+  // A handler may remove itself or another: each one still there runs once.
+  std::vector<TNotifyEvent> handlers = self->FMonitorsChanged;
+  for (const TNotifyEvent& h : handlers)
+    if (std::find(self->FMonitorsChanged.begin(), self->FMonitorsChanged.end(), h) != self->FMonitorsChanged.end())
+      h(self);
+}
+
+void TScreen::AddMonitorsChangedHandler(TNotifyEvent Handler) {
+  if (!Handler) return;
+  if (std::find(FMonitorsChanged.begin(), FMonitorsChanged.end(), Handler) == FMonitorsChanged.end())
+    FMonitorsChanged.push_back(Handler);
+}
+
+void TScreen::RemoveMonitorsChangedHandler(TNotifyEvent Handler) {
+  std::erase(FMonitorsChanged, Handler);
+}
+
+int TScreen::PixelsPerInch() const {
+  // The headless display has no screen DC; a DC made for it tells the same.
+  HDC dc = CreateCompatibleDC(nullptr);
+  const int ppi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
+  if (dc) DeleteDC(dc);
+  return ppi > 0 ? ppi : 96;
 }
 
 void TScreen::SetFonts(std::vector<UnicodeString> Names) {
@@ -500,15 +885,57 @@ void TScreen::SetCursors(TCursor Index, HCURSOR Handle) {
   FCursors.emplace_back(Index, Handle);
 }
 
+void TScreen::SetCursor(TCursor Value) {
+  if (Value == FCursor) return;
+  FCursor = Value;
+  if (Value == crDefault) {
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    HWND h = WindowFromPoint(p);
+    if (h && GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId()) {
+      const LRESULT hit = SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)));
+      SendMessageW(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+      return;
+    }
+  }
+  ::SetCursor(Cursors(Value));
+}
+
 void TScreen::RefreshMonitors() const {
-  // The headless display has one monitor: the screen with its work area.
-  // The object stays the same, so pointers to it stay valid.
-  RECT bounds{0, 0, Width(), Height()};
-  RECT work = WorkAreaRect();
-  if (FMonitors.empty())
-    FMonitors.push_back(new TMonitor(reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(1)), 0, bounds, work, true));
-  FMonitors[0]->FBounds = bounds;
-  FMonitors[0]->FWork = work;
+  // The objects stay by place in the list, so pointers to them stay valid
+  // while the monitors keep their places.
+  struct Found {
+    HMONITOR Handle;
+    RECT Bounds, Work;
+    bool Primary;
+  };
+  std::vector<Found> found;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR M, HDC, RECT*, LPARAM Data) -> BOOL {
+        MONITORINFO mi{sizeof(MONITORINFO), {}, {}, 0};
+        if (GetMonitorInfoW(M, &mi))
+          reinterpret_cast<std::vector<Found>*>(Data)->push_back(
+              Found{M, mi.rcMonitor, mi.rcWork, (mi.dwFlags & MONITORINFOF_PRIMARY) != 0});
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  if (found.empty()) found.push_back(Found{nullptr, RECT{0, 0, Width(), Height()}, WorkAreaRect(), true});
+  while (FMonitors.size() > found.size()) {
+    delete FMonitors.back();
+    FMonitors.pop_back();
+  }
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const Found& f = found[i];
+    if (i == FMonitors.size())
+      FMonitors.push_back(new TMonitor(f.Handle, static_cast<int>(i), f.Bounds, f.Work, f.Primary));
+    TMonitor* m = FMonitors[i];
+    m->FHandle = f.Handle;
+    m->FNum = static_cast<int>(i);
+    m->FBounds = f.Bounds;
+    m->FWork = f.Work;
+    m->FPrimary = f.Primary;
+  }
 }
 
 int TScreen::MonitorCount() const {
@@ -522,38 +949,41 @@ TMonitor* TScreen::Monitors(int Index) const {
   return FMonitors[static_cast<std::size_t>(Index)];
 }
 
-TMonitor* TScreen::MonitorFromRect(const RECT& Rect, TMonitorDefaultTo Default) const {
+TMonitor* TScreen::PrimaryMonitor() const {
   RefreshMonitors();
-  TMonitor* best = nullptr;
-  long bestArea = 0;
-  for (TMonitor* m : FMonitors) {
-    RECT b = m->BoundsRect(), i{};
-    if (IntersectRect(&i, &b, &Rect)) {
-      long area = static_cast<long>(i.right - i.left) * (i.bottom - i.top);
-      if (area > bestArea) {
-        bestArea = area;
-        best = m;
-      }
-    }
-  }
-  if (best) return best;
-  if (Default == mdNull) return nullptr;
+  for (TMonitor* m : FMonitors)
+    if (m->Primary()) return m;
   return FMonitors.empty() ? nullptr : FMonitors[0];
 }
 
+TMonitor* TScreen::MonitorOfHandle(HMONITOR Handle) const {
+  if (!Handle) return nullptr;
+  RefreshMonitors();
+  for (TMonitor* m : FMonitors)
+    if (m->Handle() == Handle) return m;
+  return nullptr;
+}
+
+namespace {
+DWORD PlatformDefault(TMonitorDefaultTo Default) {
+  switch (Default) {
+    case mdNull: return MONITOR_DEFAULTTONULL;
+    case mdPrimary: return MONITOR_DEFAULTTOPRIMARY;
+    default: return MONITOR_DEFAULTTONEAREST;
+  }
+}
+}  // namespace
+
+TMonitor* TScreen::MonitorFromRect(const RECT& Rect, TMonitorDefaultTo Default) const {
+  return MonitorOfHandle(::MonitorFromRect(&Rect, PlatformDefault(Default)));
+}
+
 TMonitor* TScreen::MonitorFromPoint(POINT Point, TMonitorDefaultTo Default) const {
-  RECT r{Point.x, Point.y, Point.x + 1, Point.y + 1};
-  return MonitorFromRect(r, Default);
+  return MonitorOfHandle(::MonitorFromPoint(Point, PlatformDefault(Default)));
 }
 
 TMonitor* TScreen::MonitorFromWindow(HWND Wnd, TMonitorDefaultTo Default) const {
-  if (TWinControl* c = TWinControl::FromHandle(Wnd)) {
-    POINT o = c->ClientOrigin();
-    RECT r{o.x, o.y, o.x + std::max(c->Width(), 1), o.y + std::max(c->Height(), 1)};
-    return MonitorFromRect(r, Default);
-  }
-  if (Default == mdNull) return nullptr;
-  return Monitors(0);
+  return MonitorOfHandle(::MonitorFromWindow(Wnd, PlatformDefault(Default)));
 }
 
 TWinControl* TScreen::ActiveControl() const {
@@ -590,6 +1020,7 @@ void TMouse::SetCapture(HWND Wnd) {
 
 void InitForms() {
   if (g_formsUsers++ > 0) return;
+  SetMainThread();
   Application = TApplication::Create(nullptr);
   Screen = TScreen::Create(nullptr);
   Mouse = new TMouse();
@@ -601,6 +1032,7 @@ void DoneForms() {
   Mouse = nullptr;
   FreeAndNil(Screen);
   FreeAndNil(Application);
+  FreeDwm();
   zt::vcl::FreePopupList();
   zt::vcl::UnregisterControlClass();
 }

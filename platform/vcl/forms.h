@@ -8,11 +8,13 @@
 // Every member runs on the GUI thread ([gui]) unless it says so.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "vcl/controls.h"
+#include "win/dialog_boxes.h"  // the IDOK, ... answers
 
 // Message-box flags and results (MessageBoxW's numbers).
 constexpr int MB_OK = 0x0000;
@@ -34,15 +36,6 @@ constexpr int MB_DEFBUTTON2 = 0x0100;
 constexpr int MB_DEFBUTTON3 = 0x0200;
 constexpr int MB_APPLMODAL = 0x0000;
 constexpr int MB_TASKMODAL = 0x2000;
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
-constexpr int IDTRYAGAIN = 10;
-constexpr int IDCONTINUE = 11;
 
 // Form placement and style (the platform's names).
 enum TFormBorderStyle : std::uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -57,6 +50,11 @@ using TBorderIcons = TEnumSet<TBorderIcon>;
 enum TFormStateItem : std::uint8_t { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
 using TFormState = TEnumSet<TFormStateItem>;
 enum TCloseAction : std::uint8_t { caNone, caHide, caFree, caMinimize };
+enum TDefaultMonitor : std::uint8_t { dmDesktop, dmPrimary, dmMainForm, dmActiveForm };
+// How the windows of modal forms are owned: pmNone as they were made; pmAuto
+// by the active form's window (else the active window) when ShowModal
+// begins; pmExplicit by the main form's window (else as pmAuto).
+enum TPopupMode : std::uint8_t { pmNone, pmAuto, pmExplicit };
 
 // Results of a modal form (ModalResult) and of the dialogs.
 using TModalResult = int;
@@ -77,14 +75,60 @@ constexpr TModalResult mrAll = 12;
 using TCloseEvent = TEvent<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
 
+class TCustomForm;
+class TMonitor;
+
+// The part of a form's frame extended into its client area as glass: the
+// four insets, or the whole window (SheetOfGlass). Every change calls the
+// form's UpdateGlassFrame, then OnChange.
+class TGlassFrame : public TPersistent {
+ public:
+  // [gui]
+  explicit TGlassFrame(TCustomForm* AForm) : FForm(AForm) {}
+  bool Enabled() const { return FEnabled; }
+  int Left() const { return FLeft; }
+  int Top() const { return FTop; }
+  int Right() const { return FRight; }
+  int Bottom() const { return FBottom; }
+  bool SheetOfGlass() const { return FSheetOfGlass; }
+  // [gui]
+  void SetEnabled(bool Value) { Set(FEnabled, Value); }
+  void SetLeft(int Value) { Set(FLeft, Value); }
+  void SetTop(int Value) { Set(FTop, Value); }
+  void SetRight(int Value) { Set(FRight, Value); }
+  void SetBottom(int Value) { Set(FBottom, Value); }
+  void SetSheetOfGlass(bool Value) { Set(FSheetOfGlass, Value); }
+  // [gui] True when the frame is extended: enabled, desktop composition on,
+  // and a sheet of glass or some inset.
+  bool FrameExtended() const;
+  TNotifyEvent OnChange;
+
+ private:
+  template <typename V>
+  void Set(V& Field, V Value) {
+    if (Field == Value) return;
+    Field = Value;
+    Changed();
+  }
+  void Changed();
+  TCustomForm* FForm;
+  bool FEnabled = false;
+  int FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;
+  bool FSheetOfGlass = false;
+};
+
 // A top-level window of the component library (or one embedded in a host
 // window through ParentWindow).
 //
 // Invariants:
 // - A form starts hidden; Show makes it visible and active, Hide hides it.
-// - OnCreate runs after construction is complete (AfterConstruction), so a
-//   handler reaches the derived class's overrides; OnDestroy runs before
-//   destruction starts.
+// - Creation runs in AfterConstruction, once every constructor has run, in
+//   this order: ReadDefinition (the form's definition is loaded, so setters
+//   called while loading reach the derived overrides), InitializeForm (the
+//   derived forms' steps after loading), OnCreate. With OldCreateOrder,
+//   OnCreate comes before InitializeForm. OnDestroy runs before destruction
+//   starts (BeforeDestruction), in both orders: a handler never sees a form
+//   partly destroyed.
 // - ShowModal runs a message loop on the thread's queue until ModalResult
 //   is set or WM_QUIT arrives; the quit is posted again for the loop
 //   outside. Modal loops nest.
@@ -106,20 +150,79 @@ class TCustomForm : public TWinControl {
   void SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
   TBorderIcons BorderIcons() const { return FBorderIcons; }
   void SetBorderIcons(TBorderIcons Value) { FBorderIcons = Value; }
-  TFormStyle FormStyle() const { return FFormStyle; }
-  void SetFormStyle(TFormStyle Value) { FFormStyle = Value; }
-  TWindowState WindowState() const { return FWindowState; }
-  void SetWindowState(TWindowState Value) { FWindowState = Value; }
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition Value) { FPosition = Value; }
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool Value) { FKeyPreview = Value; }
+
+  // [gui] fsStayOnTop keeps a top-level form's window among the topmost
+  // windows (WS_EX_TOPMOST); a change applies at once to an existing window.
+  TFormStyle FormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle Value);
+  // [gui] The window's state. Set on a showing form it minimizes, maximizes
+  // or restores the window at once; otherwise the form shows in that state.
+  // While the form shows, the window's own changes (WM_SIZE) come back here.
+  TWindowState WindowState() const { return FWindowState; }
+  void SetWindowState(TWindowState Value);
+
+  // [gui] The monitor the form lies on most (its window's rectangle, or its
+  // bounds before it has a window); never null.
+  TMonitor* Monitor() const;
+  // [gui] Where a top-level form shows: dmDesktop where its bounds put it;
+  // dmPrimary, dmMainForm and dmActiveForm on that form's monitor (primary,
+  // the main form's, the active form's) when it would show on another one:
+  // each time it is shown, it moves by the offset between the two monitors
+  // and then back inside the one it goes to. Nothing moves when that form
+  // does not exist.
+  TDefaultMonitor DefaultMonitor() const { return FDefaultMonitor; }
+  void SetDefaultMonitor(TDefaultMonitor Value) { FDefaultMonitor = Value; }
+
+  // [gui] Density. A form is designed at PixelsPerInch (96 unless its
+  // definition says otherwise; values below 36 are ignored). When the form's
+  // definition has been loaded, a form with Scaled on is scaled from that
+  // density to the screen's (Screen->PixelsPerInch, ScaleBy) and takes the
+  // screen's as its PixelsPerInch.
+  bool Scaled() const { return FScaled; }
+  void SetScaled(bool Value) { FScaled = Value; }
+  int PixelsPerInch() const { return FPixelsPerInch; }
+  void SetPixelsPerInch(int Value) {
+    if (Value >= 36) FPixelsPerInch = Value;
+  }
+  // [gui] See the creation order above.
+  bool OldCreateOrder() const { return FOldCreateOrder; }
+  void SetOldCreateOrder(bool Value) { FOldCreateOrder = Value; }
+
+  // [gui] The glass frame (DwmExtendFrameIntoClientArea through
+  // UpdateGlassFrame).
+  TGlassFrame& GlassFrame() { return FGlassFrame; }
+  const TGlassFrame& GlassFrame() const { return FGlassFrame; }
+  // [gui] Translucency: with AlphaBlend the form's window is layered
+  // (WS_EX_LAYERED) with the constant alpha AlphaBlendValue
+  // (SetLayeredWindowAttributes with LWA_ALPHA); switching it off takes the
+  // layered style away. Changes apply at once to an existing window.
+  bool AlphaBlend() const { return FAlphaBlend; }
+  void SetAlphaBlend(bool Value);
+  BYTE AlphaBlendValue() const { return FAlphaBlendValue; }
+  void SetAlphaBlendValue(BYTE Value);
+  // [gui] Screen snapping: while ScreenSnap is on, a window position that
+  // brings an edge of the form nearer than SnapBuffer pixels to the same edge
+  // of its monitor's work area (of its parent's client area, for a child
+  // form) puts that edge there (WM_WINDOWPOSCHANGING). Off by default;
+  // SnapBuffer 10.
+  bool ScreenSnap() const { return FScreenSnap; }
+  void SetScreenSnap(bool Value) { FScreenSnap = Value; }
+  int SnapBuffer() const { return FSnapBuffer; }
+  void SetSnapBuffer(int Value) { FSnapBuffer = Value; }
   TFormState FormState() const { return FFormState; }
 
   // [gui] Showing: Show makes the form visible and brings it to the front;
   // Close asks OnCloseQuery and OnClose and then hides (caHide), frees
   // later (caFree, through Release) or does nothing (caNone); a modal form
-  // gets ModalResult mrCancel instead.
+  // gets ModalResult mrCancel instead. A change of Visible sends the form
+  // CM_SHOWINGCHANGED, whose handling (fsShowing in FormState meanwhile)
+  // runs DoShow (OnShow) with the form visible, puts it on its default
+  // monitor, shows its window in its WindowState and activates it; or runs
+  // DoHide (OnHide), hides the window and hands the activation on.
   void SetVisible(bool Value) override;
   void Show();
   void Hide() { SetVisible(false); }
@@ -140,11 +243,24 @@ class TCustomForm : public TWinControl {
   // focus inside this form.
   TWinControl* ActiveControl() const { return FActiveControl; }
   void SetActiveControl(TWinControl* Control);
+  // [gui] Makes Control the active control and, when the form was not
+  // active, gives the form the focus (which activates it).
+  void FocusControl(TWinControl* Control);
+  // [gui] Takes the focus back from Control and what lies inside it: the
+  // active control is forgotten when it is one of them, and a focus inside
+  // them goes to the form's own window (Removing: the control is leaving).
+  void DefocusControl(TWinControl* Control, bool Removing) override;
+  void SelectChild(TWinControl* Control) override;
+  // [gui] True while the form is the active one: shown last, or activated by
+  // the platform (WM_ACTIVATE makes it the screen's active form, with
+  // CM_DEACTIVATE to the one before and CM_ACTIVATE to it); losing the
+  // activation to a window that is no form clears it.
   bool Active() const { return FActive; }
 
   bool IsFormControl() const override { return true; }
   bool KeyPreviewActive() const override { return FKeyPreview; }
   void Dispatch(TMessage& Message) override;
+  void Loaded() override;
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -156,7 +272,25 @@ class TCustomForm : public TWinControl {
   TNotifyEvent OnDeactivate;
 
  protected:
+  // [gui] Loads the form's definition: the one named after the form's
+  // registered class, else after the nearest registered ancestor class below
+  // TForm that has one; nothing when there is none (or the class is not
+  // registered). A definition that fails to load throws EFormError, and
+  // Create frees the form again.
+  virtual void ReadDefinition();
+  // [gui] What a derived form does after its definition is loaded (what its
+  // constructor would do after the inherited one, where that needs the
+  // definition); an override calls the inherited one first.
+  virtual void InitializeForm() {}
+  // [gui] Applies GlassFrame to the window: DwmExtendFrameIntoClientArea with
+  // the insets (-1 on every side for a sheet of glass; zeros when the frame
+  // is not enabled). Nothing without a window or while desktop composition
+  // is off. Called for every change of GlassFrame (Sender: it) and when the
+  // window is made (Sender null).
+  virtual void UpdateGlassFrame(TObject* Sender);
   DWORD WindowStyle() const override;
+  DWORD WindowExStyle() const override;
+  void CreateWnd() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
   virtual void DoCreate();
   virtual void DoDestroy();
@@ -165,9 +299,20 @@ class TCustomForm : public TWinControl {
   virtual void DoClose(TCloseAction& Action);
   virtual void Activate();
   virtual void Deactivate();
+  // [gui] Sets the form's own Active flag only (no messages, the screen's
+  // active form unchanged): for a child form that acts as active.
+  void SetActive(bool Value) { FActive = Value; }
 
  private:
+  friend class TGlassFrame;
   void CloseModal();
+  void ShowingChanged();
+  void BecomeActiveForm();
+  bool TopLevel() const { return !Parent() && !ParentWindow(); }
+  void ApplyWindowState();
+  void ApplyLayeredAttributes();
+  void MoveToDefaultMonitor();
+  void SnapToContainer(struct WINDOWPOS& Pos);
   TFormBorderStyle FBorderStyle = bsSizeable;
   TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
   TFormStyle FFormStyle = fsNormal;
@@ -178,6 +323,15 @@ class TCustomForm : public TWinControl {
   TModalResult FModalResult = mrNone;
   TWinControl* FActiveControl = nullptr;
   bool FActive = false;
+  TDefaultMonitor FDefaultMonitor = dmActiveForm;
+  bool FScaled = true;
+  int FPixelsPerInch = 96;
+  bool FOldCreateOrder = false;
+  TGlassFrame FGlassFrame{this};
+  bool FAlphaBlend = false;
+  BYTE FAlphaBlendValue = 255;
+  bool FScreenSnap = false;
+  int FSnapBuffer = 10;
 };
 
 class TForm : public TCustomForm {
@@ -218,6 +372,10 @@ using TMessageEvent = TEvent<void(MSG& Msg, bool& Handled)>;
 // A main-window hook: true when it handled the message (nothing else runs).
 using TWindowHook = TEvent<bool(TMessage& Message)>;
 using TGetHandleEvent = TEvent<void(HWND& Handle)>;
+// A help request: Command HELP_CONTEXT with the context number in Data. The
+// handler's answer is the request's; CallHelp is left to it.
+using THelpEvent = TEvent<bool(WORD Command, std::intptr_t Data, bool& CallHelp)>;
+constexpr WORD HELP_CONTEXT = 0x0001;
 
 // The application object.
 //
@@ -288,8 +446,13 @@ class TApplication : public TComponent {
   bool IdleHintUpdate() const { return FIdleHintUpdate; }
   void SetIdleHintUpdate(bool Value) { FIdleHintUpdate = Value; }
 
-  // [gui] The message loop pieces.
+  // [gui] The message loop pieces. DoApplicationIdle is the idle step of
+  // HandleMessage without its wait: OnIdle with Done preset true; it returns
+  // Done (true: the loop would now wait for a message). HandleMessage then
+  // runs the calls other threads queued for the main thread
+  // (CheckSynchronize) and waits only when Done stayed true and none ran.
   TIdleEvent OnIdle;
+  bool DoApplicationIdle();
   TMessageEvent OnMessage;
   // [gui] Takes and handles one message; false when the queue had none.
   bool ProcessMessage(MSG& Msg);
@@ -304,6 +467,22 @@ class TApplication : public TComponent {
   void SetTerminated(bool Value) { FTerminated = Value; }
   int QuitCode() const { return FQuitCode; }
   void Terminate() { PostQuitMessage(0); }
+
+  // [gui] Minimizes the application: the main form's window when the main
+  // form is on the task bar, else the application's window (Handle); nothing
+  // when there is none or it is minimized already. Then OnMinimize.
+  void Minimize();
+  TNotifyEvent OnMinimize;
+  // [gui] Asks for help on a context number: OnHelp answers (false without
+  // one: there is no help system here). Every request is recorded.
+  bool HelpContext(int Context);
+  THelpEvent OnHelp;
+  // [test] The help contexts asked for so far, oldest first.
+  const std::vector<int>& HelpRequests() const { return FHelpRequests; }
+  // [gui] Who owns the windows of modal forms (TPopupMode; pmNone by
+  // default): ShowModal gives a top-level form's window that owner.
+  TPopupMode ModalPopupMode() const { return FModalPopupMode; }
+  void SetModalPopupMode(TPopupMode Value) { FModalPopupMode = Value; }
 
   // [gui] How many modal loops run now.
   int ModalLevel() const { return FModalLevel; }
@@ -340,6 +519,8 @@ class TApplication : public TComponent {
   bool FTerminated = false;
   int FQuitCode = 0;
   int FModalLevel = 0;
+  std::vector<int> FHelpRequests;
+  TPopupMode FModalPopupMode = pmNone;
   std::vector<TMessageBoxRecord> FMessageBoxes;
   int FNextResult = 0;
   bool FQuiet = false;
@@ -380,7 +561,7 @@ class TScreen : public TComponent {
   // [gui] Names of the installed font families, sorted without regard to
   // case. The defaults are the faces the font layer maps to installed files.
   const std::vector<UnicodeString>& Fonts() const { return FFonts; }
-  // [gui, test] Replaces the list (it is sorted again).
+  // [gui] Replaces the list (it is sorted again); tests set their own.
   void SetFonts(std::vector<UnicodeString> Names);
   // [gui] Position of a font name in Fonts, compared without regard to
   // case (ASCII); -1 when absent.
@@ -396,20 +577,36 @@ class TScreen : public TComponent {
   // [gui] Cursors: the handle of each cursor number (the standard numbers
   // start with the platform's cursors, LoadCursorW; crDefault and unknown
   // numbers: the arrow's); SetCursors adds or replaces one. Cursor is the
-  // screen-wide cursor (crDefault: each control's own).
+  // screen-wide cursor (crDefault: each control's own): setting it shows it
+  // at once (SetCursor); back to crDefault, the window under the mouse
+  // chooses again (WM_SETCURSOR).
   HCURSOR Cursors(TCursor Index) const;
   void SetCursors(TCursor Index, HCURSOR Handle);
   TCursor Cursor() const { return FCursor; }
-  void SetCursor(TCursor Value) { FCursor = Value; }
+  void SetCursor(TCursor Value);
 
-  // [gui] The monitors (read again on each call, so a test may change the
-  // screen first): one primary monitor of the screen's size with the work
-  // area.
+  // [gui] The monitors as the platform lists them, the primary one first
+  // (read again on each call, so a test may change them first). A monitor's
+  // object stays the same while its place in the list does; one that goes
+  // away is freed when the list shrinks. The From* lookups follow the
+  // platform's: the monitor holding the point, or overlapping the rectangle
+  // most, else the nearest (mdNearest), the primary one (mdPrimary) or null
+  // (mdNull).
   int MonitorCount() const;
   TMonitor* Monitors(int Index) const;
+  TMonitor* PrimaryMonitor() const;
   TMonitor* MonitorFromRect(const RECT& Rect, TMonitorDefaultTo Default = mdNearest) const;
   TMonitor* MonitorFromPoint(POINT Point, TMonitorDefaultTo Default = mdNearest) const;
   TMonitor* MonitorFromWindow(HWND Wnd, TMonitorDefaultTo Default = mdNearest) const;
+  // [gui] Handlers told (Sender: the screen) after the monitors may have
+  // changed (the platform's monitor listeners: a test setting monitors, the
+  // screen size or the work area), with the list already read again. A
+  // handler added twice runs once; one removed while others run is not
+  // called any more.
+  void AddMonitorsChangedHandler(TNotifyEvent Handler);
+  void RemoveMonitorsChangedHandler(TNotifyEvent Handler);
+  // [gui] The screen's density: the system's (LOGPIXELSY).
+  int PixelsPerInch() const;
 
   // [gui] The forms that exist, the active one and its active control.
   int CustomFormCount() const { return static_cast<int>(FForms.size()); }
@@ -421,6 +618,9 @@ class TScreen : public TComponent {
  private:
   friend class TCustomForm;
   void RefreshMonitors() const;
+  TMonitor* MonitorOfHandle(HMONITOR Handle) const;
+  static void MonitorsChanged(void* Context);
+  std::vector<TNotifyEvent> FMonitorsChanged;
   std::vector<UnicodeString> FFonts;
   std::vector<std::pair<TCursor, HCURSOR>> FCursors;
   TCursor FCursor = crDefault;

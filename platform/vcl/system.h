@@ -1,7 +1,9 @@
 // The root of the component library's class tree, with its two-phase life:
 // T::Create(...) runs the constructor and then the virtual AfterConstruction,
 // Free() runs the virtual BeforeDestruction and then the destructor, so that a
-// class may call virtual methods while it is being set up or torn down.
+// class may call virtual methods while it is being set up or torn down. An
+// exception out of AfterConstruction deletes the object (its destructors run,
+// BeforeDestruction does not) and goes on to the caller of Create.
 #pragma once
 
 #include <string>
@@ -20,7 +22,12 @@ class TObject {
   template <typename T, typename... Args>
   static T* Make(Args&&... args) {
     T* obj = new T(std::forward<Args>(args)...);
-    obj->AfterConstruction();
+    try {
+      obj->AfterConstruction();
+    } catch (...) {
+      delete obj;
+      throw;
+    }
     return obj;
   }
 

@@ -79,6 +79,7 @@ const char* PropKindName(TPropKind Kind) {
     case TPropKind::Strings: return "string list";
     case TPropKind::Event: return "event";
     case TPropKind::Ints: return "integer list";
+    case TPropKind::Binary: return "binary data";
   }
   return "?";
 }

@@ -41,6 +41,9 @@
 //   TEvent<Sig>::Bind<&T::Method>(obj), T being the class that registered
 //   the method.
 // - Ints (a RECT or POINT record): a list of 4 or 2 integers.
+// - Binary (a setter taking std::vector<std::uint8_t>): bytes written as
+//   hexadecimal digits in braces; what they mean is the setter's, which
+//   throws an exception for data it cannot read.
 //
 // A setter is a method SetX(V), a data member V, or a named function
 // void(T&, V). Object, Collection and Strings take a getter: a method
@@ -89,6 +92,7 @@ enum class TPropKind : std::uint8_t {
   Strings,
   Event,
   Ints,
+  Binary,
 };
 
 // [any] The kind's name for messages ("integer", "set", ...).
@@ -122,6 +126,8 @@ struct TPropInfo {
   void (*SetStrings)(TObject* Obj, const std::vector<UnicodeString>& Value) = nullptr;
   // Ints: Width integers.
   void (*SetInts)(TObject* Obj, const int* Values) = nullptr;
+  // Binary: the bytes.
+  void (*SetBytes)(TObject* Obj, const std::vector<std::uint8_t>& Value) = nullptr;
   // Component: Value is null or accepted by Accepts.
   void (*SetComponent)(TObject* Obj, TComponent* Value) = nullptr;
   bool (*Accepts)(const TComponent* Value) = nullptr;
@@ -189,7 +195,7 @@ class TClassInfo {
   // [any] What this class itself registered, in registration order.
   const std::deque<TPropInfo>& OwnProperties() const { return FProps; }
 
-  // [loading thread] Registration (TClassRegistrar calls these); an entry of
+  // [gui] Registration (TClassRegistrar calls these); an entry of
   // the same name is replaced.
   void AddProperty(TPropInfo Info);
   void AddMethod(TMethodInfo Info);
@@ -222,16 +228,16 @@ TComponent* CreateComponentByName(std::string_view ClassName, TComponent* Owner)
 const TEnumInfo* FindEnumInfo(const std::type_info& Type);
 const TEnumInfo* FindEnumInfo(std::string_view Name);
 
-// [loading thread] Registers a colour name (clBlack ...) for every colour
+// [gui] Registers a colour name (clBlack ...) for every colour
 // property. [any] Looks one up; false when unknown.
 void RegisterColorConstant(std::string_view Name, std::int32_t Value);
 bool FindColorConstant(std::string_view Name, std::int32_t& Value);
-// [loading thread] The component library's colour names: the sixteen
+// [gui] The component library's colour names: the sixteen
 // standard colours, clNone (0x1FFFFFFF), clDefault and the system colours
 // (0xFF000000 or the system colour index: clBtnFace, clWindow, ...).
 void RegisterStandardColors();
 
-// [loading thread] Registers the component library's own classes (TPersistent,
+// [gui] Registers the component library's own classes (TPersistent,
 // TComponent, TControl, TWinControl, TCustomForm, TForm) with their
 // published properties, and the colour names. The module that starts the
 // component library calls it; calling it again is harmless.
@@ -370,7 +376,7 @@ class TClassRegistrar {
   explicit TClassRegistrar(TClassInfo& Info) : FInfo(Info) {}
   TClassInfo& Info() const { return FInfo; }
 
-  // [loading thread] A property whose kind follows the setter's value type
+  // [gui] A property whose kind follows the setter's value type
   // (see the top of this file).
   template <auto Setter>
   TClassRegistrar& Property(std::string_view Name) {
@@ -425,6 +431,9 @@ class TClassRegistrar {
     } else if constexpr (std::is_same_v<V, std::vector<UnicodeString>>) {
       p.Kind = TPropKind::Strings;
       p.SetStrings = [](TObject* o, const std::vector<UnicodeString>& v) { d::CallSetter<Setter>(d::Self<T>(o), v); };
+    } else if constexpr (std::is_same_v<V, std::vector<std::uint8_t>>) {
+      p.Kind = TPropKind::Binary;
+      p.SetBytes = [](TObject* o, const std::vector<std::uint8_t>& v) { d::CallSetter<Setter>(d::Self<T>(o), v); };
     } else if constexpr (std::is_same_v<V, RECT>) {
       p.Kind = TPropKind::Ints;
       p.Width = 4;
@@ -440,7 +449,7 @@ class TClassRegistrar {
     return *this;
   }
 
-  // [loading thread] A colour property: a 32-bit integer that also takes the
+  // [gui] A colour property: a 32-bit integer that also takes the
   // registered colour names.
   template <auto Setter>
   TClassRegistrar& Color(std::string_view Name) {
@@ -457,7 +466,7 @@ class TClassRegistrar {
     return *this;
   }
 
-  // [loading thread] A set of members of E kept as an integral bit mask.
+  // [gui] A set of members of E kept as an integral bit mask.
   template <class E, auto Setter>
   TClassRegistrar& Set(std::string_view Name) {
     namespace d = zt::vcl::typinfo_detail;
@@ -475,7 +484,7 @@ class TClassRegistrar {
     return *this;
   }
 
-  // [loading thread] A sub-object reached through Getter.
+  // [gui] A sub-object reached through Getter.
   template <auto Getter>
   TClassRegistrar& Object(std::string_view Name) {
     namespace d = zt::vcl::typinfo_detail;
@@ -490,7 +499,7 @@ class TClassRegistrar {
     return *this;
   }
 
-  // [loading thread] A collection reached through Getter: an object with
+  // [gui] A collection reached through Getter: an object with
   // Clear() and Add() (returning the new item, a TObject).
   template <auto Getter>
   TClassRegistrar& Collection(std::string_view Name) {
@@ -508,7 +517,7 @@ class TClassRegistrar {
     return *this;
   }
 
-  // [loading thread] A collection kept by the class itself: Clear empties it
+  // [gui] A collection kept by the class itself: Clear empties it
   // and Add appends an item and returns it (methods, or functions of T&).
   template <auto Clear, auto Add>
   TClassRegistrar& Collection(std::string_view Name) {
@@ -525,7 +534,7 @@ class TClassRegistrar {
     return *this;
   }
 
-  // [loading thread] A string list reached through Getter: an object with
+  // [gui] A string list reached through Getter: an object with
   // Clear() and Add(const UnicodeString&).
   template <auto Getter>
   TClassRegistrar& Strings(std::string_view Name) {
@@ -542,7 +551,7 @@ class TClassRegistrar {
     return *this;
   }
 
-  // [loading thread] An event-handler method that definitions bind by name.
+  // [gui] An event-handler method that definitions bind by name.
   template <auto M>
   TClassRegistrar& Method(std::string_view Name) {
     namespace d = zt::vcl::typinfo_detail;
@@ -559,7 +568,7 @@ class TClassRegistrar {
     return *this;
   }
 
-  // [loading thread] A field (pointer to a component class) that the loader
+  // [gui] A field (pointer to a component class) that the loader
   // points at the component of the same name.
   template <auto F>
   TClassRegistrar& Field(std::string_view Name) {
@@ -582,12 +591,12 @@ class TClassRegistrar {
   TClassInfo& FInfo;
 };
 
-// [loading thread] Registers (or finds again) the class entry of T. The
+// [gui] Registers (or finds again) the class entry of T. The
 // entry keeps the name; a second name for the same type, or one name for two
 // types, throws std::logic_error (a registration fault).
 TClassInfo& RegisterClassEntry(std::string_view Name, const std::type_info& Type);
 
-// [loading thread] Registers class T with parent class P (void: none) and,
+// [gui] Registers class T with parent class P (void: none) and,
 // for a component class with a public constructor taking the owner, its
 // factory.
 template <class T, class P = void>
@@ -606,7 +615,7 @@ TClassRegistrar<T> RegisterClassInfo(std::string_view Name) {
   return TClassRegistrar<T>(info);
 }
 
-// [loading thread] Registers the enumeration E with its members. A member
+// [gui] Registers the enumeration E with its members. A member
 // name is unique within its enumeration; the same name may appear in
 // several enumerations.
 const TEnumInfo& RegisterEnumEntry(std::string_view Name, const std::type_info& Type,

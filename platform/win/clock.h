@@ -9,13 +9,15 @@
 
 #include "win/types.h"
 
-// The performance counter runs at 10 MHz, as on current systems.
+// [any] The platform clock's readings; the performance counter runs at
+// 10 MHz, as on current systems.
 BOOL QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency);
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
 DWORD timeGetTime();
-void Sleep(DWORD dwMilliseconds);  // in manual mode returns at once without stepping
+// [any] In manual mode returns at once without stepping the clock.
+void Sleep(DWORD dwMilliseconds);
 
 namespace zt::platform {
 
@@ -27,10 +29,10 @@ class Clock {
   static std::int64_t Now();
   static std::int64_t NowMs() { return Now() / 10'000; }
 
-  // [test thread] Manual mode: time stops at its current value.
+  // [test] Manual mode: time stops at its current value.
   static void SetManual(bool Manual);
   static bool IsManual();
-  // [test thread] Moves manual time forward, firing what falls due on the
+  // [test] Moves manual time forward, firing what falls due on the
   // way: timer-queue callbacks run on the timer thread and this call waits
   // until each has returned; window timers become due in their queues.
   static void Advance(std::int64_t Ticks);

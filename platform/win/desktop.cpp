@@ -8,9 +8,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "win/gdi.h"
 #include "win/internal_windows.h"
 #include "win/kernel.h"
 #include "win/sysparams.h"
+#include "win/touch.h"
 #include "win/windowing.h"
 
 namespace {
@@ -68,6 +70,16 @@ long long RectDistance(const RECT& a, const RECT& b) {
   return dx * dx + dy * dy;
 }
 
+// The monitor listeners; their lock is never held while one runs.
+struct MonitorListeners {
+  std::mutex Mutex;
+  std::vector<std::pair<zt::platform::MonitorListener, void*>> List;
+};
+MonitorListeners& L() {
+  static auto* l = new MonitorListeners;
+  return *l;
+}
+
 HMONITOR Fallback(DWORD Flags, const std::vector<zt::platform::MonitorSetup>& List, std::size_t Nearest) {
   if (Flags == MONITOR_DEFAULTTONEAREST) return HandleOf(Nearest);
   if (Flags == MONITOR_DEFAULTTOPRIMARY) return HandleOf(0);
@@ -103,8 +115,18 @@ std::mutex g_caretLock;
 zt::platform::CaretState g_caret;
 bool g_caretExists = false;
 
+// CF_BITMAP holds a bitmap (a GDI object); every other format a global block.
+bool IsBitmapFormat(UINT Format) { return Format == CF_BITMAP; }
+
+void FreeClipboardHandle(UINT Format, HANDLE h) {
+  if (IsBitmapFormat(Format))
+    DeleteObject(static_cast<HGDIOBJ>(h));
+  else
+    GlobalFree(h);
+}
+
 void FreeClipboardData(Clipboard& c) {
-  for (auto& [fmt, h] : c.Data) GlobalFree(h);
+  for (auto& [fmt, h] : c.Data) FreeClipboardHandle(fmt, h);
   c.Data.clear();
 }
 
@@ -173,7 +195,8 @@ HMONITOR MonitorFromWindow(HWND hwnd, DWORD dwFlags) {
   HWND root = GetAncestor(hwnd, GA_ROOT);
   if (!root || !GetWindowRect(root, &r)) return dwFlags == MONITOR_DEFAULTTONULL ? nullptr : HandleOf(0);
   if (IsIconic(root)) {
-    WINDOWPLACEMENT wp{sizeof(WINDOWPLACEMENT)};
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(WINDOWPLACEMENT);
     if (GetWindowPlacement(root, &wp)) r = wp.rcNormalPosition;
   }
   return MonitorFromRect(&r, dwFlags);
@@ -299,12 +322,14 @@ BOOL EmptyClipboard() {
 HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
   Clipboard& c = C();
   std::lock_guard lock(c.Mutex);
-  if (!c.Open || c.OpenThread != GetCurrentThreadId() || !hMem || GlobalSize(hMem) == 0) {
+  const bool valid = hMem && (IsBitmapFormat(uFormat) ? GetObjectType(static_cast<HGDIOBJ>(hMem)) == OBJ_BITMAP
+                                                       : GlobalSize(hMem) != 0);
+  if (!c.Open || c.OpenThread != GetCurrentThreadId() || !valid) {
     SetLastError(c.Open ? ERROR_INVALID_PARAMETER : 1418);
     return nullptr;
   }
   auto it = c.Data.find(uFormat);
-  if (it != c.Data.end() && it->second != hMem) GlobalFree(it->second);
+  if (it != c.Data.end() && it->second != hMem) FreeClipboardHandle(uFormat, it->second);
   c.Data[uFormat] = hMem;
   return hMem;
 }
@@ -380,11 +405,50 @@ BOOL HideCaret(HWND hWnd) {
 namespace zt::platform {
 
 void SetMonitors(const std::vector<MonitorSetup>* List) {
-  MonitorTable& m = M();
-  std::lock_guard lock(m.Mutex);
-  m.Custom = List && !List->empty();
-  m.List = List ? *List : std::vector<MonitorSetup>{};
+  {
+    MonitorTable& m = M();
+    std::lock_guard lock(m.Mutex);
+    m.Custom = List && !List->empty();
+    m.List = List ? *List : std::vector<MonitorSetup>{};
+  }
+  detail::NotifyMonitorsChanged();
 }
+
+void AddMonitorListener(MonitorListener Listener, void* Context) {
+  if (!Listener) return;
+  MonitorListeners& l = L();
+  std::lock_guard lock(l.Mutex);
+  for (const auto& e : l.List)
+    if (e.first == Listener && e.second == Context) return;
+  l.List.emplace_back(Listener, Context);
+}
+
+void RemoveMonitorListener(MonitorListener Listener, void* Context) {
+  MonitorListeners& l = L();
+  std::lock_guard lock(l.Mutex);
+  std::erase_if(l.List, [&](const auto& e) { return e.first == Listener && e.second == Context; });
+}
+
+namespace detail {
+void NotifyMonitorsChanged() {
+  std::vector<std::pair<MonitorListener, void*>> copy;
+  {
+    MonitorListeners& l = L();
+    std::lock_guard lock(l.Mutex);
+    copy = l.List;
+  }
+  // A listener may remove itself or another: each still registered runs once.
+  for (const auto& e : copy) {
+    bool present;
+    {
+      MonitorListeners& l = L();
+      std::lock_guard lock(l.Mutex);
+      present = std::find(l.List.begin(), l.List.end(), e) != l.List.end();
+    }
+    if (present) e.first(e.second);
+  }
+}
+}  // namespace detail
 
 UINT MonitorDpi(HMONITOR Monitor) {
   auto list = Monitors();
@@ -400,6 +464,8 @@ CaretState Caret() {
 
 void ResetWindowingState() {
   detail::ResetWindowGlobals();
+  detail::ResetMouseTracking();
+  ResetTouchState();
   detail::RemoveThreadHooks();
   SetMonitors(nullptr);
   {

@@ -9,11 +9,16 @@
 //
 // The built-in modules export only what this stand-in can honour:
 //   dwmapi    DwmIsCompositionEnabled, DwmGetCompositionTimingInfo,
-//             DwmEnableBlurBehindWindow (recorded), DwmFlush
+//             DwmEnableBlurBehindWindow (recorded),
+//             DwmExtendFrameIntoClientArea (recorded), DwmFlush
 //   user32    SetProcessDPIAware, IsProcessDPIAware, LogicalToPhysicalPoint,
 //             PhysicalToLogicalPoint (both the identity: the display runs at
 //             100 %), GetPhysicalCursorPos, SetPhysicalCursorPos (over the
-//             cursor of win/input.h)
+//             cursor of win/input.h), UpdateLayeredWindow, and the touch and
+//             gesture functions of win/touch.h (GetTouchInputInfo,
+//             CloseTouchInputHandle, RegisterTouchHitTestingWindow,
+//             EvaluateProximityToRect, PackTouchHitTestingProximityEvaluation,
+//             SetGestureConfig, GetGestureInfo, CloseGestureInfoHandle)
 //   kernel32  the slim reader/writer lock calls, GlobalMemoryStatusEx
 //   avrt      AvSetMmThreadCharacteristicsA, AvRevertMmThreadCharacteristics,
 //             AvSetMmThreadPriority, AvQuerySystemResponsiveness
@@ -40,46 +45,46 @@ using DWM_FRAME_COUNT = ULONGLONG;
 
 // Desktop composition timing; the caller sets cbSize to 292 first.
 struct DWM_TIMING_INFO {
-  UINT cbSize;
-  UNSIGNED_RATIO rateRefresh;
-  QPC_TIME qpcRefreshPeriod;
-  UNSIGNED_RATIO rateCompose;
-  QPC_TIME qpcVBlank;
-  DWM_FRAME_COUNT cRefresh;
-  UINT cDXRefresh;
-  QPC_TIME qpcCompose;
-  DWM_FRAME_COUNT cFrame;
-  UINT cDXPresent;
-  DWM_FRAME_COUNT cRefreshFrame;
-  DWM_FRAME_COUNT cFrameSubmitted;
-  UINT cDXPresentSubmitted;
-  DWM_FRAME_COUNT cFrameConfirmed;
-  UINT cDXPresentConfirmed;
-  DWM_FRAME_COUNT cRefreshConfirmed;
-  UINT cDXRefreshConfirmed;
-  DWM_FRAME_COUNT cFramesLate;
-  UINT cFramesOutstanding;
-  DWM_FRAME_COUNT cFrameDisplayed;
-  QPC_TIME qpcFrameDisplayed;
-  DWM_FRAME_COUNT cRefreshFrameDisplayed;
-  DWM_FRAME_COUNT cFrameComplete;
-  QPC_TIME qpcFrameComplete;
-  DWM_FRAME_COUNT cFramePending;
-  QPC_TIME qpcFramePending;
-  DWM_FRAME_COUNT cFramesDisplayed;
-  DWM_FRAME_COUNT cFramesComplete;
-  DWM_FRAME_COUNT cFramesPending;
-  DWM_FRAME_COUNT cFramesAvailable;
-  DWM_FRAME_COUNT cFramesDropped;
-  DWM_FRAME_COUNT cFramesMissed;
-  DWM_FRAME_COUNT cRefreshNextDisplayed;
-  DWM_FRAME_COUNT cRefreshNextPresented;
-  DWM_FRAME_COUNT cRefreshesDisplayed;
-  DWM_FRAME_COUNT cRefreshesPresented;
-  DWM_FRAME_COUNT cRefreshStarted;
-  ULONGLONG cPixelsReceived;
-  ULONGLONG cPixelsDrawn;
-  DWM_FRAME_COUNT cBuffersEmpty;
+  UINT cbSize{};
+  UNSIGNED_RATIO rateRefresh{};
+  QPC_TIME qpcRefreshPeriod{};
+  UNSIGNED_RATIO rateCompose{};
+  QPC_TIME qpcVBlank{};
+  DWM_FRAME_COUNT cRefresh{};
+  UINT cDXRefresh{};
+  QPC_TIME qpcCompose{};
+  DWM_FRAME_COUNT cFrame{};
+  UINT cDXPresent{};
+  DWM_FRAME_COUNT cRefreshFrame{};
+  DWM_FRAME_COUNT cFrameSubmitted{};
+  UINT cDXPresentSubmitted{};
+  DWM_FRAME_COUNT cFrameConfirmed{};
+  UINT cDXPresentConfirmed{};
+  DWM_FRAME_COUNT cRefreshConfirmed{};
+  UINT cDXRefreshConfirmed{};
+  DWM_FRAME_COUNT cFramesLate{};
+  UINT cFramesOutstanding{};
+  DWM_FRAME_COUNT cFrameDisplayed{};
+  QPC_TIME qpcFrameDisplayed{};
+  DWM_FRAME_COUNT cRefreshFrameDisplayed{};
+  DWM_FRAME_COUNT cFrameComplete{};
+  QPC_TIME qpcFrameComplete{};
+  DWM_FRAME_COUNT cFramePending{};
+  QPC_TIME qpcFramePending{};
+  DWM_FRAME_COUNT cFramesDisplayed{};
+  DWM_FRAME_COUNT cFramesComplete{};
+  DWM_FRAME_COUNT cFramesPending{};
+  DWM_FRAME_COUNT cFramesAvailable{};
+  DWM_FRAME_COUNT cFramesDropped{};
+  DWM_FRAME_COUNT cFramesMissed{};
+  DWM_FRAME_COUNT cRefreshNextDisplayed{};
+  DWM_FRAME_COUNT cRefreshNextPresented{};
+  DWM_FRAME_COUNT cRefreshesDisplayed{};
+  DWM_FRAME_COUNT cRefreshesPresented{};
+  DWM_FRAME_COUNT cRefreshStarted{};
+  ULONGLONG cPixelsReceived{};
+  ULONGLONG cPixelsDrawn{};
+  DWM_FRAME_COUNT cBuffersEmpty{};
 };
 
 struct DWM_BLURBEHIND {
@@ -98,12 +103,15 @@ constexpr DWORD DWM_BB_TRANSITIONONMAXIMIZED = 0x4;
 
 constexpr HRESULT DWM_E_COMPOSITIONDISABLED = static_cast<HRESULT>(0x80263001u);
 
+// The insets of a frame extended into the client area; -1 on every side
+// makes the whole window a sheet of glass.
 struct MARGINS {
   int cxLeftWidth;
   int cxRightWidth;
   int cyTopHeight;
   int cyBottomHeight;
 };
+static_assert(sizeof(MARGINS) == 16);
 
 using HTHUMBNAIL = HANDLE;
 struct DWM_THUMBNAIL_PROPERTIES;  // only pointers to these pass through bound, uncalled functions
@@ -183,5 +191,22 @@ struct BlurBehindCall {
 // [test] The calls recorded so far, oldest first, and their reset.
 std::vector<BlurBehindCall> BlurBehindCalls();
 void ClearBlurBehindCalls();
+
+// One DwmExtendFrameIntoClientArea call as the module received it (calls
+// with a null inset record are refused with E_INVALIDARG and not recorded).
+// The call answers E_HANDLE for a window that does not exist and
+// DWM_E_COMPOSITIONDISABLED while composition is off; only a call that
+// succeeds changes the window's frame.
+struct ExtendFrameCall {
+  HWND Wnd;
+  MARGINS Margins;
+};
+// [test] The calls recorded so far, oldest first; their reset also forgets
+// every window's frame.
+std::vector<ExtendFrameCall> ExtendFrameCalls();
+void ClearExtendFrameCalls();
+// [test] True when the window's frame is extended now (the last successful
+// call gave non-zero insets), with those insets.
+bool ExtendedFrameOf(HWND Wnd, MARGINS* Margins);
 
 }  // namespace zt::platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "win/gdi_internal.h"
+#include "win/windowing.h"
 
 using namespace zt::platform::gdi::detail;
 
@@ -14,6 +15,7 @@ DcState FreshDcState(bool Memory) {
   S.Brush = StockObjectLocked(WHITE_BRUSH);
   S.Pen = StockObjectLocked(BLACK_PEN);
   S.Palette = StockObjectLocked(DEFAULT_PALETTE);
+  S.Font = StockObjectLocked(SYSTEM_FONT);
   return S;
 }
 
@@ -70,6 +72,7 @@ void Revalidate(DcState& S, bool Memory) {
   if (!FindBrush(S.Brush)) S.Brush = StockObjectLocked(WHITE_BRUSH);
   if (!FindPen(S.Pen)) S.Pen = StockObjectLocked(BLACK_PEN);
   if (!Find<PaletteObject>(S.Palette, Kind::Palette)) S.Palette = StockObjectLocked(DEFAULT_PALETTE);
+  if (!FindFont(S.Font)) S.Font = StockObjectLocked(SYSTEM_FONT);
   if (!Memory) {
     S.Bitmap = nullptr;
     return;
@@ -138,6 +141,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     }
     case Kind::Brush: Old = S.Brush; S.Brush = h; return Old;
     case Kind::Pen: Old = S.Pen; S.Pen = h; return Old;
+    case Kind::Font: Old = S.Font; S.Font = h; return Old;
     case Kind::Region:
       S.Clip = static_cast<RegionObject*>(O)->Rgn;
       return reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(ClipKind(*D)));
@@ -370,7 +374,16 @@ BOOL RectVisible(HDC hdc, const RECT* r) {
   }, FALSE);
 }
 
+namespace {
+// The system density: the primary monitor's (96 when it reports none).
+int SystemPixelsPerInch() {
+  const UINT dpi = zt::platform::MonitorDpi(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+  return dpi > 0 ? static_cast<int>(dpi) : 96;
+}
+}  // namespace
+
 int GetDeviceCaps(HDC hdc, int index) {
+  const int ppi = SystemPixelsPerInch();
   return WithDc(hdc, [&](DcObject& D) {
     Target T = TargetOf(D);
     switch (index) {
@@ -381,7 +394,7 @@ int GetDeviceCaps(HDC hdc, int index) {
       case NUMCOLORS: return -1;
       case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP;
       case LOGPIXELSX:
-      case LOGPIXELSY: return 96;
+      case LOGPIXELSY: return ppi;
       default: return 0;
     }
   }, 0);

@@ -93,8 +93,9 @@ bool SelectedPen(DcObject& Dc, std::uint32_t& Pixel) {
 
 RECT Norm(int l, int t, int r, int b) { return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)}; }
 
-// Applies a pattern operation over a device-coordinate area, within the clip.
-void FillArea(DcObject& Dc, const Region& Area, std::uint32_t Pattern, BYTE Rop = 0xF0) {
+}  // namespace
+
+void zt::platform::gdi::detail::FillArea(DcObject& Dc, const Region& Area, std::uint32_t Pattern, BYTE Rop) {
   Target T = TargetOf(Dc);
   if (!T.Valid()) return;
   Region Clip = Region::Combine(EffectiveClip(Dc), Area, RGN_AND);
@@ -112,6 +113,8 @@ void FillArea(DcObject& Dc, const Region& Area, std::uint32_t Pattern, BYTE Rop 
     }
   }
 }
+
+namespace {
 
 void FillDeviceRect(DcObject& Dc, const RECT& R, std::uint32_t Pattern, BYTE Rop = 0xF0) {
   if (R.right <= R.left || R.bottom <= R.top) return;
@@ -187,6 +190,45 @@ void Compose(DcObject& Dst, const Target& Src, const Mapping& M, Op&& Fn) {
   }
 }
 
+// A plain copy between two different 32-bit surfaces at 1:1: row by row
+// within each clip rectangle, the same pixels as Compose gives. False when
+// the blit is not such a copy (the caller then composes pixel by pixel).
+bool CopyRows32(DcObject& Dst, const Target& Src, const Mapping& M) {
+  Target T = TargetOf(Dst);
+  if (T.BitCount != 32 || Src.BitCount != 32) return false;
+  // Pixels of one buffer (a DC onto itself, or windows of one top-level
+  // window) may overlap: those go through Compose, which reads first.
+  auto span = [](const Target& X) {
+    const BYTE* a = X.Row(X.Bounds.top) + static_cast<std::ptrdiff_t>(X.Bounds.left) * 4;
+    const BYTE* b = X.Row(X.Bounds.bottom - 1) + static_cast<std::ptrdiff_t>(X.Bounds.right) * 4;
+    return std::pair{std::min(a, b), std::max(a, b)};
+  };
+  const auto [d0, d1] = span(T);
+  const auto [s0, s1] = span(Src);
+  if (d0 < s1 && s0 < d1) return false;
+  if (M.Dst.right <= M.Dst.left || M.Dst.bottom <= M.Dst.top) return true;
+  // The columns and rows whose source pixel exists.
+  int X0 = M.Dst.right, X1 = M.Dst.left;
+  for (int i = 0; i < static_cast<int>(M.Xs.size()); ++i)
+    if (M.Xs[static_cast<std::size_t>(i)] != NoSource) {
+      X0 = std::min(X0, M.Dst.left + i);
+      X1 = std::max(X1, M.Dst.left + i + 1);
+    }
+  Region Clip = Region::Combine(EffectiveClip(Dst), Region(M.Dst), RGN_AND);
+  for (const RECT& R : Clip.Rects()) {
+    const int L = std::max<int>(R.left, X0), Rt = std::min<int>(R.right, X1);
+    if (L >= Rt) continue;
+    for (int y = R.top; y < R.bottom; ++y) {
+      const int sy = M.Ys[static_cast<std::size_t>(y - M.Dst.top)];
+      if (sy == NoSource) continue;
+      const int sx = M.Xs[static_cast<std::size_t>(L - M.Dst.left)];
+      std::memcpy(T.Row(y) + static_cast<std::ptrdiff_t>(L) * 4, Src.Row(sy) + static_cast<std::ptrdiff_t>(sx) * 4,
+                  static_cast<std::size_t>(Rt - L) * 4);
+    }
+  }
+  return true;
+}
+
 // A blit from a source surface, its destination and source given in device
 // coordinates; negative sizes mirror (stretching only).
 BOOL Blit(DcObject& Dst, const Target* Src, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs,
@@ -209,6 +251,8 @@ BOOL Blit(DcObject& Dst, const Target* Src, int xd, int yd, int wd, int hd, int 
   bool MirrorX = (wd < 0) != (ws < 0), MirrorY = (hd < 0) != (hs < 0);
   int SrcLeft = std::min(xs, xs + ws), SrcTop = std::min(ys, ys + hs);
   Mapping M = MapStretch(DstDev, MirrorX, MirrorY, SrcLeft, SrcTop, std::abs(ws), std::abs(hs), Src->Bounds);
+  const bool OneToOne = wd == ws && hd == hs && !MirrorX && !MirrorY;
+  if (R == 0xCC && OneToOne && CopyRows32(Dst, *Src, M)) return TRUE;
   if (R == 0xCC) {
     Compose(Dst, *Src, M, [](std::uint32_t, std::uint32_t S) { return S; });
   } else {
@@ -557,15 +601,6 @@ BOOL FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h) {
     Inner = Region::Combine(Inner, Moved, RGN_AND);
   }
   FillArea(*D, Region::Combine(A, Inner, RGN_DIFF), P);
-  return TRUE;
-}
-
-BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
-                 const INT* lpDx) {
-  std::lock_guard Lock(GdiLock());
-  DcObject* D = FindDc(hdc);
-  if (!D) return FALSE;
-  if ((options & ETO_OPAQUE) && lprect) FillDeviceRect(*D, ToDevice(D->State, Norm(lprect->left, lprect->top, lprect->right, lprect->bottom)), PixelOf(D->State.BkColor));
   return TRUE;
 }
 

@@ -102,15 +102,15 @@ BOOL ScreenToClient(HWND hWnd, POINT* lpPoint);
 
 namespace zt::platform {
 
-// [test, input layer] Presses or releases a key in both views. A press (up to
+// [test] Presses or releases a key in both views. A press (up to
 // down) flips the key's toggle bit and marks it for GetAsyncKeyState's bit 0.
 // The side keys and their generic code stay consistent: VK_LSHIFT/VK_RSHIFT
 // drive VK_SHIFT (down while either is), and so for VK_CONTROL and VK_MENU;
 // pressing a generic code presses its left key, releasing it releases both.
 void SetKeyDown(int VKey, bool Down);
-// [test, input layer] Sets the toggle bit of a key directly.
+// [test] Sets the toggle bit of a key directly.
 void SetKeyToggled(int VKey, bool On);
-// [input layer] Changes only the physical view (GetAsyncKeyState) or only the
+// [any] Changes only the physical view (GetAsyncKeyState) or only the
 // view of the thread's queue (GetKeyState), for input that is still queued.
 void SetAsyncKeyDown(int VKey, bool Down);
 void SetQueueKeyDown(int VKey, bool Down);
@@ -123,7 +123,7 @@ void SetGetCursorPosFails(bool Fails);
 // [test] How many times SetCursorPos was called since the last reset.
 int SetCursorPosCount();
 
-// [input layer] Called after every change of the cursor position with the new
+// [any] Called after every change of the cursor position with the new
 // point (from SetCursorPos or a test's move), outside any lock; the input
 // layer uses it to queue WM_MOUSEMOVE. Null: none.
 using CursorMovedHandler = void (*)(POINT Pos);

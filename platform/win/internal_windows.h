@@ -21,6 +21,8 @@
 #include "win/timers.h"
 #include "win/types.h"
 
+struct MINMAXINFO;  // win/windowing.h
+
 namespace zt::platform::detail {
 
 struct ThreadQueue;
@@ -77,6 +79,9 @@ struct Window {
   BYTE LayeredAlpha = 255;
   DWORD LayeredFlags = 0;
   int LayeredUpdates = 0;
+  std::vector<std::uint32_t> LayeredPixels;  // the picture UpdateLayeredWindow was given
+  int LayeredWidth = 0, LayeredHeight = 0;
+  BLENDFUNCTION LayeredBlend{};
   std::u16string Text;
   LONG_PTR Id = 0;  // hMenu of a child window
   HINSTANCE Instance = nullptr;
@@ -150,11 +155,11 @@ void SetPaintSource(QueueSource* Source);
 // queue is made).
 void InstallQueueSources();
 
-// [WindowLock held] The top-level windows (and message-only windows are not
-// among them), top first.
+// [any] With WindowLock held: the top-level windows (and message-only windows
+// are not among them), top first.
 std::vector<HWND>& TopLevelsLocked();
 
-// Windowing (windowing.cpp). All [WindowLock held] unless noted.
+// Windowing (windowing.cpp), all with WindowLock held unless noted.
 // Screen position of a window's client origin / window origin.
 POINT ClientOriginLocked(const Window* W);
 POINT WindowOriginLocked(const Window* W);
@@ -164,60 +169,84 @@ bool IsVisibleLocked(const Window* W);        // WS_VISIBLE up to the top
 Window* RootLocked(Window* W);                // the top-level window of W's tree
 // Sets the geometry of a new window from its creation parameters.
 void InitGeometryLocked(Window* W, int X, int Y, int Cx, int Cy);
-// [no lock] The steps of creation after WM_CREATE (WM_SIZE, WM_MOVE, showing),
-// and of destruction before WM_DESTROY (hiding, focus and capture let go).
+// [any] With no lock held: the steps of creation after WM_CREATE (WM_SIZE,
+// WM_MOVE, showing), and of destruction before WM_DESTROY (hiding, focus and
+// capture let go).
 void AfterCreate(HWND Wnd, bool Show);
 void BeforeDestroy(HWND Wnd);
 // Frees what a window owns once it is forgotten (regions, DCs, state).
 void WindowForgottenLocked(Window* W);
-// [no lock] DefWindowProcW for everything past the basic messages.
+// [any] With no lock held: DefWindowProcW for everything past the basic
+// messages.
 LRESULT DefWindowProcMore(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-// [no lock] The window under a screen point and its WM_NCHITTEST code.
+// [any] With no lock held: the window under a screen point and its WM_NCHITTEST
+// code.
 HWND HitTestScreen(POINT Point, LRESULT* Hit);
 // [any] The ClipCursor rectangle, when there is one.
 bool CursorClip(RECT& Out);
-// [no lock] Activates a top-level window as a click or a call does (How: WA_*).
+// [any] With no lock held: activates a top-level window as a click or a call
+// does (How: WA_*).
 void ActivateWindowInternal(HWND Wnd, WORD How);
+// [any] With no lock held: The size limits the window asks for (WM_GETMINMAXINFO sent to it,
+// starting from the system's values).
+MINMAXINFO WindowMinMaxInfo(HWND Wnd);
 // [test] Focus, activation, capture, lock and cursor back to none.
 void ResetWindowGlobals();
-// [no lock] The cursor position and extra info of the last message taken.
+// [any] With no lock held: the cursor position and extra info of the last
+// message taken.
 void SetLastMessagePos(POINT Pt, LPARAM ExtraInfo);
+// [any] With no lock held: the input layer took a mouse event over window
+// Under (null: no window) with hit-test code Hit: a tracked window the mouse
+// left gets its leave message (mouse_tracking.cpp). IsMouseTracked: true
+// while a window is tracked.
+void NoteMouseOver(HWND Under, LRESULT Hit);
+bool IsMouseTracked();
+// [test] No window is tracked.
+void ResetMouseTracking();
 
-// Painting (paint.cpp). [no lock]
+// Painting (paint.cpp), with no lock held.
 // A window whose geometry or buffer changed: its DCs follow.
 void RefreshWindowDCs(HWND TopLevel);
 // Invalidation as RedrawWindow does it, in client coordinates of Wnd (Rgn
 // null: the whole client area).
 void InvalidateInternal(HWND Wnd, HRGN Rgn, UINT Flags);
-// [WindowLock held] Resizes a top-level window's pixel buffer to its rectangle.
+// [any] With WindowLock held: resizes a top-level window's pixel buffer to its
+// rectangle.
 void ResizePixelsLocked(Window* W);
-// [no lock] After a WM_PAINT dispatch that never called BeginPaint, the
-// window is validated so that the queue does not hand it out for good.
+// [any] With no lock held: after a WM_PAINT dispatch that never called
+// BeginPaint, the window is validated so that the queue does not hand it out
+// for good.
 void AfterPaintDispatch(HWND Wnd);
 // The paint source's WM_PAINT: true when a window of Queue passing Filter needs it.
 bool NextPaintMessage(ThreadQueue& Queue, const MessageFilter& Filter, MSG& Out);
 bool QueueNeedsPaint(ThreadQueue& Queue);
 
-// [WindowLock held] Destroys the DCs a forgotten window still has out.
+// [any] With WindowLock held: destroys the DCs a forgotten window still has
+// out.
 void ForgetWindowDCsLocked(HWND Wnd);
 // The input source (testing_input.cpp).
 QueueSource* InputQueueSource();
+// [any] With no lock held: Tells the monitor listeners (desktop.cpp) that the monitors may
+// have changed.
+void NotifyMonitorsChanged();
 // [any] Records a RedrawWindow call for tests (sysparams.cpp).
 void RecordRedrawCall(HWND Wnd, const RECT* Rect, HRGN Rgn, UINT Flags);
 
-// Hooks (hooks.cpp). [no lock]
+// Hooks (hooks.cpp), with no lock held.
 bool HasHook(int Id);  // for the calling thread
 LRESULT CallHooks(int Id, int Code, WPARAM wParam, LPARAM lParam);
 void RemoveThreadHooks();  // the calling thread's hooks
 
 // [any] The global lock of the class and window tables.
 std::mutex& WindowLock();
-// [any, WindowLock held] The live record of a window, or null.
+// [any] With WindowLock held: the live record of a window, or null.
 Window* FindWindowLocked(HWND Wnd);
-// [any, WindowLock held] True when Child is Parent or one of its descendants.
+// [any] With WindowLock held: true when Child is Parent or one of its
+// descendants.
 bool IsSelfOrChildLocked(HWND Parent, HWND Child);
 
-// [any, no lock held] Calls the current procedure of a live window; 0 when it has none.
+// [any] With no lock held: calls the current procedure of a live window; 0 when
+// it has none.
 LRESULT CallWindowProcOf(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // [any] The calling thread's queue, created on first use.
@@ -241,7 +270,7 @@ bool IsRegisteredTimerProc(const ThreadQueue& Queue, HWND Wnd, UINT_PTR Id, TIME
 // Timer-queue timers (timers.cpp), for the clock.
 // [any] The earliest due time of any active timer-queue timer; INT64_MAX when none.
 std::int64_t NextTimerQueueDue();
-// [test thread, manual clock] Runs on the timer thread every timer-queue
+// [test] In manual-clock mode: runs on the timer thread every timer-queue
 // callback due at or before Now, in due order, and waits until all returned.
 void RunTimerQueueUntil(std::int64_t Now);
 // [any] The clock changed mode: the timer thread looks at the time again.

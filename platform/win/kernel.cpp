@@ -38,6 +38,26 @@ namespace {
 thread_local DWORD t_lastError = 0;
 std::atomic<UINT> g_errorMode{0};
 
+// Why the load running on this thread (or its latest load) failed. Loads
+// nest: a module's DllMain loads others; the outermost load starts the list
+// afresh and empties it again when it succeeds.
+thread_local std::vector<std::string> t_loadFailure;
+thread_local int t_loadDepth = 0;
+
+class LoadFailureScope {
+ public:
+  LoadFailureScope() {
+    if (t_loadDepth++ == 0) t_loadFailure.clear();
+  }
+  ~LoadFailureScope() { --t_loadDepth; }
+  LoadFailureScope(const LoadFailureScope&) = delete;
+  LoadFailureScope& operator=(const LoadFailureScope&) = delete;
+  HMODULE Done(HMODULE Result) {
+    if (Result && t_loadDepth == 1) t_loadFailure.clear();
+    return Result;
+  }
+};
+
 struct LoadedModule {
   HMODULE Handle = nullptr;
   std::string Key;        // "file:" + canonical path, "fake:" + normalized name, or "exe"
@@ -199,6 +219,7 @@ HMODULE Attach(Loader& l, std::unique_ptr<LoadedModule> rec) {
   LoadedModule* m = rec.get();
   l.Loaded.emplace(h, std::move(rec));
   if (m->Main && !CallMain(m->Main, h, DLL_PROCESS_ATTACH)) {
+    zt::platform::AddLoadFailureReason("the initialization (DllMain) of " + Utf16ToUtf8(m->FileName) + " failed");
     m->Unloading = true;
     CallMain(m->Main, h, DLL_PROCESS_DETACH);
     void* dl = m->Dl;
@@ -234,6 +255,7 @@ HMODULE LoadFile(Loader& l, const std::string& path) {
   fs::path abs = fs::absolute(fs::path(path), ec);
   char real[PATH_MAX];
   if (ec || !::realpath(abs.c_str(), real) || !IsRegularFile(real)) {
+    zt::platform::AddLoadFailureReason(path + ": no such file");
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
@@ -247,6 +269,7 @@ HMODULE LoadFile(Loader& l, const std::string& path) {
   if (!dl) {
     const char* why = ::dlerror();
     OutputDebugStringA((std::string("LoadLibrary: ") + (why ? why : canonical.c_str())).c_str());
+    zt::platform::AddLoadFailureReason(why ? std::string(why) : canonical + ": not a loadable shared library");
     SetLastError(ERROR_BAD_EXE_FORMAT);
     return nullptr;
   }
@@ -325,13 +348,9 @@ std::string FirstOfList(const char* name, const std::string& fallback) {
 
 // ---- modules ----
 
-HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
-  if (!lpLibFileName || !*lpLibFileName) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  Loader& l = TheLoader();
-  LoaderGuard guard(l);
+namespace {
+
+HMODULE LoadModule(Loader& l, LPCWSTR lpLibFileName) {
   std::string path = ToNativePath(lpLibFileName);
   std::string base = BaseName(path);
   if (base.empty()) {
@@ -359,8 +378,22 @@ HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
   }
   std::string exeDir = ExeFolder();
   if (!exeDir.empty() && IsRegularFile(exeDir + file)) return LoadFile(l, exeDir + file);
+  zt::platform::AddLoadFailureReason(file + ": not loaded, nor in the DLL directory or the executable's folder");
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
+}
+
+}  // namespace
+
+HMODULE LoadLibraryW(LPCWSTR lpLibFileName) {
+  if (!lpLibFileName || !*lpLibFileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  Loader& l = TheLoader();
+  LoaderGuard guard(l);
+  LoadFailureScope failure;
+  return failure.Done(LoadModule(l, lpLibFileName));
 }
 
 HMODULE LoadLibraryA(LPCSTR lpLibFileName) {
@@ -492,6 +525,14 @@ UINT GetErrorMode() { return g_errorMode.load(); }
 DWORD GetLastError() { return t_lastError; }
 void SetLastError(DWORD dwErrCode) { t_lastError = dwErrCode; }
 
+namespace zt::platform {
+
+void AddLoadFailureReason(const std::string& Text) { t_loadFailure.push_back(Text); }
+
+std::vector<std::string> LoadFailureReasons() { return t_loadFailure; }
+
+}  // namespace zt::platform
+
 // ---- files and folders ----
 
 DWORD GetFileAttributesW(LPCWSTR lpFileName) {
@@ -600,6 +641,18 @@ void SetSystemModuleAvailable(const std::string& Name, bool Available) {
     l.Hidden.insert(norm);
 }
 
+namespace {
+constexpr DWORD kDefaultMajor = 10, kDefaultMinor = 0, kDefaultBuild = 19045;
+std::atomic<std::uint64_t> g_osVersion{(std::uint64_t{kDefaultMajor} << 48) | (std::uint64_t{kDefaultMinor} << 32) |
+                                       kDefaultBuild};
+}  // namespace
+
+void SetOsVersion(DWORD Major, DWORD Minor, DWORD Build) {
+  g_osVersion = (std::uint64_t{Major & 0xFFFF} << 48) | (std::uint64_t{Minor & 0xFFFF} << 32) | Build;
+}
+
+void ResetOsVersion() { SetOsVersion(kDefaultMajor, kDefaultMinor, kDefaultBuild); }
+
 int ModuleRefCount(HMODULE Module) {
   Loader& l = TheLoader();
   std::lock_guard guard(l.Lock);
@@ -608,3 +661,20 @@ int ModuleRefCount(HMODULE Module) {
 }
 
 }  // namespace zt::platform
+
+BOOL GetVersionExW(OSVERSIONINFOW* lpVersionInformation) {
+  if (!lpVersionInformation || (lpVersionInformation->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) &&
+                                lpVersionInformation->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const DWORD size = lpVersionInformation->dwOSVersionInfoSize;
+  std::memset(reinterpret_cast<BYTE*>(lpVersionInformation) + sizeof(DWORD), 0, size - sizeof(DWORD));
+  const std::uint64_t v = zt::platform::g_osVersion.load();
+  lpVersionInformation->dwMajorVersion = static_cast<DWORD>(v >> 48);
+  lpVersionInformation->dwMinorVersion = static_cast<DWORD>((v >> 32) & 0xFFFF);
+  lpVersionInformation->dwBuildNumber = static_cast<DWORD>(v);
+  lpVersionInformation->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  if (size == sizeof(OSVERSIONINFOEXW)) static_cast<OSVERSIONINFOEXW*>(lpVersionInformation)->wProductType = 1;
+  return TRUE;
+}

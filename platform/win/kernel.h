@@ -62,6 +62,30 @@ DWORD GetDllDirectoryW(DWORD nBufferLength, LPWSTR lpBuffer);
 UINT SetErrorMode(UINT uMode);  // returns the previous mode
 UINT GetErrorMode();
 
+// The system version.
+constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+struct OSVERSIONINFOW {
+  DWORD dwOSVersionInfoSize;  // set by the caller: the size of this or of OSVERSIONINFOEXW
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  WCHAR szCSDVersion[128];
+};
+static_assert(sizeof(OSVERSIONINFOW) == 276);
+struct OSVERSIONINFOEXW : OSVERSIONINFOW {
+  WORD wServicePackMajor;
+  WORD wServicePackMinor;
+  WORD wSuiteMask;
+  BYTE wProductType;
+  BYTE wReserved;
+};
+static_assert(sizeof(OSVERSIONINFOEXW) == 284);
+// [any] The version of the system: 10.0, build 19045, unless a test set
+// another (zt::platform::SetOsVersion). FALSE with ERROR_INVALID_PARAMETER
+// for a null pointer or a size that is neither structure's.
+BOOL GetVersionExW(OSVERSIONINFOW* lpVersionInformation);
+
 // [any] Last error, per thread.
 DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);
@@ -88,6 +112,7 @@ constexpr int CSIDL_COMMON_APPDATA = 0x0023;
 constexpr int CSIDL_PROGRAM_FILES = 0x0026;
 constexpr int CSIDL_MYMUSIC = 0x000D;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
+// [any] The folder of a CSIDL_* kind, written to pszPath (MAX_PATH characters).
 HRESULT SHGetFolderPathW(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPWSTR pszPath);
 
 namespace zt::platform {
@@ -116,5 +141,22 @@ void SetSystemModuleAvailable(const std::string& Name, bool Available);
 
 // [any] Reference count of a loaded module; 0 when not loaded.
 int ModuleRefCount(HMODULE Module);
+
+// [any] Why the latest failed LoadLibraryW on this thread failed, in the
+// order the reasons arose, as a person can act on them: the dynamic linker's
+// message for a file it cannot load (a library it needs is missing, the file
+// is no shared library), a failed DllMain, and what that module's own
+// initialization said through AddLoadFailureReason (which library it could
+// not find, which entry point is missing). A load that succeeds empties the
+// list; nested loads add to the list of the outermost one.
+std::vector<std::string> LoadFailureReasons();
+// [any] Adds a reason to the load running on this thread; a module's
+// initialization calls it when it fails.
+void AddLoadFailureReason(const std::string& Text);
+
+// [test] The version GetVersionExW reports (as an older or newer system
+// would); ResetOsVersion goes back to 10.0 build 19045.
+void SetOsVersion(DWORD Major, DWORD Minor, DWORD Build);
+void ResetOsVersion();
 
 }  // namespace zt::platform

@@ -12,6 +12,7 @@
 #include "win/input.h"
 #include "win/kernel.h"
 #include "win/sysparams.h"
+#include "win/system_controls.h"
 #include "win/windowing.h"
 
 namespace zt::platform::detail {
@@ -25,6 +26,7 @@ constexpr DWORD kErrorNoAccess = 998;
 constexpr UINT kQsAllPostMessage = 0x0800;
 constexpr UINT kCsGlobalClass = 0x4000;
 constexpr DWORD kWsChild = 0x40000000;
+constexpr DWORD kWsExLayered = 0x00080000;
 constexpr std::size_t kMaxClassName = 256;
 
 // A class name given as an atom (MAKEINTATOM) instead of a string.
@@ -45,7 +47,7 @@ struct Tables {
   ATOM NextAtom = 0xC000;
   std::unordered_map<HWND, std::unique_ptr<Window>> Windows;
   std::vector<HWND> TopLevels;  // top first
-  std::uintptr_t NextHandle = 0x10000;
+  std::uintptr_t NextHandle = 0x10000;  // the desktop's handle (GetDesktopWindow); windows get the ones above
 
   std::mutex QueuesLock;
   std::unordered_map<DWORD, std::shared_ptr<ThreadQueue>> Queues;
@@ -269,41 +271,46 @@ bool WaitForWork(ThreadQueue& Q, bool MayGiveUp) {
   }
 }
 
+// The posted messages (and the quit request) that pass the filter; clears
+// the queue's news either way.
+bool PeekPosted(ThreadQueue& Q, const MessageFilter& F, bool Remove, MSG& Out) {
+  std::lock_guard lock(Q.Mutex);
+  Q.Changed = 0;
+  if (!(F.Categories & QS_POSTMESSAGE)) return false;
+  for (auto it = Q.Posted.begin(); it != Q.Posted.end(); ++it) {
+    if (!F.Matches(it->hwnd) || !F.Accepts(it->message)) continue;
+    Out = *it;
+    if (Remove) Q.Posted.erase(it);
+    t_messageTime = Out.time;
+    t_messagePos = Out.pt;
+    t_messageExtra = 0;
+    return true;
+  }
+  // The quit request comes after every posted message that passes the
+  // filter, and passes any filter itself.
+  if (Q.QuitPending) {
+    Out = MSG{};
+    Out.message = WM_QUIT;
+    Out.wParam = static_cast<WPARAM>(static_cast<LONG_PTR>(Q.QuitCode));
+    Out.time = GetTickCount();
+    if (Remove) Q.QuitPending = false;
+    t_messageTime = Out.time;
+    return true;
+  }
+  return false;
+}
+
 bool PeekCore(ThreadQueue& Q, const MessageFilter& F, bool Remove, MSG& Out) {
   ProcessSent(Q);
-  if (F.Categories & QS_POSTMESSAGE) {
-    std::lock_guard lock(Q.Mutex);
-    Q.Changed = 0;
-    for (auto it = Q.Posted.begin(); it != Q.Posted.end(); ++it) {
-      if (!F.Matches(it->hwnd) || !F.Accepts(it->message)) continue;
-      Out = *it;
-      if (Remove) Q.Posted.erase(it);
-      t_messageTime = Out.time;
-      t_messagePos = Out.pt;
-      t_messageExtra = 0;
-      return true;
-    }
-    // The quit request comes after every posted message that passes the
-    // filter, and passes any filter itself.
-    if (Q.QuitPending) {
-      Out = MSG{};
-      Out.message = WM_QUIT;
-      Out.wParam = static_cast<WPARAM>(static_cast<LONG_PTR>(Q.QuitCode));
-      Out.time = GetTickCount();
-      if (Remove) Q.QuitPending = false;
-      t_messageTime = Out.time;
-      return true;
-    }
-  } else {
-    std::lock_guard lock(Q.Mutex);
-    Q.Changed = 0;
-  }
+  if (PeekPosted(Q, F, Remove, Out)) return true;
   if (F.Categories & QS_INPUT) {
     if (QueueSource* src = T().Input.load()) {
       if (src->Next(Q, F, Remove, Out)) {
         t_messageTime = Out.time;
         return true;
       }
+      // Taking input may post (a tracked window's leave message).
+      if (PeekPosted(Q, F, Remove, Out)) return true;
     }
   }
   if (F.Categories & QS_PAINT) {
@@ -558,12 +565,32 @@ BOOL GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName, WNDCLASSW* lpWndCla
   return TRUE;
 }
 
+int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
+  if (!lpClassName || nMaxCount <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::lock_guard lock(WindowLock());
+  Window* w = FindWindowLocked(hWnd);
+  if (!w || !w->Class) {
+    lpClassName[0] = 0;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  const std::u16string& name = w->Class->Name;
+  std::size_t n = std::min<std::size_t>(name.size(), static_cast<std::size_t>(nMaxCount - 1));
+  std::copy_n(name.data(), n, lpClassName);
+  lpClassName[n] = 0;
+  return static_cast<int>(n);
+}
+
 HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
                      int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
   if (!lpClassName) {
     SetLastError(kErrorCannotFindWndClass);
     return nullptr;
   }
+  zt::platform::EnsureSystemControlClasses();
   auto queue = CurrentQueue();
   HWND handle;
   {
@@ -735,6 +762,15 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
     case WM_NCCREATE:
       return TRUE;
+    case WM_APPCOMMAND: {
+      // Up the chain of parents; nobody at the top answers it.
+      HWND parent = nullptr;
+      {
+        std::lock_guard lock(WindowLock());
+        if (Window* w = FindWindowLocked(hWnd)) parent = w->Parent;
+      }
+      return parent ? SendMessageW(parent, WM_APPCOMMAND, wParam, lParam) : 0;
+    }
     case WM_CLOSE:
       DestroyWindow(hWnd);
       return 0;
@@ -837,6 +873,17 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
     case GWL_EXSTYLE:
       old = static_cast<LONG>(w->ExStyle);
       w->ExStyle = static_cast<DWORD>(dwNewLong);
+      if ((old & kWsExLayered) && !(w->ExStyle & kWsExLayered)) {
+        // A window that stops being layered forgets its layered attributes
+        // and picture, as on the platform.
+        w->LayeredSet = false;
+        w->LayeredKey = 0;
+        w->LayeredAlpha = 255;
+        w->LayeredFlags = 0;
+        w->LayeredPixels.clear();
+        w->LayeredWidth = w->LayeredHeight = 0;
+        w->LayeredBlend = BLENDFUNCTION{};
+      }
       return old;
     case GWLP_USERDATA:
       old = w->UserData;

@@ -105,6 +105,10 @@ constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
+// Posted by the input layer right after a WM_KEYDOWN of VK_F1 has been
+// taken from the queue (wParam and lParam 0), so that loops that never
+// translate keys still see the help request.
+constexpr UINT WM_KEYF1 = 0x004D;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
@@ -154,6 +158,30 @@ constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
 constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_DPICHANGED = 0x02E0;
+// Edit commands a control with text answers (sent by menus and other code).
+constexpr UINT WM_CUT = 0x0300;
+constexpr UINT WM_COPY = 0x0301;
+constexpr UINT WM_PASTE = 0x0302;
+constexpr UINT WM_CLEAR = 0x0303;
+constexpr UINT WM_UNDO = 0x0304;
+// An application command (lParam: the command in the high word's low 12
+// bits, the device in its top 4, the key flags in the low word). A window
+// that leaves it to DefWindowProcW passes it to its parent.
+constexpr UINT WM_APPCOMMAND = 0x0319;
+constexpr WORD APPCOMMAND_UNDO = 34;
+constexpr WORD APPCOMMAND_REDO = 35;
+constexpr WORD APPCOMMAND_COPY = 36;
+constexpr WORD APPCOMMAND_CUT = 37;
+constexpr WORD APPCOMMAND_PASTE = 38;
+constexpr WORD FAPPCOMMAND_MOUSE = 0x8000;
+constexpr WORD FAPPCOMMAND_KEY = 0;
+constexpr WORD FAPPCOMMAND_OEM = 0x1000;
+constexpr WORD FAPPCOMMAND_MASK = 0xF000;
+constexpr WORD GET_APPCOMMAND_LPARAM(LPARAM lp) {
+  return static_cast<WORD>(HIWORD(static_cast<DWORD_PTR>(lp)) & ~FAPPCOMMAND_MASK);
+}
+constexpr WORD GET_DEVICE_LPARAM(LPARAM lp) { return static_cast<WORD>(HIWORD(static_cast<DWORD_PTR>(lp)) & FAPPCOMMAND_MASK); }
+constexpr WORD GET_KEYSTATE_LPARAM(LPARAM lp) { return LOWORD(static_cast<DWORD_PTR>(lp)); }
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
@@ -168,32 +196,54 @@ constexpr WPARAM MK_XBUTTON2 = 0x0040;
 constexpr WORD XBUTTON1 = 0x0001;
 constexpr WORD XBUTTON2 = 0x0002;
 
-// [any thread] Window classes, per module instance.
+// [any] Window classes, per module instance.
 ATOM RegisterClassW(const WNDCLASSW* lpWndClass);
 BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
 BOOL GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName, WNDCLASSW* lpWndClass);
+// [any] The name of a window's class ("#n" for a class registered by atom);
+// the characters copied, 0 for a window that does not exist.
+int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
 
-// [the window's thread] Windows. A window belongs to the thread that created it.
+// [gui] Windows, on the window's own thread: a window belongs to the thread
+// that created it, which runs its procedure.
 HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
                      int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
 BOOL DestroyWindow(HWND hWnd);
-BOOL IsWindow(HWND hWnd);
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// [any] Whether a window exists, its window longs (a new procedure runs on
+// the window's thread) and the thread it belongs to.
+BOOL IsWindow(HWND hWnd);
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 DWORD GetWindowThreadProcessId(HWND hWnd, DWORD* lpdwProcessId);
 
 // Messages.
-BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);           // [any]
-BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);  // [any]
-LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);        // [any]
+// [any] Puts a message in the queue of the window's thread (of idThread).
+BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+BOOL PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
+// [any] Runs the window procedure on the window's thread; from another
+// thread it waits until that thread handles the message in its next message
+// call.
+LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// [gui] Takes the next message of the calling thread's queue in the order
+// above: PeekMessageW answers FALSE when there is none, GetMessageW waits for
+// one and returns 0 on WM_QUIT, -1 on error.
 BOOL PeekMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
-BOOL GetMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);  // 0 on WM_QUIT, -1 on error
+BOOL GetMessageW(MSG* lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
+// [gui] Calls the procedure of the message's window. TranslateMessage makes
+// no character messages here and answers FALSE.
 LRESULT DispatchMessageW(const MSG* lpMsg);
 BOOL TranslateMessage(const MSG* lpMsg);
+// [gui] Marks the calling thread's queue to hand out WM_QUIT with nExitCode.
 void PostQuitMessage(int nExitCode);
-BOOL WaitMessage();  // returns when the thread's queue has something new
+// [gui] Returns when the calling thread's queue has something new.
+BOOL WaitMessage();
+// [gui] The QS_* kinds in the calling thread's queue (high word) and those
+// new since the last call (low word), both within flags.
 DWORD GetQueueStatus(UINT flags);
+// [gui] The time of the last message the calling thread took.
 DWORD GetMessageTime();
+// [gui] Whether the calling thread is handling a message sent from another
+// thread.
 BOOL InSendMessage();

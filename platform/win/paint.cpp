@@ -636,12 +636,13 @@ int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT* prcScroll, const RECT*
     RECT scrolled;
     IntersectRect(&scrolled, &area, &clip);
     HRGN src = CreateRectRgnIndirect(&scrolled);
-    // Only what shows can be moved.
+    // Only what shows can be moved; child windows are left out only with
+    // WS_CLIPCHILDREN (as the window's own DC draws over them without it).
     DcRecord probe;
     probe.Wnd = hWnd;
-    probe.ClipChildren = true;
+    probe.ClipChildren = (w->Style & WS_CLIPCHILDREN) != 0;
     probe.ClipSiblings = (w->Style & WS_CLIPSIBLINGS) != 0;
-    HRGN vis = VisibleRegionLocked(w, false, true, probe.ClipSiblings);
+    HRGN vis = VisibleRegionLocked(w, false, probe.ClipChildren, probe.ClipSiblings);
     POINT org = ClientOriginLocked(w);
     OffsetRgn(vis, -org.x, -org.y);
     CombineRgn(src, src, vis, RGN_AND);

@@ -32,7 +32,7 @@ struct PAINTSTRUCT {
 };
 static_assert(sizeof(PAINTSTRUCT) == 72);
 
-// [the window's thread] Painting.
+// [gui] Painting, on the window's own thread.
 HDC BeginPaint(HWND hWnd, PAINTSTRUCT* lpPaint);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);  // null window: every window
@@ -49,16 +49,16 @@ constexpr UINT SW_SCROLLCHILDREN = 0x0001;
 constexpr UINT SW_INVALIDATE = 0x0002;
 constexpr UINT SW_ERASE = 0x0004;
 constexpr UINT SW_SMOOTHSCROLL = 0x0010;
-// [the window's thread] Moves the client pixels of prcScroll (null: the
-// whole client area) by (dx, dy), within prcClip (null: the client area).
+// [gui] On the window's own thread: moves the client pixels of prcScroll (null:
+// the whole client area) by (dx, dy), within prcClip (null: the client area).
 // What was uncovered goes to hrgnUpdate / prcUpdate, and with SW_INVALIDATE
-// into the update region; the part of the update region that was scrolled
-// moves with the pixels. Returns the kind of the uncovered region.
+// into the update region; the part of the update region that was scrolled moves
+// with the pixels. Returns the kind of the uncovered region.
 int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT* prcScroll, const RECT* prcClip, HRGN hrgnUpdate,
                    RECT* prcUpdate, UINT flags);
 
-// [the window's thread] The window region (window coordinates); the window
-// owns the region from then on. Null: none.
+// [gui] On the window's own thread: the window region (window coordinates); the
+// window owns the region from then on. Null: none.
 int SetWindowRgn(HWND hWnd, HRGN hRgn, BOOL bRedraw);
 int GetWindowRgn(HWND hWnd, HRGN hRgn);  // copies it; ERROR when the window has none
 
@@ -77,7 +77,7 @@ constexpr DWORD DCX_LOCKWINDOWUPDATE = 0x00000400;
 constexpr DWORD DCX_USESTYLE = 0x00010000;
 constexpr DWORD DCX_VALIDATE = 0x00200000;
 
-// [the window's thread] Window DCs: GetDC covers the client area,
+// [gui] Window DCs, on the window's own thread: GetDC covers the client area,
 // GetWindowDC the whole window, GetDCEx as its flags say (hrgnClip in screen
 // coordinates, taken over by the DC). Each DC is released with ReleaseDC.
 HDC GetDC(HWND hWnd);

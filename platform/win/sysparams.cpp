@@ -195,17 +195,23 @@ void RecordRedrawCall(HWND Wnd, const RECT* Rect, HRGN Rgn, UINT Flags) {
 namespace zt::platform {
 
 void SetScreenSize(int Width, int Height) {
-  DisplayState& s = State();
-  std::lock_guard lock(s.Mutex);
-  s.Width = Width > 0 ? Width : 1;
-  s.Height = Height > 0 ? Height : 1;
+  {
+    DisplayState& s = State();
+    std::lock_guard lock(s.Mutex);
+    s.Width = Width > 0 ? Width : 1;
+    s.Height = Height > 0 ? Height : 1;
+  }
+  detail::NotifyMonitorsChanged();
 }
 
 void SetWorkArea(const RECT& Area) {
-  DisplayState& s = State();
-  std::lock_guard lock(s.Mutex);
-  s.OwnWorkArea = true;
-  s.WorkArea = Area;
+  {
+    DisplayState& s = State();
+    std::lock_guard lock(s.Mutex);
+    s.OwnWorkArea = true;
+    s.WorkArea = Area;
+  }
+  detail::NotifyMonitorsChanged();
 }
 
 void SetDisplayFrequency(DWORD Hz) {
@@ -242,19 +248,22 @@ void SetSystemMetric(int Index, int Value) {
 }
 
 void ResetSystemParameters() {
-  DisplayState& s = State();
-  std::lock_guard lock(s.Mutex);
-  s.Width = kDefaultScreenWidth;
-  s.Height = kDefaultScreenHeight;
-  s.OwnWorkArea = false;
-  s.WorkArea = RECT{};
-  s.Frequency = kDefaultFrequency;
-  s.EnumFails = false;
-  s.FailingActions.clear();
-  s.Parameters = DefaultParameters();
-  s.Metrics = DefaultMetrics();
-  s.Calls.clear();
-  s.Redraws.clear();
+  {
+    DisplayState& s = State();
+    std::lock_guard lock(s.Mutex);
+    s.Width = kDefaultScreenWidth;
+    s.Height = kDefaultScreenHeight;
+    s.OwnWorkArea = false;
+    s.WorkArea = RECT{};
+    s.Frequency = kDefaultFrequency;
+    s.EnumFails = false;
+    s.FailingActions.clear();
+    s.Parameters = DefaultParameters();
+    s.Metrics = DefaultMetrics();
+    s.Calls.clear();
+    s.Redraws.clear();
+  }
+  detail::NotifyMonitorsChanged();
 }
 
 std::vector<SystemParametersCall> SystemParametersCalls() {

@@ -36,8 +36,8 @@ constexpr UINT SPIF_SENDCHANGE = 0x0002;
 // The record of SPI_GETANIMATION and SPI_SETANIMATION; cbSize and uiParam
 // must both be sizeof(ANIMATIONINFO).
 struct ANIMATIONINFO {
-  UINT cbSize;
-  int iMinAnimate;  // non-zero: minimize and restore are animated
+  UINT cbSize{};
+  int iMinAnimate{};  // non-zero: minimize and restore are animated
 };
 static_assert(sizeof(ANIMATIONINFO) == 8);
 
@@ -203,10 +203,10 @@ constexpr UINT RDW_ERASENOW = 0x0200;
 constexpr UINT RDW_FRAME = 0x0400;
 constexpr UINT RDW_NOFRAME = 0x0800;
 
-// [the window's thread] Invalidates or validates part of a window (rectangle
-// or region in client coordinates; neither: the whole client area) and its
-// children as the flags say (see paint.h); every call is also recorded (see
-// zt::platform::RedrawCalls). FALSE with ERROR_INVALID_WINDOW_HANDLE for a
+// [gui] On the window's own thread: invalidates or validates part of a window
+// (rectangle or region in client coordinates; neither: the whole client area)
+// and its children as the flags say (see paint.h); every call is also recorded
+// (see zt::platform::RedrawCalls). FALSE with ERROR_INVALID_WINDOW_HANDLE for a
 // window that does not exist; a null window stands for the desktop (every
 // top-level window, wholly).
 BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, HRGN hrgnUpdate, UINT flags);
@@ -215,6 +215,7 @@ namespace zt::platform {
 
 // [test] Screen size in pixels. The work area follows it (the screen less a
 // 40-pixel task bar at the bottom) until SetWorkArea sets one of its own.
+// Both, and ResetSystemParameters, tell the monitor listeners (windowing.h).
 void SetScreenSize(int Width, int Height);
 // [test] The work area that SPI_GETWORKAREA reports.
 void SetWorkArea(const RECT& Area);

@@ -13,6 +13,7 @@
 #include "win/input.h"
 #include "win/internal_kernel.h"
 #include "win/kernel.h"
+#include "win/touch.h"
 #include "win/windowing.h"
 
 namespace {
@@ -24,6 +25,8 @@ std::atomic<bool> g_dpiAware{true};
 
 std::mutex g_blurLock;
 std::vector<zt::platform::BlurBehindCall> g_blurCalls;
+std::vector<zt::platform::ExtendFrameCall> g_extendCalls;
+std::vector<std::pair<HWND, MARGINS>> g_extended;  // the frame each window has extended now
 
 template <typename F>
 void* Export(F* f) {
@@ -69,6 +72,21 @@ HRESULT DwmEnableBlurBehindWindowImpl(HWND hWnd, const DWM_BLURBEHIND* pBlurBehi
     g_blurCalls.push_back({hWnd, *pBlurBehind});
   }
   return g_composition.load() ? S_OK : DWM_E_COMPOSITIONDISABLED;
+}
+
+HRESULT DwmExtendFrameIntoClientAreaImpl(HWND hWnd, const MARGINS* pMarInset) {
+  if (!pMarInset) return E_INVALIDARG;
+  const bool composing = g_composition.load();
+  const bool window = IsWindow(hWnd) != FALSE;
+  std::lock_guard lock(g_blurLock);
+  g_extendCalls.push_back({hWnd, *pMarInset});
+  if (!window) return E_HANDLE;
+  if (!composing) return DWM_E_COMPOSITIONDISABLED;
+  std::erase_if(g_extended, [&](const auto& e) { return e.first == hWnd; });
+  const MARGINS& m = *pMarInset;
+  if (m.cxLeftWidth != 0 || m.cxRightWidth != 0 || m.cyTopHeight != 0 || m.cyBottomHeight != 0)
+    g_extended.emplace_back(hWnd, m);
+  return S_OK;
 }
 
 HRESULT DwmFlushImpl() {
@@ -205,6 +223,7 @@ void RegisterSystemModules() {
       {"DwmIsCompositionEnabled", Export(&DwmIsCompositionEnabledImpl)},
       {"DwmGetCompositionTimingInfo", Export(&DwmGetCompositionTimingInfoImpl)},
       {"DwmEnableBlurBehindWindow", Export(&DwmEnableBlurBehindWindowImpl)},
+      {"DwmExtendFrameIntoClientArea", Export(&DwmExtendFrameIntoClientAreaImpl)},
       {"DwmFlush", Export(&DwmFlushImpl)},
   };
   RegisterFakeModule(dwm);
@@ -218,6 +237,14 @@ void RegisterSystemModules() {
       {"GetPhysicalCursorPos", Export(&GetPhysicalCursorPosImpl)},
       {"SetPhysicalCursorPos", Export(&SetPhysicalCursorPosImpl)},
       {"UpdateLayeredWindow", Export(&UpdateLayeredWindow)},
+      {"GetTouchInputInfo", Export(&zt::platform::detail::GetTouchInputInfoImpl)},
+      {"CloseTouchInputHandle", Export(&zt::platform::detail::CloseTouchInputHandleImpl)},
+      {"RegisterTouchHitTestingWindow", Export(&zt::platform::detail::RegisterTouchHitTestingWindowImpl)},
+      {"EvaluateProximityToRect", Export(&EvaluateProximityToRect)},
+      {"PackTouchHitTestingProximityEvaluation", Export(&PackTouchHitTestingProximityEvaluation)},
+      {"SetGestureConfig", Export(&SetGestureConfig)},
+      {"GetGestureInfo", Export(&GetGestureInfo)},
+      {"CloseGestureInfoHandle", Export(&CloseGestureInfoHandle)},
   };
   RegisterFakeModule(user);
 
@@ -271,6 +298,28 @@ std::vector<BlurBehindCall> BlurBehindCalls() {
 void ClearBlurBehindCalls() {
   std::lock_guard lock(g_blurLock);
   g_blurCalls.clear();
+}
+
+std::vector<ExtendFrameCall> ExtendFrameCalls() {
+  std::lock_guard lock(g_blurLock);
+  return g_extendCalls;
+}
+
+void ClearExtendFrameCalls() {
+  std::lock_guard lock(g_blurLock);
+  g_extendCalls.clear();
+  g_extended.clear();
+}
+
+bool ExtendedFrameOf(HWND Wnd, MARGINS* Margins) {
+  if (!IsWindow(Wnd)) return false;
+  std::lock_guard lock(g_blurLock);
+  for (const auto& [h, m] : g_extended)
+    if (h == Wnd) {
+      if (Margins) *Margins = m;
+      return true;
+    }
+  return false;
 }
 
 }  // namespace zt::platform

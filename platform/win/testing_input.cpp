@@ -2,6 +2,7 @@
 
 #include "win/screenshot.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -9,11 +10,13 @@
 #include <mutex>
 
 #include "win/clock.h"
+#include "win/gdi.h"
 #include "win/input.h"
 #include "win/internal_windows.h"
 #include "win/kernel.h"
 #include "win/paint.h"
 #include "win/sysparams.h"
+#include "win/touch.h"
 #include "win/windowing.h"
 
 namespace zt::platform::detail {
@@ -21,7 +24,7 @@ void SetCursorPosRaw(POINT Pos);  // input.cpp
 
 namespace {
 
-enum class Kind { Move, Down, Up, Wheel, HWheel, KeyDown, KeyUp, Char };
+enum class Kind { Move, Down, Up, Wheel, HWheel, KeyDown, KeyUp, Char, Touch, Gesture, Drop };
 
 // One injected event, before routing.
 struct RawInput {
@@ -36,7 +39,20 @@ struct RawInput {
   bool WasDown = false;   // the key was down before (key events)
   DWORD Time = 0;
   LPARAM Extra = 0;
+  // Touch and gesture events: the window asked for (null: the one under the
+  // point), the handle the message carries and the number of inputs.
+  HWND Target = nullptr;
+  LPARAM Handle = 0;
+  int Count = 0;
+  GESTUREINFO Gesture{};
 };
+
+// Frees the handle an event carried when no message took it.
+void ReleaseHandle(const RawInput& Ev) {
+  if (Ev.What == Kind::Touch) CloseTouchInputHandleImpl(reinterpret_cast<HTOUCHINPUT>(Ev.Handle));
+  if (Ev.What == Kind::Gesture) CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(Ev.Handle));
+  if (Ev.What == Kind::Drop) DragFinish(reinterpret_cast<HDROP>(Ev.Handle));
+}
 
 // Double-click bookkeeping: the last button press taken.
 struct LastPress {
@@ -97,6 +113,8 @@ void Wake() {
   }
 }
 
+bool IsTouch(Kind K);
+
 void Push(RawInput Ev) {
   {
     InputQueue& q = Q();
@@ -104,7 +122,7 @@ void Push(RawInput Ev) {
     Ev.Seq = q.NextSeq++;
     Ev.Time = GetTickCount();
     Ev.Extra = q.Extra;
-    GetCursorPos(&Ev.Pt);
+    if (!IsTouch(Ev.What)) GetCursorPos(&Ev.Pt);
     q.Events.push_back(Ev);
   }
   Wake();
@@ -218,6 +236,26 @@ Routed Route(const RawInput& Ev) {
       r.Msg.lParam = PackPoint(Ev.Pt);
       return r;
     }
+    case Kind::Touch:
+    case Kind::Gesture:
+    case Kind::Drop: {
+      HWND target = Ev.Target && IsWindow(Ev.Target) ? Ev.Target : nullptr;
+      if (!Ev.Target) target = HitTestScreen(Ev.Pt, &r.Hit);
+      if (!target) {
+        r.Drop = true;
+        return r;
+      }
+      r.Msg.hwnd = target;
+      if (Ev.What == Kind::Drop) {
+        r.Msg.message = WM_DROPFILES;
+        r.Msg.wParam = static_cast<WPARAM>(Ev.Handle);
+        return r;
+      }
+      r.Msg.message = Ev.What == Kind::Touch ? WM_TOUCH : WM_GESTURE;
+      r.Msg.wParam = Ev.What == Kind::Touch ? MAKEWPARAM(static_cast<WORD>(Ev.Count), 0) : Ev.Gesture.dwID;
+      r.Msg.lParam = Ev.Handle;
+      return r;
+    }
     case Kind::KeyDown:
     case Kind::KeyUp:
     case Kind::Char: {
@@ -255,6 +293,14 @@ Routed Route(const RawInput& Ev) {
 }
 
 bool IsMouse(Kind K) { return K == Kind::Move || K == Kind::Down || K == Kind::Up || K == Kind::Wheel || K == Kind::HWheel; }
+bool IsTouch(Kind K) { return K == Kind::Touch || K == Kind::Gesture || K == Kind::Drop; }
+
+// The queue category of an event (touch and gestures count as buttons).
+UINT CategoryOf(Kind K) {
+  if (K == Kind::Move) return QS_MOUSEMOVE;
+  if (IsMouse(K) || IsTouch(K)) return QS_MOUSEBUTTON;
+  return QS_KEY;
+}
 
 // The queue's key state follows an event when the event is taken.
 void ApplyQueueState(const RawInput& Ev) {
@@ -288,17 +334,22 @@ class InputSource : public QueueSource {
         ev = *it;
       }
       after = ev.Seq;
-      UINT category = IsMouse(ev.What) ? (ev.What == Kind::Move ? QS_MOUSEMOVE : QS_MOUSEBUTTON) : QS_KEY;
-      if (!(Filter.Categories & category)) continue;
+      if (!(Filter.Categories & CategoryOf(ev.What))) continue;
       Routed r = Route(ev);
+      const bool pointer = ev.What == Kind::Move || ev.What == Kind::Down || ev.What == Kind::Up;
       if (r.Drop) {
-        if (Remove && Erase(ev.Seq)) ApplyQueueState(ev);
+        if (Remove && Erase(ev.Seq)) {
+          ApplyQueueState(ev);
+          if (pointer) NoteMouseOver(nullptr, HTNOWHERE);
+          ReleaseHandle(ev);
+        }
         continue;
       }
       if (GetWindowThreadProcessId(r.Msg.hwnd, nullptr) != Queue.ThreadId) continue;
       if (r.Disabled) {
         if (Remove && Erase(ev.Seq)) {
           ApplyQueueState(ev);
+          NoteMouseOver(r.Msg.hwnd, r.Hit);
           SendMessageW(r.Msg.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(r.Msg.hwnd),
                        MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(HTERROR)), static_cast<WORD>(r.Msg.message)));
         }
@@ -319,6 +370,28 @@ class InputSource : public QueueSource {
       }
       if (!Erase(ev.Seq)) continue;  // another thread took it
       ApplyQueueState(ev);
+      if (ev.What == Kind::Gesture) {
+        // The window hears of a beginning gesture first and may block it.
+        if (ev.Gesture.dwFlags & GF_BEGIN) {
+          GESTURENOTIFYSTRUCT n{sizeof n, 0, r.Msg.hwnd, ev.Gesture.ptsLocation, ev.Gesture.dwInstanceID};
+          SendMessageW(r.Msg.hwnd, WM_GESTURENOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+        }
+        if (!IsWindow(r.Msg.hwnd) || IsGestureBlocked(r.Msg.hwnd, ev.Gesture.dwID)) {
+          ReleaseHandle(ev);
+          continue;
+        }
+      }
+      if (pointer) {
+        // A tracked window learns that the mouse left it; under a capture the
+        // window under the mouse is looked up only for that.
+        if (!r.Captured) {
+          NoteMouseOver(r.Msg.hwnd, r.Hit);
+        } else if (IsMouseTracked()) {
+          LRESULT hit = HTNOWHERE;
+          HWND under = HitTestScreen(ev.Pt, &hit);
+          NoteMouseOver(under, hit);
+        }
+      }
       bool eat = false;
       bool press = ev.What == Kind::Down;
       if (press && !r.Captured) {
@@ -348,9 +421,14 @@ class InputSource : public QueueSource {
       }
       if (!eat && key && HasHook(WH_KEYBOARD) && CallHooks(WH_KEYBOARD, HC_ACTION, r.Msg.wParam, r.Msg.lParam))
         eat = true;
-      if (eat || !IsWindow(r.Msg.hwnd)) continue;
+      if (eat || !IsWindow(r.Msg.hwnd)) {
+        ReleaseHandle(ev);
+        continue;
+      }
       Out = r.Msg;
       SetLastMessagePos(ev.Pt, ev.Extra);
+      if (Out.message == WM_KEYDOWN && Out.wParam == static_cast<WPARAM>(VK_F1))
+        PostMessageW(Out.hwnd, WM_KEYF1, 0, 0);
       return true;
     }
   }
@@ -359,7 +437,7 @@ class InputSource : public QueueSource {
     InputQueue& q = Q();
     std::lock_guard lock(q.Mutex);
     UINT s = 0;
-    for (auto& e : q.Events) s |= e.What == Kind::Move ? QS_MOUSEMOVE : IsMouse(e.What) ? QS_MOUSEBUTTON : QS_KEY;
+    for (auto& e : q.Events) s |= CategoryOf(e.What);
     return s;
   }
 };
@@ -464,11 +542,93 @@ void SetInputExtraInfo(LPARAM Extra) {
 }
 
 void ClearPendingInput() {
-  InputQueue& q = Q();
-  std::lock_guard lock(q.Mutex);
-  q.Events.clear();
-  q.Last = LastPress{};
-  q.Extra = 0;
+  std::deque<RawInput> dropped;
+  {
+    InputQueue& q = Q();
+    std::lock_guard lock(q.Mutex);
+    dropped.swap(q.Events);
+    q.Last = LastPress{};
+    q.Extra = 0;
+  }
+  for (const RawInput& ev : dropped) ReleaseHandle(ev);
+}
+
+HTOUCHINPUT Touch(const std::vector<TOUCHINPUT>& Inputs, HWND Target) {
+  InstallQueueSources();
+  if (Inputs.empty()) return nullptr;
+  std::vector<TOUCHINPUT> inputs = Inputs;
+  const DWORD now = GetTickCount();
+  for (TOUCHINPUT& t : inputs)
+    if (t.dwTime == 0) t.dwTime = now;
+  HTOUCHINPUT h = NewTouchInputHandle(inputs);
+  RawInput ev;
+  ev.What = Kind::Touch;
+  ev.Target = Target;
+  ev.Handle = reinterpret_cast<LPARAM>(h);
+  ev.Count = static_cast<int>(inputs.size());
+  // The first input's pixel, rounded down.
+  ev.Pt = POINT{static_cast<LONG>(std::floor(inputs[0].x / 100.0)), static_cast<LONG>(std::floor(inputs[0].y / 100.0))};
+  Push(ev);
+  return h;
+}
+
+TOUCHINPUT TouchAt(double X, double Y, DWORD Id, DWORD Flags) {
+  TOUCHINPUT t{};
+  t.x = static_cast<LONG>(std::nearbyint(X * 100));
+  t.y = static_cast<LONG>(std::nearbyint(Y * 100));
+  t.dwID = Id;
+  t.dwFlags = Flags;
+  return t;
+}
+
+void Gesture(const GESTUREINFO& Info) {
+  InstallQueueSources();
+  RawInput ev;
+  ev.What = Kind::Gesture;
+  ev.Target = Info.hwndTarget;
+  ev.Gesture = Info;
+  ev.Gesture.cbSize = sizeof(GESTUREINFO);
+  ev.Pt = POINT{Info.ptsLocation.x, Info.ptsLocation.y};
+  if (!ev.Target) {
+    LRESULT hit = HTNOWHERE;
+    ev.Gesture.hwndTarget = ev.Target = HitTestScreen(ev.Pt, &hit);
+    if (!ev.Target) return;  // no window under the gesture
+  }
+  ev.Handle = reinterpret_cast<LPARAM>(NewGestureInfoHandle(ev.Gesture));
+  Push(ev);
+}
+
+HDROP DropFiles(int X, int Y, const std::vector<std::u16string>& Names) {
+  InstallQueueSources();
+  LRESULT hit = HTNOWHERE;
+  HWND target = HitTestScreen(POINT{X, Y}, &hit);
+  for (; target; target = (GetWindowLongPtrW(target, GWL_STYLE) & WS_CHILD) ? GetParent(target) : nullptr)
+    if (GetWindowLongPtrW(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) break;
+  if (!target) return nullptr;
+  POINT client{X, Y};
+  ScreenToClient(target, &client);
+  RECT c{};
+  GetClientRect(target, &c);
+  HDROP h = NewDrop(Names.data(), Names.size(), client, !PtInRect(&c, client));
+  RawInput ev;
+  ev.What = Kind::Drop;
+  ev.Target = target;
+  ev.Pt = POINT{X, Y};
+  ev.Handle = reinterpret_cast<LPARAM>(h);
+  Push(ev);
+  return h;
+}
+
+LRESULT TouchHitTest(const TOUCH_HIT_TESTING_INPUT& Input, HWND* Target) {
+  if (Target) *Target = nullptr;
+  LRESULT hit = HTNOWHERE;
+  for (HWND h = HitTestScreen(Input.point, &hit); h; h = GetAncestor(h, GA_PARENT)) {
+    if (h == GetDesktopWindow()) break;
+    if (zt::platform::TouchHitTestingOf(h) != TOUCH_HIT_TESTING_CLIENT) continue;
+    if (Target) *Target = h;
+    return SendMessageW(h, WM_TOUCHHITTESTING, 0, reinterpret_cast<LPARAM>(&Input));
+  }
+  return 0;
 }
 
 int PumpMessages() {

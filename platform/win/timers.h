@@ -26,7 +26,7 @@ BOOL CreateTimerQueueTimer(HANDLE* phNewTimer, HANDLE TimerQueue, WAITORTIMERCAL
 BOOL ChangeTimerQueueTimer(HANDLE TimerQueue, HANDLE Timer, ULONG DueTime, ULONG Period);
 BOOL DeleteTimerQueueTimer(HANDLE TimerQueue, HANDLE Timer, HANDLE CompletionEvent);
 
-// [window's thread] Window timers.
+// [gui] Window timers, on the window's own thread.
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
 BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 
@@ -38,6 +38,7 @@ struct TIMECAPS {
   UINT wPeriodMin;
   UINT wPeriodMax;
 };
+// [any] The timer resolution the platform offers, and requests of one.
 MMRESULT timeGetDevCaps(TIMECAPS* ptc, UINT cbtc);
 MMRESULT timeBeginPeriod(UINT uPeriod);
 MMRESULT timeEndPeriod(UINT uPeriod);

@@ -13,6 +13,7 @@
 #include "win/kernel.h"
 #include "win/paint.h"
 #include "win/sysparams.h"
+#include "win/touch.h"
 
 namespace zt::platform::detail {
 namespace {
@@ -405,6 +406,8 @@ HWND SearchPoint(std::vector<HWND> Candidates, POINT Pt, bool TopLevel, LRESULT*
 
 void ActivateWindowInternal(HWND Wnd, WORD How) { Activate(Wnd, How); }
 
+MINMAXINFO WindowMinMaxInfo(HWND Wnd) { return QueryMinMax(Wnd); }
+
 POINT WindowOriginLocked(const Window* W) {
   POINT p{0, 0};
   if (!W) return p;
@@ -556,6 +559,8 @@ void WindowForgottenLocked(Window* W) {
   W->WindowRgn = nullptr;
   W->Pixels.clear();
   W->Pixels.shrink_to_fit();
+  W->LayeredPixels.clear();
+  W->LayeredPixels.shrink_to_fit();
 }
 
 LRESULT DefWindowProcMore(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -610,10 +615,14 @@ LRESULT DefWindowProcMore(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       LPCWSTR shape = nullptr;
       switch (hit) {
         case HTCLIENT: {
+          // The class cursor of the window the mouse is in (wParam), also
+          // when a parent's default handling decides: a child's class
+          // cursor shows inside the child.
           HCURSOR c = nullptr;
           {
             std::lock_guard lock(WindowLock());
-            Window* w = FindWindowLocked(hWnd);
+            Window* w = FindWindowLocked(reinterpret_cast<HWND>(wParam));
+            if (!w) w = FindWindowLocked(hWnd);
             if (w && w->Class) c = w->Class->Info.hCursor;
           }
           if (!c) return FALSE;
@@ -728,6 +737,20 @@ LRESULT DefWindowProcMore(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == 0xF060) SendMessageW(hWnd, WM_CLOSE, 0, 0);  // SC_CLOSE
       return 0;
+    case WM_TOUCH:
+      // Input handles left to the default handling are freed here.
+      zt::platform::detail::CloseTouchInputHandleImpl(reinterpret_cast<HTOUCHINPUT>(lParam));
+      return 0;
+    case WM_GESTURE:
+      CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(lParam));
+      return 0;
+    case WM_TOUCHHITTESTING: {
+      // No evaluation of its own: the farthest score.
+      auto* in = reinterpret_cast<const TOUCH_HIT_TESTING_INPUT*>(lParam);
+      if (!in) return 0;
+      TOUCH_HIT_TESTING_PROXIMITY_EVALUATION e{TOUCH_HIT_TESTING_PROXIMITY_FARTHEST, in->point};
+      return PackTouchHitTestingProximityEvaluation(in, &e);
+    }
     default:
       return 0;
   }
@@ -791,8 +814,9 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent) {
 }
 
 HWND GetDesktopWindow() {
-  // The desktop is no window of ours; a fixed handle stands for it.
-  return reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x10010));
+  // The desktop is no window of ours; a fixed handle stands for it, one the
+  // window table never hands out (its handles start above it).
+  return reinterpret_cast<HWND>(static_cast<LONG_PTR>(0x10000));
 }
 
 HWND GetWindow(HWND hWnd, UINT uCmd) {
@@ -1576,10 +1600,60 @@ BOOL UpdateLayeredWindow(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psize, HDC 
       SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
+  }
+  // A new picture needs its size; a size must not be empty.
+  if ((hdcSrc && !psize) || (psize && (psize->cx <= 0 || psize->cy <= 0))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<std::uint32_t> picture;
+  if (hdcSrc) {
+    // The picture is copied as the source holds it (all four bytes), through
+    // a top-down 32-bit section.
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = psize->cx;
+    bi.bmiHeader.biHeight = -psize->cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC mem = section ? CreateCompatibleDC(nullptr) : nullptr;
+    bool copied = false;
+    if (mem) {
+      HGDIOBJ old = SelectObject(mem, section);
+      POINT src = pptSrc ? *pptSrc : POINT{0, 0};
+      copied = BitBlt(mem, 0, 0, psize->cx, psize->cy, hdcSrc, src.x, src.y, SRCCOPY) != FALSE;
+      if (copied) {
+        const auto* p = static_cast<const std::uint32_t*>(bits);
+        picture.assign(p, p + static_cast<std::size_t>(psize->cx) * static_cast<std::size_t>(psize->cy));
+      }
+      SelectObject(mem, old);
+      DeleteDC(mem);
+    }
+    if (section) DeleteObject(section);
+    if (!copied) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  {
+    std::lock_guard lock(WindowLock());
+    Window* w = FindWindowLocked(hWnd);
+    if (!w) return FALSE;
     ++w->LayeredUpdates;
     w->LayeredKey = crKey;
-    if (pblend) w->LayeredAlpha = pblend->SourceConstantAlpha;
+    if (pblend) {
+      w->LayeredAlpha = pblend->SourceConstantAlpha;
+      w->LayeredBlend = *pblend;
+    }
     w->LayeredFlags = dwFlags;
+    if (hdcSrc) {
+      w->LayeredPixels = std::move(picture);
+      w->LayeredWidth = psize->cx;
+      w->LayeredHeight = psize->cy;
+    }
   }
   // The position and size change as asked; the pixels are not composed.
   if (pptDst || psize) {
@@ -1626,6 +1700,10 @@ LayeredState LayeredOf(HWND Wnd) {
     s.Alpha = w->LayeredAlpha;
     s.Flags = w->LayeredFlags;
     s.Updates = w->LayeredUpdates;
+    s.Width = w->LayeredWidth;
+    s.Height = w->LayeredHeight;
+    s.Pixels = w->LayeredPixels;
+    s.Blend = w->LayeredBlend;
   }
   return s;
 }

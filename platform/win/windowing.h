@@ -19,6 +19,7 @@
 //   areas exactly.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "win/messages.h"
@@ -95,6 +96,31 @@ constexpr UINT WM_SIZING = 0x0214;
 constexpr UINT WM_MOVING = 0x0216;
 constexpr UINT WM_MOUSEHOVER = 0x02A1;
 constexpr UINT WM_NCMOUSELEAVE = 0x02A2;
+constexpr UINT WM_DISPLAYCHANGE = 0x007E;
+constexpr UINT WM_TABLET_QUERYSYSTEMGESTURESTATUS = 0x02CC;
+
+// The edge a WM_SIZING drag moves (wParam; lParam: the proposed window
+// rectangle, a RECT* the window may change).
+constexpr WPARAM WMSZ_LEFT = 1;
+constexpr WPARAM WMSZ_RIGHT = 2;
+constexpr WPARAM WMSZ_TOP = 3;
+constexpr WPARAM WMSZ_TOPLEFT = 4;
+constexpr WPARAM WMSZ_TOPRIGHT = 5;
+constexpr WPARAM WMSZ_BOTTOM = 6;
+constexpr WPARAM WMSZ_BOTTOMLEFT = 7;
+constexpr WPARAM WMSZ_BOTTOMRIGHT = 8;
+
+// The pen and touch services a window switches off in its answer to
+// WM_TABLET_QUERYSYSTEMGESTURESTATUS (0: all of them on).
+constexpr LRESULT TABLET_DISABLE_PRESSANDHOLD = 0x00000001;
+constexpr LRESULT TABLET_DISABLE_PENTAPFEEDBACK = 0x00000008;
+constexpr LRESULT TABLET_DISABLE_PENBARRELFEEDBACK = 0x00000010;
+constexpr LRESULT TABLET_DISABLE_TOUCHUIFORCEON = 0x00000100;
+constexpr LRESULT TABLET_DISABLE_TOUCHUIFORCEOFF = 0x00000200;
+constexpr LRESULT TABLET_DISABLE_TOUCHSWITCH = 0x00008000;
+constexpr LRESULT TABLET_DISABLE_FLICKS = 0x00010000;
+constexpr LRESULT TABLET_DISABLE_SMOOTHSCROLLING = 0x00080000;
+constexpr LRESULT TABLET_DISABLE_FLICKFALLBACKKEYS = 0x00100000;
 
 // ShowWindow commands.
 constexpr int SW_HIDE = 0;
@@ -165,12 +191,12 @@ struct MINMAXINFO {
 static_assert(sizeof(MINMAXINFO) == 40);
 
 struct WINDOWPLACEMENT {
-  UINT length;
-  UINT flags;
-  UINT showCmd;
-  POINT ptMinPosition;
-  POINT ptMaxPosition;
-  RECT rcNormalPosition;
+  UINT length{};
+  UINT flags{};
+  UINT showCmd{};
+  POINT ptMinPosition{};
+  POINT ptMaxPosition{};
+  RECT rcNormalPosition{};
 };
 static_assert(sizeof(WINDOWPLACEMENT) == 44);
 
@@ -223,7 +249,7 @@ constexpr WORD WA_INACTIVE = 0;
 constexpr WORD WA_ACTIVE = 1;
 constexpr WORD WA_CLICKACTIVE = 2;
 
-// [the window's thread] Tree and state.
+// [gui] Tree and state, on the window's own thread.
 HWND GetParent(HWND hWnd);  // the parent of a child, the owner of a top-level window
 HWND SetParent(HWND hWndChild, HWND hWndNewParent);  // null: the desktop (a top-level window)
 HWND GetWindow(HWND hWnd, UINT uCmd);
@@ -240,9 +266,9 @@ using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
 BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
 BOOL EnumThreadWindows(DWORD dwThreadId, WNDENUMPROC lpfn, LPARAM lParam);
 
-// [the window's thread] Showing and placing. WM_WINDOWPOSCHANGING may change
-// the WINDOWPOS it is given; the change (position, size, order, flags) is
-// what happens.
+// [gui] Showing and placing, on the window's own thread. WM_WINDOWPOSCHANGING
+// may change the WINDOWPOS it is given; the change (position, size, order,
+// flags) is what happens.
 BOOL ShowWindow(HWND hWnd, int nCmdShow);
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
 BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
@@ -257,7 +283,8 @@ BOOL GetWindowRect(HWND hWnd, RECT* lpRect);  // screen coordinates
 BOOL GetClientRect(HWND hWnd, RECT* lpRect);  // (0, 0, width, height) of the client area
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, POINT* lpPoints, UINT cPoints);  // null: the screen
 BOOL AdjustWindowRectEx(RECT* lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle);
-// [the window's thread] Only one window may be locked; FALSE while another is.
+// [gui] On the window's own thread: only one window may be locked; FALSE while
+// another is.
 BOOL LockWindowUpdate(HWND hWndLock);
 
 // [any] The deepest visible, enabled-or-not window under a screen point,
@@ -268,7 +295,7 @@ HWND ChildWindowFromPoint(HWND hWndParent, POINT Point);  // Point in the parent
 HWND ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags);
 HWND RealChildWindowFromPoint(HWND hwndParent, POINT ptParentClientCoords);
 
-// [the window's thread] Focus, activation and capture.
+// [gui] Focus, activation and capture, on the window's own thread.
 HWND SetFocus(HWND hWnd);  // returns the window that had it
 HWND GetFocus();
 HWND SetActiveWindow(HWND hWnd);
@@ -305,15 +332,52 @@ BOOL ClipCursor(const RECT* lpRect);  // null: no clip
 BOOL GetClipCursor(RECT* lpRect);     // the screen when not clipped
 DWORD GetMessagePos();                // cursor position of the last message, packed like lParam
 LPARAM GetMessageExtraInfo();
+// The extra information of mouse messages the system made from pen or touch
+// input: (info & MI_WP_SIGNATURE_MASK) == MI_WP_SIGNATURE, with
+// MI_WP_TOUCH_BIT set for touch (clear: pen).
+constexpr ULONG_PTR MI_WP_SIGNATURE = 0xFF515700;
+constexpr ULONG_PTR MI_WP_SIGNATURE_MASK = 0xFFFFFF00;
+constexpr ULONG_PTR MI_WP_TOUCH_BIT = 0x80;
+
+// Mouse tracking: WM_MOUSELEAVE when the mouse leaves a window's client
+// area, WM_NCMOUSELEAVE (with TME_NONCLIENT) when it leaves the non-client
+// area. One window is tracked at a time; a message or a move of the mouse
+// elsewhere (onto another window, a child window, the other area of the
+// same window, or no window) ends the tracking with the leave message.
+constexpr DWORD TME_HOVER = 0x00000001;
+constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_NONCLIENT = 0x00000010;
+constexpr DWORD TME_QUERY = 0x40000000;
+constexpr DWORD TME_CANCEL = 0x80000000;
+constexpr DWORD HOVER_DEFAULT = 0xFFFFFFFF;
+struct TRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND hwndTrack;
+  DWORD dwHoverTime;
+};
+static_assert(sizeof(TRACKMOUSEEVENT) == 24);
+// [gui] TME_LEAVE (with TME_NONCLIENT for the non-client
+// area) starts tracking hwndTrack; when the mouse is not over that area of
+// the window now, the leave message is posted at once. TME_CANCEL ends the
+// tracking of hwndTrack without a message; TME_QUERY fills the structure
+// with the current tracking (flags 0 and no window when none). Hover
+// tracking is not kept: TME_HOVER fails with ERROR_INVALID_PARAMETER, as do
+// a wrong cbSize and a null pointer; a window that does not exist fails with
+// ERROR_INVALID_WINDOW_HANDLE.
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* lpEventTrack);
 UINT GetDoubleClickTime();
 BOOL SetDoubleClickTime(UINT uInterval);  // 0: the default, 500 ms
 
-// Layered windows: recorded, not composed.
+// Layered windows: recorded, not composed. UpdateLayeredWindow keeps the
+// picture it is given (hdcSrc at pptSrc, psize pixels; hdcSrc null: only the
+// position, size and blend change) so tests can read it (LayeredOf).
 constexpr DWORD LWA_COLORKEY = 0x00000001;
 constexpr DWORD LWA_ALPHA = 0x00000002;
 constexpr DWORD ULW_COLORKEY = 0x00000001;
 constexpr DWORD ULW_ALPHA = 0x00000002;
 constexpr DWORD ULW_OPAQUE = 0x00000004;
+// [gui] On the window's own thread: its layered-window attributes and contents.
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
 BOOL UpdateLayeredWindow(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psize, HDC hdcSrc, POINT* pptSrc,
                          COLORREF crKey, BLENDFUNCTION* pblend, DWORD dwFlags);
@@ -355,8 +419,9 @@ struct CBTACTIVATESTRUCT {
   BOOL fMouse;
   HWND hWndActive;
 };
-// [the hooking thread] dwThreadId 0 or another thread's id is refused:
-// there are only thread hooks (ERROR_INVALID_PARAMETER).
+// [gui] On the thread whose messages are hooked. dwThreadId 0 or another
+// thread's id is refused: there are only thread hooks
+// (ERROR_INVALID_PARAMETER).
 HHOOK SetWindowsHookExW(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId);
 BOOL UnhookWindowsHookEx(HHOOK hhk);
 LRESULT CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
@@ -367,18 +432,18 @@ constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
 constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
 constexpr DWORD MONITORINFOF_PRIMARY = 1;
 struct MONITORINFO {
-  DWORD cbSize;
-  RECT rcMonitor;
-  RECT rcWork;
-  DWORD dwFlags;
+  DWORD cbSize{};
+  RECT rcMonitor{};
+  RECT rcWork{};
+  DWORD dwFlags{};
 };
 static_assert(sizeof(MONITORINFO) == 40);
 struct MONITORINFOEXW {
-  DWORD cbSize;
-  RECT rcMonitor;
-  RECT rcWork;
-  DWORD dwFlags;
-  WCHAR szDevice[32];
+  DWORD cbSize{};
+  RECT rcMonitor{};
+  RECT rcWork{};
+  DWORD dwFlags{};
+  WCHAR szDevice[32]{};
 };
 static_assert(sizeof(MONITORINFOEXW) == 104);
 using MONITORENUMPROC = BOOL (*)(HMONITOR, HDC, RECT*, LPARAM);
@@ -423,8 +488,8 @@ constexpr int COLOR_MENUHILIGHT = 29;
 constexpr int COLOR_MENUBAR = 30;
 DWORD GetSysColor(int nIndex);  // the platform's default theme; 0 for an unknown index
 
-// Clipboard. Data handles come from GlobalAlloc; SetClipboardData takes the
-// handle over.
+// Clipboard. Data handles come from GlobalAlloc, except CF_BITMAP's, which is
+// a bitmap (freed with DeleteObject); SetClipboardData takes the handle over.
 constexpr UINT CF_TEXT = 1;
 constexpr UINT CF_BITMAP = 2;
 constexpr UINT CF_DIB = 8;
@@ -434,6 +499,7 @@ constexpr UINT GMEM_FIXED = 0x0000;
 constexpr UINT GMEM_MOVEABLE = 0x0002;
 constexpr UINT GMEM_ZEROINIT = 0x0040;
 constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+// [any] Movable global memory, as the clipboard holds it.
 HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
 LPVOID GlobalLock(HGLOBAL hMem);
 BOOL GlobalUnlock(HGLOBAL hMem);
@@ -469,6 +535,13 @@ struct MonitorSetup {
   UINT Dpi = 96;  // the effective density GetDpiForMonitor reports
 };
 void SetMonitors(const std::vector<MonitorSetup>* Monitors);  // null: back to the default
+// [any] Listeners told (on the thread that made the change, no lock held)
+// whenever the monitors may have changed: SetMonitors, SetScreenSize and
+// SetWorkArea (sysparams.h). Adding one twice, or removing one that is not
+// there, does nothing.
+using MonitorListener = void (*)(void* Context);
+void AddMonitorListener(MonitorListener Listener, void* Context);
+void RemoveMonitorListener(MonitorListener Listener, void* Context);
 // [any] The effective density of a monitor, 0 for an unknown handle.
 UINT MonitorDpi(HMONITOR Monitor);
 
@@ -476,9 +549,16 @@ UINT MonitorDpi(HMONITOR Monitor);
 struct LayeredState {
   bool Set = false;       // SetLayeredWindowAttributes was called
   COLORREF Key = 0;
-  BYTE Alpha = 255;
+  BYTE Alpha = 255;       // the constant alpha of the last call of either kind
   DWORD Flags = 0;
   int Updates = 0;        // UpdateLayeredWindow calls
+  // The picture of the last UpdateLayeredWindow that gave one (0xAARRGGBB
+  // words as the source DC held them, top-down) and the blend of the last
+  // call that gave one.
+  int Width = 0, Height = 0;
+  std::vector<std::uint32_t> Pixels;
+  BLENDFUNCTION Blend{};
+  std::uint32_t At(int X, int Y) const { return Pixels[static_cast<std::size_t>(Y) * Width + X]; }
 };
 LayeredState LayeredOf(HWND Wnd);
 struct CaretState {

@@ -14,11 +14,11 @@
 
 #include "core/plugin_exports.h"
 #include "core/editor_model.h"
-#include "core/plug_app.h"
 #include "core/test_plug.h"
 #include "host/lib/memory_stream.h"
 #include "host/lib/recording_host.h"
 #include "runtime/module_init.h"
+#include "vcl/forms.h"
 
 namespace zt::test {
 

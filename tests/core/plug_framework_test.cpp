@@ -26,8 +26,8 @@ TEST_F(PlugFrameworkTest, HintsGoToTheHostOfTheEditorUnderTheMouse) {
   TModelControl* foreign = TModelControl::Create(nullptr, u"Foreign", u"short|somewhere else");
 
   // No editor open: no hint reaches any host, and nothing tracks the mouse.
-  PlugApp().SetHintControl(Editor(a).ControlNamed(u"VolWheel"));
-  PlugApp().SetHint(u"|direct");
+  Application->SetHintControl(Editor(a).ControlNamed(u"VolWheel"));
+  Application->SetHint(u"|direct");
   HoverFor(Editor(b).ControlNamed(u"LoadBtn"));
   EXPECT_TRUE(h1.Hints().empty());
   EXPECT_TRUE(h2.Hints().empty());
@@ -107,11 +107,11 @@ TEST_F(PlugFrameworkTest, ParamMenuKeepsItsItemsAndAppendsTheHostsEntries) {
 }
 
 TEST_F(PlugFrameworkTest, IdleGoesToTheHostOfTheOldestInstance) {
-  PlugApp().Idle();  // no instance: nothing to tell
+  Application->DoApplicationIdle();  // no instance: nothing to tell
   TRecordingHost h1, h2;
   NewPlug(h1, 11);
   NewPlug(h2, 12);
-  PlugApp().Idle();
+  Application->DoApplicationIdle();
   ASSERT_EQ(h1.Messages(hm::Idle).size(), 1u);
   EXPECT_EQ(h1.Messages(hm::Idle)[0].Tag, 11);
   EXPECT_TRUE(h2.Messages(hm::Idle).empty());
@@ -120,13 +120,16 @@ TEST_F(PlugFrameworkTest, IdleGoesToTheHostOfTheOldestInstance) {
 TEST_F(PlugFrameworkTest, ModuleUnloadUnhooksTheApplication) {
   TRecordingHost host;
   NewPlug(host);
-  EXPECT_TRUE(PlugApp().OnHint);
-  EXPECT_TRUE(PlugApp().OnIdle);
+  EXPECT_TRUE(Application->OnHint);
+  EXPECT_TRUE(Application->OnIdle);
+  // A use of its own keeps the application object alive past the unload.
+  InitForms();
   TearDown();
-  EXPECT_FALSE(PlugApp().OnHint);
-  EXPECT_FALSE(PlugApp().OnIdle);
-  EXPECT_FALSE(PlugApp().OnGetMainFormHandle);
-  EXPECT_EQ(PlugApp().Handle, nullptr);
+  EXPECT_FALSE(Application->OnHint);
+  EXPECT_FALSE(Application->OnIdle);
+  EXPECT_FALSE(Application->OnGetMainFormHandle);
+  EXPECT_EQ(Application->Handle(), nullptr);
+  DoneForms();
   EXPECT_EQ(PlugHelper, nullptr);
   EXPECT_FALSE(ModelGui().ResModuleExists());
   SetUp();

@@ -110,10 +110,10 @@ TEST_F(PlugInterfaceTest, CreationExchangesTheFirstMessagesAndEndsWithMessageFiv
   EXPECT_EQ(PlugHelper->HostMainWindow, host.MainWindow);
   EXPECT_EQ(plug->PathManager()->PathManager(), host.PathManagerObject);
   EXPECT_EQ(plug->HostText(), u"host says");
-  EXPECT_EQ(PlugApp().Handle, host.WindowHandle);
-  EXPECT_EQ(PlugApp().MainFormHandle(), host.MainWindow);
-  EXPECT_TRUE(PlugApp().MainFormOnTaskBar);
-  EXPECT_FALSE(PlugApp().IdleHintUpdate);
+  EXPECT_EQ(Application->Handle(), host.WindowHandle);
+  EXPECT_EQ(Application->MainFormHandle(), host.MainWindow);
+  EXPECT_TRUE(Application->MainFormOnTaskBar());
+  EXPECT_FALSE(Application->IdleHintUpdate());
   EXPECT_EQ(plug->AudioRenderer()->SampleRate, 44100);
   EXPECT_EQ(plug->GetLongNameFolder(), u"Zorbi Tavik/");
   plug->DestroyInstance();

@@ -89,18 +89,18 @@ TEST(SynthEventQueue, NoteOffsAndChannelResetsAreTheVitalMidiMessages) {
     int Key;
   };
   const Case cases[] = {
-      {0x00403C80, 60},                     // note-off, channel 1, key 60
-      {0x00003C93, 3 * 128 + 60},           // note-on velocity 0 on channel 4
-      {0x00643C90, -1},                     // a sounding note-on
-      {0x000078B5, 2048 + 5 * 5 + 0},       // all sound off, channel 6
-      {0x000079B0, 2048 + 1},               // reset all controllers
-      {0x00007BBF, 2048 + 15 * 5 + 2},      // all notes off, channel 16
-      {0x00007EB0, 2048 + 2},               // mono mode: all notes off too
-      {0x003F40B0, 2048 + 3},               // sustain off
-      {0x004040B0, -1},                     // sustain on
-      {0x001042B0, 2048 + 4},               // sostenuto off
-      {0x007F07B0, -1},                     // volume
-      {0x000005C0, -1},                     // program change
+      {0x00403C80, 60},                 // note-off, channel 1, key 60
+      {0x00003C93, 3 * 128 + 60},       // note-on velocity 0 on channel 4
+      {0x00643C90, -1},                 // a sounding note-on
+      {0x000078B5, 2048 + 5 * 5 + 0},   // all sound off, channel 6
+      {0x000079B0, 2048 + 1},           // reset all controllers
+      {0x00007BBF, 2048 + 15 * 5 + 2},  // all notes off, channel 16
+      {0x00007EB0, 2048 + 2},           // mono mode: all notes off too
+      {0x003F40B0, 2048 + 3},           // sustain off
+      {0x004040B0, -1},                 // sustain on
+      {0x001042B0, 2048 + 4},           // sostenuto off
+      {0x007F07B0, -1},                 // volume
+      {0x000005C0, -1},                 // program change
   };
   for (const Case& c : cases) EXPECT_EQ(VitalMidiKey(c.Message), c.Key) << std::hex << c.Message;
   EXPECT_LT(VitalMidiKey(0x00007FBF), static_cast<int>(kVitalMidiKeys));

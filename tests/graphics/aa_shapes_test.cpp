@@ -27,7 +27,7 @@ class AAShapes : public ::testing::Test {
   void Clear() {
     for (int y = 0; y < D->Height; ++y) std::memset(D->ScanLine(y), 0, static_cast<std::size_t>(D->Width) * 4);
     D->ResetClip();
-    D->SetBlendMode(0);
+    D->SetBlendMode(DIBBlend_Normal);
   }
   TPixelARGB At(int X, int Y) const { return *reinterpret_cast<const TPixelARGB*>(D->PixelAddr(X, Y)); }
   int Blue(int X, int Y) const { return static_cast<int>(At(X, Y) & 0xFF); }
@@ -114,7 +114,7 @@ TEST_F(AAShapes, RingLeavesItsHoleEmpty) {
 
 TEST_F(AAShapes, LcdDiscDrawsChannelsApartAndRestoresNormalMode) {
   D->FillCircleLCD(20, 20, 0, 5, kWhite, 1);
-  EXPECT_EQ(D->BlendMode, 0);
+  EXPECT_EQ(D->BlendMode, DIBBlend_Normal);
   EXPECT_EQ(At(20, 20) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(At(20, 20) >> 24, 0u);  // alpha is not one of the three channels
   // Blue sits a third of a pixel to the left, red to the right.
@@ -134,7 +134,7 @@ TEST_F(AAShapes, ArcShapesCoverageByAngle) {
   EXPECT_NE(Blue(20, 14), Blue(20, 26));
   // Add mode with a grey colour adds the coverage itself to every byte.
   Clear();
-  D->SetBlendMode(1);
+  D->SetBlendMode(DIBBlend_Add);
   D->DrawArcAA(20, 20, 0, 10, 0x40404040, 1, 0, AAArc_AxisAngle, 0, 0, 0, 0);
   EXPECT_EQ(At(15, 20), 0xFFFFFFFFu);
   // A ring shape leaves its inside alone.
@@ -232,7 +232,7 @@ TEST_F(AAShapes, GradientRoundRectRunsFromTopToBottomColour) {
 }
 
 TEST_F(AAShapes, ShapesHonourTheClip) {
-  D->SetClipRect(RECT{0, 0, 20, 48}, 0);
+  D->SetClipRect(RECT{0, 0, 20, 48}, DIBClip_Surface);
   D->FillCircleAA(20, 20, 0, 8, kWhite, 1);
   D->DrawLineAA(10, 30, 40, 30, 2, kWhite, 0, 1);
   D->FillRectAA(15.5f, 40, 30.5f, 44, kWhite, 256, 0);

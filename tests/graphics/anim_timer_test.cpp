@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "controls/gui_settings.h"
+#include "graphics/gui_settings.h"
 #include "win/clock.h"
 #include "win/messages.h"
 

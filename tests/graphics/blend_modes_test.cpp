@@ -33,27 +33,27 @@ struct FillCase {
 
 const FillCase kFillCases[] = {
     // 32 bits: all four bytes, alpha included.
-    {32, 0, 0, 0x11223344, 0x80402010, 256, 0x80402010},
-    {32, 0, 0, 0xFF000000, 0xFFFFFFFF, 128, 0xFF7F7F7F},   // (255 x 128 + 255 x 128) shr 8 and 127
-    {32, 0, 0, 0x11223344, 0x80402010, 1000, 0x80402010},  // above 256 is opaque
-    {32, 1, 0, 0x00C0C0C0, 0x00808080, 256, 0x00FFFFFF},
-    {32, 1, 0, 0x10101010, 0x80808080, 128, 0x50505050},   // colour scaled by alpha first
-    {32, 2, 0, 0x80402010, 0x10203040, 256, 0x70200000},
-    {32, 2, 0, 0x80808080, 0xFFFFFFFF, 64, 0x41414141},
-    {32, 3, 2, 0x11223344, 0xAABBCCDD, 256, 0x11BB3344},   // only the red byte
-    {32, 3, 2, 0x11003344, 0x00FF0000, 128, 0x117F3344},
-    {32, 3, 3, 0x10223344, 0xFF000000, 300, 0xFF223344},   // alpha byte; the blend caps at 256
-    {32, 0, 0, 0x11223344, 0x80402010, 0, 0x11223344},     // alpha 0 draws nothing
+    {32, DIBBlend_Normal, 0, 0x11223344, 0x80402010, 256, 0x80402010},
+    {32, DIBBlend_Normal, 0, 0xFF000000, 0xFFFFFFFF, 128, 0xFF7F7F7F},   // (255 x 128 + 255 x 128) shr 8 and 127
+    {32, DIBBlend_Normal, 0, 0x11223344, 0x80402010, 1000, 0x80402010},  // above 256 is opaque
+    {32, DIBBlend_Add, 0, 0x00C0C0C0, 0x00808080, 256, 0x00FFFFFF},
+    {32, DIBBlend_Add, 0, 0x10101010, 0x80808080, 128, 0x50505050},   // colour scaled by alpha first
+    {32, DIBBlend_Subtract, 0, 0x80402010, 0x10203040, 256, 0x70200000},
+    {32, DIBBlend_Subtract, 0, 0x80808080, 0xFFFFFFFF, 64, 0x41414141},
+    {32, DIBBlend_Channel, 2, 0x11223344, 0xAABBCCDD, 256, 0x11BB3344},   // only the red byte
+    {32, DIBBlend_Channel, 2, 0x11003344, 0x00FF0000, 128, 0x117F3344},
+    {32, DIBBlend_Channel, 3, 0x10223344, 0xFF000000, 300, 0xFF223344},   // alpha byte; the blend caps at 256
+    {32, DIBBlend_Normal, 0, 0x11223344, 0x80402010, 0, 0x11223344},     // alpha 0 draws nothing
     // 24 bits: three bytes; the normal blend floors twice.
-    {24, 0, 0, 0x112233, 0x80402010, 256, 0x402010},
-    {24, 0, 0, 0x000001, 0x000001, 128, 0x000000},
-    {24, 0, 0, 0x000000, 0xFFFFFF, 128, 0x7F7F7F},
-    {24, 1, 0, 0xC0C0C0, 0x808080, 256, 0xFFFFFF},
-    {24, 1, 0, 0x101010, 0x808080, 128, 0x505050},
-    {24, 2, 0, 0x402010, 0x102030, 256, 0x300000},
-    {24, 3, 2, 0x223344, 0xBBCCDD, 256, 0xBB3344},
-    {24, 3, 0, 0x223300, 0x0000FF, 128, 0x22337F},
-    {24, 3, 3, 0x223344, 0xFFFFFFFF, 256, 0x223344},       // no fourth byte: nothing changes
+    {24, DIBBlend_Normal, 0, 0x112233, 0x80402010, 256, 0x402010},
+    {24, DIBBlend_Normal, 0, 0x000001, 0x000001, 128, 0x000000},
+    {24, DIBBlend_Normal, 0, 0x000000, 0xFFFFFF, 128, 0x7F7F7F},
+    {24, DIBBlend_Add, 0, 0xC0C0C0, 0x808080, 256, 0xFFFFFF},
+    {24, DIBBlend_Add, 0, 0x101010, 0x808080, 128, 0x505050},
+    {24, DIBBlend_Subtract, 0, 0x402010, 0x102030, 256, 0x300000},
+    {24, DIBBlend_Channel, 2, 0x223344, 0xBBCCDD, 256, 0xBB3344},
+    {24, DIBBlend_Channel, 0, 0x223300, 0x0000FF, 128, 0x22337F},
+    {24, DIBBlend_Channel, 3, 0x223344, 0xFFFFFFFF, 256, 0x223344},       // no fourth byte: nothing changes
 };
 
 class FillRectAlphaModes : public ::testing::TestWithParam<TKernelPath> {
@@ -84,7 +84,7 @@ TEST_P(FillRectAlphaModes, EveryModeAtBothBitCounts) {
 
 TEST_P(FillRectAlphaModes, ClipAndColumnFill) {
   DIBPtr d = Surface(32, 0);
-  d->IntersectClipRect(RECT{3, 0, 10, 4}, 3);
+  d->IntersectClipRect(RECT{3, 0, 10, 4}, DIBClip_Renderer);
   d->FillRectAlpha(RECT{0, 1, 20, 2}, 0xFF0000FF, 256);
   EXPECT_EQ(d->GetPixel(2, 1), 0u);
   EXPECT_EQ(d->GetPixel(3, 1), 0xFF0000FFu);
@@ -112,20 +112,20 @@ struct PixelCase {
 
 TEST(BlendModePixels, SetPixelAndBlendPixel) {
   const PixelCase cases[] = {
-      {32, 0, 0, 0x11223344, 0x80402010, -1, 0x80402010},
-      {32, 1, 0, 0x80C0C0C0, 0x90808001, -1, 0xFFFFFFC1},
-      {32, 2, 0, 0x80402010, 0x90104020, -1, 0x00300000},
-      {32, 3, 1, 0x11223344, 0xFFFF66FF, -1, 0x11226644},
-      {32, 0, 0, 0x00FF0080, 0xFF00FF80, 64, 0x3FBF3F80},  // p + floor((c - p) x a / 256)
-      {32, 1, 0, 0x10101010, 0xFFFFFFFF, 128, 0x8F8F8F8F},
-      {32, 2, 0, 0x80808080, 0xFFFFFFFF, 128, 0x01010101},
-      {32, 3, 1, 0x11223344, 0x00006600, 256, 0x11226644},
+      {32, DIBBlend_Normal, 0, 0x11223344, 0x80402010, -1, 0x80402010},
+      {32, DIBBlend_Add, 0, 0x80C0C0C0, 0x90808001, -1, 0xFFFFFFC1},
+      {32, DIBBlend_Subtract, 0, 0x80402010, 0x90104020, -1, 0x00300000},
+      {32, DIBBlend_Channel, 1, 0x11223344, 0xFFFF66FF, -1, 0x11226644},
+      {32, DIBBlend_Normal, 0, 0x00FF0080, 0xFF00FF80, 64, 0x3FBF3F80},  // p + floor((c - p) x a / 256)
+      {32, DIBBlend_Add, 0, 0x10101010, 0xFFFFFFFF, 128, 0x8F8F8F8F},
+      {32, DIBBlend_Subtract, 0, 0x80808080, 0xFFFFFFFF, 128, 0x01010101},
+      {32, DIBBlend_Channel, 1, 0x11223344, 0x00006600, 256, 0x11226644},
       {32, 7, 0, 0x11223344, 0x80402010, -1, 0x80402010},  // unknown modes are normal
-      {24, 0, 0, 0x112233, 0xFF402010, -1, 0x402010},     // three bytes, no alpha read back
-      {24, 1, 0, 0xC0C0C0, 0x808001, -1, 0xFFFFC1},
-      {24, 2, 0, 0x402010, 0x104020, -1, 0x300000},
-      {24, 0, 0, 0xFF0080, 0x00FF80, 64, 0xBF3F80},
-      {24, 3, 0, 0x112233, 0x0000FF, 128, 0x112299},
+      {24, DIBBlend_Normal, 0, 0x112233, 0xFF402010, -1, 0x402010},     // three bytes, no alpha read back
+      {24, DIBBlend_Add, 0, 0xC0C0C0, 0x808001, -1, 0xFFFFC1},
+      {24, DIBBlend_Subtract, 0, 0x402010, 0x104020, -1, 0x300000},
+      {24, DIBBlend_Normal, 0, 0xFF0080, 0x00FF80, 64, 0xBF3F80},
+      {24, DIBBlend_Channel, 0, 0x112233, 0x0000FF, 128, 0x112299},
   };
   for (const PixelCase& c : cases) {
     DIBPtr d = Surface(c.Bits, c.Dst);
@@ -143,7 +143,7 @@ TEST(BlendModePixels, SetPixelAndBlendPixel) {
 
 TEST(BlendModePixels, SetPixelClippedHonoursTheClip) {
   DIBPtr d = Surface(32, 0);
-  d->SetClipRect(RECT{2, 1, 4, 3}, 0);
+  d->SetClipRect(RECT{2, 1, 4, 3}, DIBClip_Surface);
   for (const POINT p : {POINT{1, 1}, POINT{4, 1}, POINT{2, 0}, POINT{2, 3}, POINT{2, 1}, POINT{3, 2}})
     d->SetPixelClipped(p.x, p.y, 0xFFFFFFFF);
   EXPECT_EQ(d->GetPixel(2, 1), 0xFFFFFFFFu);
@@ -162,10 +162,10 @@ TEST(GradientRowDither, IntegerColoursStayExactAndModesApply) {
   EXPECT_EQ(d->GetPixel(2, 1), 0x01010101u);
   EXPECT_EQ(d->GetPixel(17, 1), 0x01010101u);
   // Subtract mode takes the pattern off; one-channel mode draws nothing.
-  d->SetBlendMode(2);
+  d->SetBlendMode(DIBBlend_Subtract);
   d->GradientRow(RECT{0, 2, 20, 3}, color, 256, 1.0f);
   EXPECT_EQ(d->GetPixel(7, 2), 0u);
-  d->SetBlendMode(3);
+  d->SetBlendMode(DIBBlend_Channel);
   d->GradientRow(RECT{0, 3, 20, 4}, color, 256, 1.0f);
   EXPECT_EQ(d->GetPixel(7, 3), 0x01010101u);
 }

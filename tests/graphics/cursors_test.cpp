@@ -89,7 +89,9 @@ TEST_F(CursorsTest, HotspotLiesOnePixelBelowTheGlyphOrigin) {
     } else {
       // The body's tip sits on the origin pixel.
       EXPECT_NEAR(Ink.Top, OY, 1.0);
-      if (c.Glyph == 'Z') EXPECT_NEAR(Ink.Left, OX, 1.0);
+      if (c.Glyph == 'Z') {
+        EXPECT_NEAR(Ink.Left, OX, 1.0);
+      }
     }
     // A light body inside a dark outline that is wider than it.
     const InkBox All = InkOf(R, 0x80);

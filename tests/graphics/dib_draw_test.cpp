@@ -13,7 +13,7 @@
 #include "graphics/dib.h"
 #include "graphics/dib_draw.h"
 #include "graphics/pixel_kernels.h"
-#include "ostrakit/vector_recorder.h"
+#include "support/vector_recorder.h"
 #include "runtime/dsp_ipp.h"
 
 namespace {
@@ -116,7 +116,7 @@ TEST(DIBFills, GradientReachesItsEndsOrExcludesThem) {
   }
   // Positions come from the unclipped rectangle.
   DIBPtr d = Make(5, 3, 32);
-  d->SetClipRect(RECT{0, 1, 5, 3}, 3);
+  d->SetClipRect(RECT{0, 1, 5, 3}, DIBClip_Renderer);
   d->FillRectGradient(RECT{0, 0, 5, 3}, c1, c2, 256, 0);
   EXPECT_EQ(d->GetPixel(0, 0), 0u);
   EXPECT_EQ(d->GetPixel(2, 1), 0xFF408040u);
@@ -145,11 +145,11 @@ TEST(DIBFills, PatternsFollowThePatternOrigin) {
   EXPECT_EQ(d->GetPixel(2, 1), A);
   // Add mode adds; one-channel mode draws nothing.
   DIBPtr a = Make(2, 1, 32, 0x00000010);
-  a->SetBlendMode(1);
+  a->SetBlendMode(DIBBlend_Add);
   a->FillRectPattern(RECT{0, 0, 2, 1}, 0x00000001, 0x00000002, 0, 0);
   EXPECT_EQ(a->GetPixel(0, 0), 0x11u);
   EXPECT_EQ(a->GetPixel(1, 0), 0x12u);
-  a->SetBlendMode(3);
+  a->SetBlendMode(DIBBlend_Channel);
   a->FillRectPattern(RECT{0, 0, 2, 1}, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0);
   EXPECT_EQ(a->GetPixel(0, 0), 0x11u);
 }
@@ -202,7 +202,7 @@ TEST(DIBBlends, BlendToAtConstantAlpha) {
   for (int bits : {24, 32}) {
     DIBPtr src = Make(4, 4, bits, 0xFFFFFFFF);
     DIBPtr dst = Make(4, 4, bits, 0);
-    dst->SetClipRect(RECT{0, 0, 3, 4}, 3);
+    dst->SetClipRect(RECT{0, 0, 3, 4}, DIBClip_Renderer);
     src->BlendTo(dst.get(), 1, 1, RECT{0, 0, 4, 4}, 255);
     const TPixelARGB full = bits == 32 ? 0xFFFFFFFF : 0xFFFFFF;
     EXPECT_EQ(dst->GetPixel(1, 1), full) << bits;
@@ -240,7 +240,7 @@ TEST(DIBBlends, BlendOverIntoMovesTheSecondWithTheClip) {
   DIBPtr second = Make(6, 1, 32);
   for (int x = 0; x < 6; ++x) second->SetPixel(x, 0, 0xFF000000u | static_cast<TPixelARGB>(x));
   DIBPtr dst = Make(4, 1, 32, 0x12345678);
-  dst->SetClipRect(RECT{1, 0, 4, 1}, 3);
+  dst->SetClipRect(RECT{1, 0, 4, 1}, DIBClip_Renderer);
   // The first at constant alpha 0 over the second: the second's pixels show.
   first->BlendOverInto(second.get(), 2, 0, dst.get(), 0, 0, RECT{0, 0, 4, 1}, ippAlphaOver, 0, 255);
   EXPECT_EQ(dst->GetPixel(0, 0), 0x12345678u) << "outside the clip";
@@ -285,7 +285,7 @@ TEST(DIBResample, NearestDoublesEveryPixelAndShiftsMove) {
   EXPECT_EQ(dst->GetPixel(5, 1), 0u);
   // A shift of one pixel, with a clip that keeps the last column.
   DIBPtr s = Make(6, 5, 32);
-  s->SetClipRect(RECT{0, 0, 4, 5}, 3);
+  s->SetClipRect(RECT{0, 0, 4, 5}, DIBClip_Renderer);
   src->ResampleFrom(s.get(), RECT{0, 0, 2, 2}, RECT{0, 0, 6, 5}, 2, 2, 1, 0, IPPI_INTER_NN);
   EXPECT_EQ(s->GetPixel(0, 0), 0u);
   EXPECT_EQ(s->GetPixel(1, 0), 0xFF000001u);

@@ -544,6 +544,38 @@ TEST(DIBFilesClipboard, BlockRoundTripAndClipboardAssign) {
   EXPECT_EQ(Px(f.get(), 0, 0), 0x112233u);
 }
 
+// A surface given to the clipboard goes as a platform bitmap that the
+// clipboard owns: it reads back as the same picture, and the next copy or
+// an emptied clipboard frees it.
+TEST(DIBFilesClipboard, AssignToPutsABitmapTheClipboardOwns) {
+  const int bitmapsBefore = zt::platform::gdi::LiveObjectCount(OBJ_BITMAP);
+  for (bool memoryOnly : {true, false}) {
+    SCOPED_TRACE(memoryOnly ? "memory-only" : "GDI-backed");
+    DIBPtr d(TDIB::CreateSize(3, 2, 32, memoryOnly));
+    for (int k = 0; k < 6; ++k) d->SetPixel(k % 3, k / 3, 0xFF000000u | static_cast<TPixelARGB>(k * 0x10203));
+    d->AssignToClipboard();
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_BITMAP));
+    DIBPtr back(TDIB::Create());
+    back->AssignFromClipboard();
+    ASSERT_EQ(back->Width, 3);
+    ASSERT_EQ(back->Height, 2);
+    EXPECT_EQ(back->BitCount, 32);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(Px(back.get(), k % 3, k / 3), d->GetPixel(k % 3, k / 3)) << k;
+  }
+  EXPECT_EQ(zt::platform::gdi::LiveObjectCount(OBJ_BITMAP), bitmapsBefore + 1) << "only the last copy is kept";
+  DIBPtr empty(TDIB::Create());
+  empty->AssignToClipboard();
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+  EXPECT_EQ(zt::platform::gdi::LiveObjectCount(OBJ_BITMAP), bitmapsBefore);
+
+  // A clipboard another window holds open is an error, and nothing leaks.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  DIBPtr d(TDIB::CreateSize(1, 1, 24, true));
+  EXPECT_THROW(d->AssignToClipboard(), Exception);
+  CloseClipboard();
+  EXPECT_EQ(zt::platform::gdi::LiveObjectCount(OBJ_BITMAP), bitmapsBefore);
+}
+
 TEST(DIBFilesPalette, ManagerSharesEqualColours) {
   TPaletteManager* m = TPaletteManager::Create();
   RGBQUAD a[2] = {{1, 2, 3, 0}, {4, 5, 6, 0}}, b[2] = {{1, 2, 3, 0}, {4, 5, 7, 0}};
@@ -579,6 +611,35 @@ TEST(DIBFilesPalette, ManagerSharesEqualColours) {
   DIBPtr empty1(TDIB::Create()), empty2(TDIB::Create());
   empty1->SetColorTable(table);
   EXPECT_EQ(empty2->ColorTable[5].rgbRed, 0);
+}
+
+// An indexed surface draws through its palette: selected and realised on the
+// target for the draw, the target's own palette back afterwards.
+TEST(DIBFilesPalette, DrawRealisesTheIndexedSurfacesPalette) {
+  for (bool memoryOnly : {true, false}) {
+    SCOPED_TRACE(memoryOnly ? "memory-only" : "GDI-backed");
+    DIBPtr d(TDIB::CreateSize(3, 1, 8, memoryOnly));
+    RGBQUAD table[256] = {};
+    table[1] = RGBQUAD{0x30, 0x20, 0x10, 0};
+    table[2] = RGBQUAD{0x60, 0x50, 0x40, 0};
+    d->SetColorTable(table);
+    for (int x = 0; x < 3; ++x) d->PixelAddr(x, 0)[0] = static_cast<std::uint8_t>(x);
+    DIBPtr target(TDIB::CreateSize(4, 2, 32, false));
+    target->FillRectAlpha(target->GetBounds(), 0xFFFFFFFFu, 256);
+    HDC dc = target->GetDC();
+    const HGDIOBJ before = GetCurrentObject(dc, OBJ_PAL);
+    d->Draw(dc, RECT{1, 1, 4, 2});
+    EXPECT_EQ(zt::platform::gdi::RealizedPalette(dc), d->GetPalette());
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), before);
+    EXPECT_EQ(Px(target.get(), 2, 1) & 0xFFFFFF, 0x102030u);
+    EXPECT_EQ(Px(target.get(), 3, 1) & 0xFFFFFF, 0x405060u);
+    EXPECT_EQ(Px(target.get(), 0, 1) & 0xFFFFFF, 0xFFFFFFu);
+  }
+  // A true-colour surface has no palette to realise.
+  DIBPtr rgb(TDIB::CreateSize(2, 2, 32, true));
+  DIBPtr target(TDIB::CreateSize(2, 2, 32, false));
+  rgb->Draw(target->GetDC(), RECT{0, 0, 2, 2});
+  EXPECT_EQ(zt::platform::gdi::RealizedPalette(target->GetDC()), nullptr);
 }
 
 TEST(DIBFilesFormat, PackAndUnpack) {

@@ -12,6 +12,7 @@
 #include "graphics/dib.h"
 #include "runtime/dsp_ipp.h"
 #include "support/test_support.h"
+#include "support/vector_recorder.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST(DIBCreation, EmptySurfacesAndSizeSetters) {
 TEST(DIBOriginAndClip, OffsetOriginMovesBitsAndClip) {
   DIBPtr d(TDIB::CreateSize(100, 100, 32, true));
   std::uint8_t* base = d->Bits;
-  d->OffsetOrigin(10, 5, 3);
+  d->OffsetOrigin(10, 5, DIBClip_Renderer);
   EXPECT_EQ(d->Bits, base + 5 * d->Stride + 10 * 4);
   EXPECT_TRUE(SameRect(d->ClipRect, RECT{-10, -5, 90, 95})) << Str(d->ClipRect);
   EXPECT_EQ(d->PixelAddr(-10, -5), base);
@@ -138,14 +139,14 @@ TEST(DIBOriginAndClip, ClipStack) {
   DIBPtr d(TDIB::CreateSize(100, 100, 32, true));
   RECT saved;
   d->GetClipRect(saved);
-  EXPECT_TRUE(d->IntersectClipRect(RECT{20, 30, 200, 60}, 3));
+  EXPECT_TRUE(d->IntersectClipRect(RECT{20, 30, 200, 60}, DIBClip_Renderer));
   EXPECT_TRUE(SameRect(d->ClipRect, RECT{20, 30, 100, 60}));
-  EXPECT_FALSE(d->IntersectClipRect(RECT{0, 0, 10, 10}, 3)) << "disjoint";
+  EXPECT_FALSE(d->IntersectClipRect(RECT{0, 0, 10, 10}, DIBClip_Renderer)) << "disjoint";
   EXPECT_TRUE(SameRect(d->ClipRect, RECT{0, 0, 0, 0}));
   EXPECT_TRUE(d->IsClipEmpty());
-  d->RestoreClipRect(saved, 3);
+  d->RestoreClipRect(saved, DIBClip_Renderer);
   EXPECT_TRUE(SameRect(d->ClipRect, RECT{0, 0, 100, 100}));
-  EXPECT_TRUE(d->SetClipToIntersection(RECT{0, 0, 50, 50}, RECT{40, 40, 90, 90}, 3));
+  EXPECT_TRUE(d->SetClipToIntersection(RECT{0, 0, 50, 50}, RECT{40, 40, 90, 90}, DIBClip_Renderer));
   EXPECT_TRUE(SameRect(d->ClipRect, RECT{40, 40, 50, 50}));
 
   // Edges touch without overlapping: right and bottom are exclusive.
@@ -161,7 +162,7 @@ TEST(DIBOriginAndClip, ClipStack) {
 
 TEST(DIBOriginAndClip, ClipBlitRects) {
   DIBPtr dest(TDIB::CreateSize(50, 50, 32, true));
-  dest->SetClipRect(RECT{10, 10, 40, 30}, 0);
+  dest->SetClipRect(RECT{10, 10, 40, 30}, DIBClip_Surface);
   struct Case {
     int X, Y;
     RECT Src;
@@ -184,6 +185,51 @@ TEST(DIBOriginAndClip, ClipBlitRects) {
     EXPECT_EQ(y, c.WantY);
     EXPECT_TRUE(SameRect(s, c.WantSrc)) << Str(s);
   }
+}
+
+// Every way of setting the clip keeps it inside the buffer, so that a fill of
+// the clip never writes past the pixels (the surfaces here are memory-only,
+// exactly their size, and a write outside them shows under
+// AddressSanitizer).
+TEST(DIBOriginAndClip, TheClipNeverLeavesTheBuffer) {
+  struct Case {
+    const char* What;
+    int OX, OY;  // origin offset before the clip is set
+    RECT Rect;
+    int How;  // 0 SetClipRect, 1 IntersectClipRect after a clip beyond the buffer, 2 RestoreClipRect
+    RECT Want;
+  };
+  const Case cases[] = {
+      {"beyond every edge", 0, 0, {-5, -3, 40, 30}, 0, {0, 0, 10, 8}},
+      {"beyond right and bottom", 0, 0, {4, 4, 400, 400}, 0, {4, 4, 10, 8}},
+      {"beyond, origin moved", 4, 4, {0, 0, 10, 8}, 0, {0, 0, 6, 4}},
+      {"left of the moved origin", 4, 4, {-9, -9, 2, 2}, 0, {-4, -4, 2, 2}},
+      {"entirely outside", 0, 0, {20, 20, 30, 30}, 0, {10, 8, 10, 8}},
+      {"intersected", 0, 0, {2, 2, 50, 50}, 1, {2, 2, 10, 8}},
+      {"restored from a saved rectangle", 0, 0, {-1, 0, 11, 9}, 2, {0, 0, 10, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    DIBPtr d(TDIB::CreateSize(10, 8, 32, true));
+    Fill(d.get(), 0);
+    d->OffsetOrigin(c.OX, c.OY, 3);
+    if (c.How == 0) d->SetClipRect(c.Rect, 3);
+    if (c.How == 1) {
+      d->SetClipRect(RECT{-100, -100, 100, 100}, 3);
+      d->IntersectClipRect(c.Rect, 3);
+    }
+    if (c.How == 2) d->RestoreClipRect(c.Rect, 3);
+    EXPECT_TRUE(SameRect(d->ClipRect, c.Want)) << Str(d->ClipRect);
+    d->FillRectAlpha(RECT{-100, -100, 100, 100}, 0xFF102030, 256);
+    d->FillRectAlpha(RECT{-100, -100, 100, 100}, 0xFF102030, 128);
+  }
+  // Over caller memory, whose size is exactly the picture's.
+  std::vector<std::uint8_t> mem(6 * 4 * 3);
+  DIBPtr host(TDIB::CreateOnBits(mem.data(), 6, 4, 18, 24));
+  host->SetClipRect(RECT{-2, -2, 60, 60}, 3);
+  EXPECT_TRUE(SameRect(host->ClipRect, RECT{0, 0, 6, 4})) << Str(host->ClipRect);
+  host->FillRectAlpha(RECT{-100, -100, 100, 100}, 0xFFFFFFFF, 256);
+  EXPECT_EQ(mem.back(), 0xFF);
 }
 
 // ---------------------------------------------------------------------------
@@ -249,8 +295,8 @@ TEST(DIBCopies, BetweenSurfacesWithClipsAndOrigins) {
     for (int x = 0; x < 6; ++x) src->SetPixel(x, y, At(x, y));
   DIBPtr dst(TDIB::CreateSize(10, 10, 32, true));
   Fill(dst.get(), 0);
-  dst->OffsetOrigin(2, 1, 3);
-  dst->IntersectClipRect(RECT{0, 0, 4, 3}, 3);
+  dst->OffsetOrigin(2, 1, DIBClip_Renderer);
+  dst->IntersectClipRect(RECT{0, 0, 4, 3}, DIBClip_Renderer);
   // Source partly outside its own buffer and the destination's clip.
   src->CopyRectTo(dst.get(), -1, 0, RECT{-2, 1, 5, 6});
   // Source column -2 would land at -1: it lies outside the source, so copying
@@ -271,12 +317,32 @@ TEST(DIBCopies, BetweenSurfacesWithClipsAndOrigins) {
   EXPECT_EQ(copy->GetPixel(2, 2), At(2, 3) & 0xFFFFFF);
 }
 
+// 24 into 32 bits gives alpha 0xFF to every copied pixel and touches nothing
+// else, whether the target rows follow each other without a gap (the whole
+// width) or not, over more rows than one pass takes at a time.
+TEST(DIBCopies, TwentyFourIntoThirtyTwoIsOpaqueInEveryRow) {
+  constexpr int W = 100, H = 97;
+  DIBPtr src(TDIB::CreateSize(W, H, 24, true));
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) src->SetPixel(x, y, At(x, y) & 0xFFFFFF);
+  for (int extra : {0, 3}) {
+    SCOPED_TRACE(extra ? "rows with a gap" : "rows without a gap");
+    DIBPtr dst(TDIB::CreateSize(W + extra, H, 32, true));
+    Fill(dst.get(), 0x12345678);
+    src->CopyRectTo(dst.get(), 0, 0, src->GetBounds());
+    for (int y = 0; y < H; ++y) {
+      for (int x = 0; x < W; ++x) ASSERT_EQ(dst->GetPixel(x, y), At(x, y)) << x << "," << y;
+      for (int x = W; x < W + extra; ++x) ASSERT_EQ(dst->GetPixel(x, y), 0x12345678u) << x << "," << y;
+    }
+  }
+}
+
 TEST(DIBCopies, ToAndFromDeviceContexts) {
   for (bool memoryOnly : {true, false}) {
     DIBPtr src(TDIB::CreateSize(6, 5, 32, memoryOnly));
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 6; ++x) src->SetPixel(x, y, At(x, y));
-    src->OffsetOrigin(1, 1, 3);
+    src->OffsetOrigin(1, 1, DIBClip_Renderer);
     DIBPtr dst(TDIB::CreateSize(8, 8, 32, false));
     Fill(dst.get(), 0);
     // Origin-relative source (0, 0) is buffer (1, 1).
@@ -368,70 +434,13 @@ TEST(DIBSharing, BitCountConversionKeepsPixels) {
 }
 
 // ---------------------------------------------------------------------------
-// The renderer attachment, observed through a recording renderer put in place
-// of the library's factory.
+// The renderer attachment, observed through recording renderers put in place
+// of the library's factory. Each one made stays alive (Release only marks
+// it), so that its calls can still be read after its surface is gone.
 
-struct RecordingRenderer final : IVectorRenderer {
-  std::vector<std::string>* Log;
-  void Add(const std::string& S) { Log->push_back(S); }
-  static std::string N(double V) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%g", V);
-    return b;
-  }
-  void Release() override {
-    Add("Release");
-    delete this;
-  }
-  void AttachBuffer(void* Bits, int W, int H, int Stride) override {
-    Add("AttachBuffer " + std::string(Bits ? "bits " : "null ") + std::to_string(W) + " " + std::to_string(H) + " " +
-        std::to_string(Stride));
-  }
-  void SetBlendMode(int) override {}
-  void SetFillColor(TVectorColor) override {}
-  void SetLineColor(TVectorColor) override {}
-  void NoStroke() override {}
-  void SetLineWidth(double) override {}
-  void SetLineCap(int) override {}
-  void SetRasterMode(int) override {}
-  void ResetTransform() override { Add("ResetTransform"); }
-  void Rotate(double A) override { Add("Rotate " + N(A)); }
-  void Scale(double X, double Y) override { Add("Scale " + N(X) + " " + N(Y)); }
-  void Translate(double X, double Y) override { Add("Translate " + N(X) + " " + N(Y)); }
-  void Line(double, double, double, double) override {}
-  void Rectangle(double, double, double, double) override {}
-  void Ellipse(double, double, double, double) override {}
-  void BeginPath() override {}
-  void MoveTo(double, double) override {}
-  void LineTo(double, double) override {}
-  void HorLineTo(double) override {}
-  void VerLineTo(double) override {}
-  void ArcTo(double, double, double, bool, bool, double, double) override {}
-  void QuadTo(double, double, double, double) override {}
-  void CubicTo(double, double, double, double, double, double) override {}
-  void AddEllipse(double, double, double, double, int) override {}
-  void AddRect(double, double, double, double, int) override {}
-  void AddRoundRect(double, double, double, double, double, double, int) override {}
-  void ClosePath() override {}
-  void DrawPath(int) override {}
-  TGradientEntry* GradientTable(int) override { return nullptr; }
-  void LinearGradient(double, double, double, double, int) override {}
-  void RadialGradient(double, double, double, int) override {}
-  void RadialGradientEx(double, double, double, double, double, int) override {}
-  void SetClipBox(int X1, int Y1, int X2, int Y2) override {
-    Add("SetClipBox " + std::to_string(X1) + " " + std::to_string(Y1) + " " + std::to_string(X2) + " " +
-        std::to_string(Y2));
-  }
-  int PathHitTest(double, double, int) override { return 0; }
-  void SetDetailScale(double V) override { Add("SetDetailScale " + N(V)); }
-  void SetLineWidths(double, double) override {}
-};
-
-std::vector<std::string> gLog;
+std::vector<std::unique_ptr<zt::test::TVectorRecorder>> gRecorders;
 IVectorRenderer* RecordingFactory(void*) {
-  auto* r = new RecordingRenderer;
-  r->Log = &gLog;
-  return r;
+  return gRecorders.emplace_back(std::make_unique<zt::test::TVectorRecorder>()).get();
 }
 
 class RendererAttachment : public ::testing::Test {
@@ -440,11 +449,19 @@ class RendererAttachment : public ::testing::Test {
     FSaved = AggCreateInstance;
     FSavedPPI = DIBTruePPI;
     AggCreateInstance = &RecordingFactory;
-    gLog.clear();
+    gRecorders.clear();
   }
   void TearDown() override {
     AggCreateInstance = FSaved;
     DIBTruePPI = FSavedPPI;
+    gRecorders.clear();
+  }
+  // The calls the newest renderer received since the last Forget.
+  static std::vector<std::string> Calls() {
+    return gRecorders.empty() ? std::vector<std::string>{} : gRecorders.back()->Texts();
+  }
+  static void Forget() {
+    if (!gRecorders.empty()) gRecorders.back()->Clear();
   }
   TAggCreateInstance FSaved = nullptr;
   int FSavedPPI = 96;
@@ -453,28 +470,29 @@ class RendererAttachment : public ::testing::Test {
 TEST_F(RendererAttachment, CreatedOnFirstUseAndKeptInStep) {
   DIBTruePPI = 192;
   DIBPtr d(TDIB::CreateSize(20, 10, 32, true));
-  d->OffsetOrigin(3, 2, 3);
-  EXPECT_TRUE(gLog.empty()) << "no renderer before first use";
+  d->OffsetOrigin(3, 2, DIBClip_Renderer);
+  EXPECT_TRUE(gRecorders.empty()) << "no renderer before first use";
   ASSERT_NE(d->GetRenderer(), nullptr);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"SetDetailScale 1.5", "AttachBuffer bits 20 10 80",
-                                            "SetClipBox 0 0 20 10", "ResetTransform", "Translate 3 2"}));
-  gLog.clear();
-  d->IntersectClipRect(RECT{0, 0, 5, 5}, 3);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"SetDetailScale(1.5)", "AttachBuffer(1,20,10,80)",
+                                               "SetClipBox(0,0,20,10)", "ResetTransform()", "Translate(3,2)"}));
+  Forget();
+  d->IntersectClipRect(RECT{0, 0, 5, 5}, DIBClip_Renderer);
   d->SetClipRect(RECT{1, 1, 2, 2}, 2);  // without bit 0 the renderer is not told
-  d->OffsetOrigin(1, 1, 3);
+  d->OffsetOrigin(1, 1, DIBClip_Renderer);
   d->RendererScaleAt(4, 5, 2, 3, 1, 0);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"SetClipBox 3 2 8 7", "ResetTransform", "Translate 4 3",
-                                            "Translate -8 -8", "Scale 2 3", "Translate 9 8"}));
-  gLog.clear();
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"SetClipBox(3,2,8,7)", "ResetTransform()", "Translate(4,3)",
+                                               "Translate(-8,-8)", "Scale(2,3)", "Translate(9,8)"}));
+  Forget();
   d->SetSize(7, 3, 32);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"AttachBuffer bits 7 3 28", "SetClipBox 0 0 7 3"}))
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"AttachBuffer(1,7,3,28)", "SetClipBox(0,0,7,3)"}))
       << "a new image re-attaches and resets the clip (in buffer pixels)";
-  gLog.clear();
+  Forget();
   d->SetSize(7, 3, 24);
-  EXPECT_EQ(gLog.front(), "AttachBuffer null 0 0 0") << "the renderer draws 32-bit pixels only";
-  gLog.clear();
+  EXPECT_EQ(Calls().front(), "AttachBuffer(0,0,0,0)") << "the renderer draws 32-bit pixels only";
+  Forget();
   d.reset();
-  EXPECT_EQ(gLog, (std::vector<std::string>{"Release"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"Release()"}));
+  EXPECT_EQ(gRecorders.size(), 1u);
 }
 
 TEST_F(RendererAttachment, DetailScaleOnlyAboveNinetySixAndNoFactory) {
@@ -482,21 +500,21 @@ TEST_F(RendererAttachment, DetailScaleOnlyAboveNinetySixAndNoFactory) {
   {
     DIBPtr d(TDIB::CreateSize(2, 2, 32, true));
     d->GetRenderer();
-    EXPECT_EQ(gLog.front(), "AttachBuffer bits 2 2 8");
+    EXPECT_EQ(Calls().front(), "AttachBuffer(1,2,2,8)");
   }
   AggCreateInstance = nullptr;
   DIBPtr d(TDIB::CreateSize(2, 2, 32, true));
   EXPECT_EQ(d->GetRenderer(), nullptr);
   d->RendererRotateAt(0, 0, 1, 0, 0);  // no renderer: nothing to do, nothing breaks
-  d->OffsetOrigin(1, 1, 3);
-  EXPECT_TRUE(d->IntersectClipRect(RECT{0, 0, 1, 1}, 3));
+  d->OffsetOrigin(1, 1, DIBClip_Renderer);
+  EXPECT_TRUE(d->IntersectClipRect(RECT{0, 0, 1, 1}, DIBClip_Renderer));
 }
 
 TEST(RendererLibrary, FillsPixelsOfTheSurface) {
   if (!AggCreateInstance) GTEST_SKIP() << "the library has no renderer factory";
   DIBPtr d(TDIB::CreateSize(16, 16, 32, true));
   Fill(d.get(), 0);
-  d->OffsetOrigin(4, 4, 3);
+  d->OffsetOrigin(4, 4, DIBClip_Renderer);
   IVectorRenderer* r = d->GetRenderer();
   ASSERT_NE(r, nullptr);
   r->SetFillColor(0xFF0000FF);  // opaque red, 0xAABBGGRR

@@ -1,15 +1,21 @@
 // Glyph strips, image lists and the scratch pool: item geometry, drawing with
-// premultiplied alpha against copying, the list's published item size, and
-// the pool's lending, reuse and release rules.
+// premultiplied alpha against copying, the list's published item size and
+// its picture in a form definition, and the pool's lending, reuse and
+// release rules.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "com/stream.h"
 #include "graphics/dib_files.h"
 #include "graphics/dibmp.h"
 #include "support/test_support.h"
+#include "vcl/form_loader.h"
+#include "vcl/forms.h"
 
 namespace {
 
@@ -119,7 +125,7 @@ TEST_F(DIBmpDraw, AlphaBlendComposesAndNormalCopies) {
 
 TEST_F(DIBmpDraw, ClipsToTheDestinationAndTheStrip) {
   Strip->DrawMode = dmAlphaBlend;
-  Dest->SetClipRect(RECT{0, 0, 2, 2}, 0);
+  Dest->SetClipRect(RECT{0, 0, 2, 2}, DIBClip_Surface);
   // The second item's rectangle runs past the strip (as a rounded-up last
   // item does) and past the clip: only (1, 0) may change.
   Strip->DrawTo(Dest.get(), 0, 0, RECT{1, 0, 3, 1});
@@ -141,6 +147,56 @@ TEST(DIBmpList, PublishesTheItemSize) {
   list->Glyph->SetJQCount(-20);
   EXPECT_EQ(list->DefaultWidth, 20);
   list->Free();
+}
+
+// A form definition carries a glyph strip as the binary property "DIB" (the
+// bytes of a BMP file); data that is no BMP fails the load with the
+// surface's own message and builds nothing.
+TEST(DIBmpList, AFormDefinitionCarriesItsPicture) {
+  StripPtr picture(TDIBmp::CreateSize(4, 2, 32, true));
+  for (int k = 0; k < 8; ++k) picture->SetPixel(k % 4, k / 4, 0xFF000000u | static_cast<TPixelARGB>(k * 0x111111));
+  IStream* stream = SHCreateMemStream(nullptr, 0);
+  picture->SaveToStream(stream);
+  std::vector<BYTE> bmp;
+  ASSERT_TRUE(SUCCEEDED(zt::platform::StreamBytes(stream, bmp)));
+  stream->Release();
+  std::string hex;
+  for (std::size_t i = 0; i < bmp.size(); ++i) {
+    static const char kDigits[] = "0123456789abcdef";
+    hex += kDigits[bmp[i] >> 4];
+    hex += kDigits[bmp[i] & 15];
+    if (i % 32 == 31) hex += "\n      ";
+  }
+  auto definition = [](const std::string& Data) {
+    return "object Glyphs: TDataModule\n"
+           "  object Strip: TDIBmpList\n"
+           "    Glyph.JQCount = 2\n"
+           "    Glyph.DrawMode = dmAlphaBlend\n"
+           "    Glyph.DIB = {\n      " +
+           Data +
+           "\n    }\n"
+           "  end\n"
+           "end\n";
+  };
+
+  TDataModule* module = TDataModule::Create(nullptr);
+  TFormLoadResult r = LoadFormDefinitionText(module, "Glyphs", definition(hex));
+  ASSERT_TRUE(r.Ok()) << r.Message();
+  auto* list = dynamic_cast<TDIBmpList*>(module->FindComponent(u"Strip"));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Glyph->DrawMode, dmAlphaBlend);
+  EXPECT_EQ(list->DefaultWidth, 2);
+  EXPECT_EQ(list->DefaultHeight, 2);
+  ASSERT_EQ(list->Glyph->BitCount, 32);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(Px(list->Glyph, k % 4, k / 4), picture->GetPixel(k % 4, k / 4)) << k;
+  module->Free();
+
+  module = TDataModule::Create(nullptr);
+  r = LoadFormDefinitionText(module, "Bad", definition("424d0000"));
+  ASSERT_EQ(r.Errors.size(), 1u);
+  EXPECT_EQ(r.Errors[0].ToString(), "Bad:5:17: setting the property failed: DIB is invalid");
+  EXPECT_EQ(module->ComponentCount(), 0);
+  module->Free();
 }
 
 TEST(DIBmpModule, RegistersTheStripForDibFiles) {
@@ -199,6 +255,34 @@ TEST_F(ScratchPool, ReusesAReleasedSurfaceAtItsLargerSize) {
   EXPECT_EQ(ScratchDIBCount(), 3);
   FreeScratchDIBs();
   EXPECT_EQ(ScratchDIBCount(), 0);
+}
+
+// Whatever the last user did to the origin, the blend mode or the clip, a loan
+// starts at origin (0, 0), in the normal blend mode, with the clip of the
+// requested size. The memory-only loan is exactly its size, so a write past
+// it shows under AddressSanitizer.
+TEST_F(ScratchPool, EveryLoanStartsCleanAndStaysInsideItsPixels) {
+  for (bool memoryOnly : {true, false}) {
+    SCOPED_TRACE(memoryOnly ? "memory-only" : "GDI-backed");
+    FreeScratchDIBs();
+    TDIB* a = GetScratchDIB(8, 6, memoryOnly);
+    a->OffsetOrigin(4, 4, 3);
+    a->SetBlendMode(1);
+    a->SetClipRect(RECT{-4, -4, 40, 40}, 3);
+    ReleaseScratchDIB(a);
+    TDIB* b = GetScratchDIB(8, 6, memoryOnly);
+    ASSERT_EQ(b, a);
+    EXPECT_EQ(b->OriginX, 0);
+    EXPECT_EQ(b->OriginY, 0);
+    EXPECT_EQ(b->BlendMode, 0);
+    EXPECT_TRUE(SameRect(b->ClipRect, RECT{0, 0, 8, 6}));
+    EXPECT_EQ(b->Bits, b->ScanLine(0));
+    EXPECT_EQ(b->PixelAddr(0, 0), static_cast<std::uint8_t*>(b->Image->BitsPtr));
+    Fill(b, 0xFF000001u);
+    b->FillRectAlpha(b->ClipRect, 0xFF102030u, 256);
+    EXPECT_EQ(Px(b, 7, 5), 0xFF102030u) << "normal mode writes the colour, add mode would add";
+    ReleaseScratchDIB(b);
+  }
 }
 
 TEST_F(ScratchPool, MemoryOnlySurfacesFreeTheirPixelsAndStayWithTheirKind) {

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "controls/gui_settings.h"
 #include "graphics/anim_timer.h"
+#include "graphics/dib.h"
+#include "graphics/gui_settings.h"
+#include "runtime/dsp_ipp.h"
 #include "support/test_support.h"
+#include "support/vector_recorder.h"
 #include "win/dwm.h"
 #include "win/registry.h"
 #include "win/sysparams.h"
@@ -180,6 +184,51 @@ TEST_F(DisplaySettings, WithoutSettingsEveryDomainFollowsTheScreen) {
     EXPECT_EQ(RawMonitorPPI, static_cast<int>(c.PPI));
     EXPECT_TRUE(ScalingNotice.empty());
   }
+}
+
+// The true density of the main display reaches the surfaces: a renderer made
+// on a 192-PPI display flattens its curves for it, one made at 96 PPI keeps
+// the renderer's own detail.
+zt::test::TVectorRecorder gRecorder;
+IVectorRenderer* RecordingFactory(void*) {
+  gRecorder = zt::test::TVectorRecorder();
+  return &gRecorder;
+}
+
+TEST_F(DisplaySettings, TheMainTruePPIGivesTheRendererItsDetailScale) {
+  const TAggCreateInstance saved = AggCreateInstance;
+  AggCreateInstance = &RecordingFactory;
+  struct Case {
+    UINT Logical, Raw;
+    std::vector<Setting> Settings;
+    int TruePPI;
+    const char* Detail;  // null: none is set
+  } cases[] = {
+      {192, 192, {}, 192, "SetDetailScale(1.5)"},                  // 192 x 2/3 = 128 PPI of detail
+      {96, 192, {}, 192, "SetDetailScale(1.5)"},                   // the raw density, not the logical one
+      {96, 96, {{u"True PPI", u"288"}}, 288, "SetDetailScale(1)"},  // the setting
+      {144, 144, {}, 144, nullptr},                                // 144 x 2/3 = 96: not above
+  };
+  for (const Case& c : cases) {
+    Start(c.Settings, c.Logical, c.Raw);
+    EXPECT_EQ(DIBTruePPI, c.TruePPI) << c.Logical << "/" << c.Raw;
+    TDIB* d = TDIB::CreateSize(4, 4, 32, true);
+    ASSERT_EQ(d->GetRenderer(), &gRecorder);
+    const auto texts = gRecorder.Texts();
+    const auto detail = std::find_if(texts.begin(), texts.end(),
+                                     [](const std::string& t) { return t.rfind("SetDetailScale", 0) == 0; });
+    if (c.Detail) {
+      EXPECT_EQ(detail, texts.begin()) << "set before anything is drawn";
+      EXPECT_EQ(detail != texts.end() ? *detail : "", c.Detail) << c.TruePPI;
+    } else {
+      EXPECT_EQ(detail, texts.end()) << c.TruePPI;
+    }
+    d->Renderer = nullptr;  // the recorder is not the surface's to free
+    d->Free();
+  }
+  AggCreateInstance = saved;
+  DoneDispMetrics();
+  EXPECT_EQ(DIBTruePPI, 96) << "without metrics the surfaces fall back to 96";
 }
 
 TEST_F(DisplaySettings, EachSettingReachesItsDomainOrSetter) {

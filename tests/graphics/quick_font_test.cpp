@@ -23,6 +23,14 @@
 
 namespace {
 
+using glyvane::QF_Center;
+using glyvane::QF_EndEllipsis;
+using glyvane::QF_Left;
+using glyvane::QF_MidEllipsis;
+using glyvane::QF_NoPrefix;
+using glyvane::QF_Right;
+using glyvane::QF_VCenter;
+using glyvane::QF_WordWrap;
 using zt::test::BinDir;
 
 // Counts OnChange calls.
@@ -231,12 +239,21 @@ TEST_F(QuickFont, PublishedPropertiesSetTheDescription) {
 
 // ---- The system font list
 
+// The font names go into a registry of the test's own (holding the
+// installation's list too): other tests, of this program or running beside
+// it, keep reading the installation's list alone.
 class SystemFontList_ : public QuickFontEnv {
  protected:
+  void SetUp() override {
+    zt::platform::UseRegistryFile("");
+    zt::platform::InstallSystemFonts();
+  }
   void TearDown() override {
+    zt::platform::UseRegistryFile(FOldRegistry);
     SystemFontList = Saved;
   }
   TFontArray Saved = SystemFontList;
+  std::string FOldRegistry = zt::platform::RegistryFile();
 };
 
 TEST_F(SystemFontList_, RegistryNamesSplitIntoFacesAndStyles) {
@@ -371,8 +388,8 @@ TEST_F(Requests, MeasuringSetsItsFlagsAndBox) {
   F->SetXSpacing(1.5);
   F->SetYSpacing(1.25);
   double w = 0, h = 0;
-  F->MeasureTextF(u"Caption", w, h, 0x8058, 0);
-  EXPECT_EQ(+Rec.Last.Flags, 0x8000u | 0x100000u | 0x80000u);
+  F->MeasureTextF(u"Caption", w, h, QF_NoPrefix | QF_EndEllipsis | QF_VCenter, 0);
+  EXPECT_EQ(+Rec.Last.Flags, QF_NoPrefix | QF_LayoutLogical | QF_MeasureOnlyFlag);
   EXPECT_EQ(Rec.LastText, u"Caption");
   EXPECT_EQ(+Rec.Last.Left, 0);
   EXPECT_EQ(+Rec.Last.Right, 1048576.0);
@@ -382,8 +399,8 @@ TEST_F(Requests, MeasuringSetsItsFlagsAndBox) {
   EXPECT_EQ(+Rec.Last.MaxXSpacing, 8.0);
   EXPECT_DOUBLE_EQ(w, 30.2 - 1.25);
   EXPECT_DOUBLE_EQ(h, 10.6);
-  F->MeasureTextF(u"x", w, h, 0x200000 | 0x1, 1);  // ink mode kept; right edge alone
-  EXPECT_EQ(+Rec.Last.Flags, 0x200000u | 0x80000u);
+  F->MeasureTextF(u"x", w, h, QF_LayoutInk | QF_Right, 1);  // ink mode kept; right edge alone
+  EXPECT_EQ(+Rec.Last.Flags, QF_LayoutInk | QF_MeasureOnlyFlag);
   EXPECT_DOUBLE_EQ(w, 30.2);
   int iw = 0, ih = 0;
   F->MeasureText(u"x", iw, ih, 0);
@@ -391,8 +408,8 @@ TEST_F(Requests, MeasuringSetsItsFlagsAndBox) {
   EXPECT_EQ(ih, 13);
   std::vector<TQFCharPos> pos(3);
   TQFBox box{5, 6, 100, 50};
-  F->GetCharPositions(u"ab", pos.data(), box, 0x800);
-  EXPECT_EQ(+Rec.Last.Flags, 0x800u | 0x8080000u);
+  F->GetCharPositions(u"ab", pos.data(), box, QF_WordWrap);
+  EXPECT_EQ(+Rec.Last.Flags, QF_WordWrap | QF_FillPositions | QF_MeasureOnlyFlag);
   EXPECT_EQ(+Rec.Last.Positions, pos.data());
   EXPECT_EQ(+Rec.Last.Left, 5);
   EXPECT_EQ(box.Right, 30.2);
@@ -426,10 +443,10 @@ TEST_F(Requests, MetricsFollowTheRasteriser) {
 
 TEST_F(Requests, DrawTextTargetsTheClipAndMovesTheBoxBack) {
   TDIB* d = TDIB::CreateSize(64, 40, 32, true);
-  d->SetClipRect(RECT{8, 4, 60, 36}, 0);
+  d->SetClipRect(RECT{8, 4, 60, 36}, DIBClip_Surface);
   F->SetYOffset(2);
   TQFBox box{10, 10, 50, 30};
-  d->DrawText(F, u"Hi", box, 0x100000 | 0x2, 0xFF112233, 272);
+  d->DrawText(F, u"Hi", box, QF_LayoutLogical | QF_Center, 0xFF112233, 272);
   EXPECT_EQ(+Rec.Last.Target.Bits, d->PixelAddr(8, 4));
   EXPECT_EQ(+Rec.Last.Target.Width, 52);
   EXPECT_EQ(+Rec.Last.Target.Height, 32);
@@ -444,7 +461,7 @@ TEST_F(Requests, DrawTextTargetsTheClipAndMovesTheBoxBack) {
   EXPECT_EQ(box.Top, 2 + 2);  // back by 4 - 2
   // The ink box alone goes back by the clip top only.
   box = TQFBox{10, 10, 50, 30};
-  d->DrawText(F, u"Hi", box, 0x200000, 0xFF000000, 256);
+  d->DrawText(F, u"Hi", box, QF_LayoutInk, 0xFF000000, 256);
   EXPECT_EQ(box.Top, 2 + 4);
   // Nothing is drawn without a layout bit at alpha 0; a box outside a
   // clipping request leaves the clip as it was.
@@ -452,7 +469,7 @@ TEST_F(Requests, DrawTextTargetsTheClipAndMovesTheBoxBack) {
   d->DrawText(F, u"None", box, 0, 0xFF000000, 0);
   EXPECT_TRUE(Rec.LastText.empty());
   box = TQFBox{100, 100, 120, 120};
-  d->DrawText(F, u"Out", box, 0x40000, 0xFF000000, 256);
+  d->DrawText(F, u"Out", box, QF_ClipToBox, 0xFF000000, 256);
   EXPECT_TRUE(Rec.LastText.empty());
   RECT clip;
   d->GetClipRect(clip);
@@ -551,7 +568,7 @@ TEST_F(Text, MeasuresScaleWithTheHeight) {
 TEST_F(Text, InkStaysInsideTheMeasuredBox) {
   // The ink box the rasteriser reports holds every drawn pixel.
   TQFBox ink{10, 10, 190, 50};
-  D->DrawText(F, u"Quickly jumping", ink, 0x200000 | 0x80000, 0xFFFFFFFF, 256);
+  D->DrawText(F, u"Quickly jumping", ink, QF_LayoutInk | QF_MeasureOnlyFlag, 0xFFFFFFFF, 256);
   const RECT drawn = Draw(u"Quickly jumping", TQFBox{10, 10, 190, 50}, 0);
   ASSERT_LT(drawn.left, drawn.right) << "nothing drawn";
   EXPECT_GE(drawn.left, std::floor(ink.Left));
@@ -564,9 +581,9 @@ TEST_F(Text, InkStaysInsideTheMeasuredBox) {
 
 TEST_F(Text, AlignmentPlacesTheLine) {
   const TQFBox box{10, 10, 190, 50};
-  const RECT left = Draw(u"Align", box, 0x0);
-  const RECT right = Draw(u"Align", box, 0x1);
-  const RECT centre = Draw(u"Align", box, 0x2 | 0x18);
+  const RECT left = Draw(u"Align", box, QF_Left);
+  const RECT right = Draw(u"Align", box, QF_Right);
+  const RECT centre = Draw(u"Align", box, QF_Center | QF_VCenter);
   EXPECT_LE(left.left, 12);
   EXPECT_GE(right.right, 187);
   EXPECT_LE(right.right, 190);
@@ -582,12 +599,12 @@ TEST_F(Text, EllipsisAndWrappingKeepToTheBox) {
   const TQFBox narrow{10, 5, 90, 25};
   const RECT plain = Draw(longText, narrow, 0);
   EXPECT_GT(plain.right, 92);  // runs over without an ellipsis
-  const RECT cut = Draw(longText, narrow, 0x40);
+  const RECT cut = Draw(longText, narrow, QF_EndEllipsis);
   EXPECT_LE(cut.right, 91);
   EXPECT_GT(cut.right, 70);
   // Word wrap: laid out in several lines no wider than the box.
   TQFBox wrapped{10, 5, 90, 60};
-  D->DrawText(F, longText, wrapped, 0x800 | 0x100000 | 0x80000, 0xFFFFFFFF, 256);
+  D->DrawText(F, longText, wrapped, QF_WordWrap | QF_LayoutLogical | QF_MeasureOnlyFlag, 0xFFFFFFFF, 256);
   EXPECT_LE(wrapped.Right - wrapped.Left, 80.5);
   EXPECT_GE(wrapped.Bottom - wrapped.Top, 2.5 * F->GetLineHeight());
   EXPECT_GT(full, 80);
@@ -597,9 +614,9 @@ TEST_F(Text, AmpersandPrefixUnderlinesUnlessLiteral) {
   int file = 0, prefixed = 0, literal = 0, doubled = 0, amp = 0, h = 0;
   F->MeasureText(u"File", file, h, 0);
   F->MeasureText(u"&File", prefixed, h, 0);
-  F->MeasureText(u"&File", literal, h, 0x8000);
+  F->MeasureText(u"&File", literal, h, QF_NoPrefix);
   F->MeasureText(u"a&&b", doubled, h, 0);
-  F->MeasureText(u"a&b", amp, h, 0x8000);
+  F->MeasureText(u"a&b", amp, h, QF_NoPrefix);
   EXPECT_EQ(prefixed, file);
   EXPECT_GT(literal, file);
   EXPECT_EQ(doubled, amp);
@@ -612,7 +629,7 @@ TEST_F(Text, AmpersandPrefixUnderlinesUnlessLiteral) {
 TEST_F(Text, GlyphFontDrawsItsCodes) {
   F->SetName("P_JQGlyphs");
   for (char16_t code : {u'a', u'b', u'm', u'r', char16_t(0xF401)}) {
-    const RECT ink = Draw(UnicodeString(1, code), TQFBox{20, 10, 60, 50}, 0x2 | 0x18);
+    const RECT ink = Draw(UnicodeString(1, code), TQFBox{20, 10, 60, 50}, QF_Center | QF_VCenter);
     EXPECT_LT(ink.left, ink.right) << "glyph " << int(code);
     EXPECT_GE(ink.left, 20);
     EXPECT_LE(ink.right, 60);
@@ -632,21 +649,21 @@ TEST_F(Text, WritesAReviewSheet) {
                              "P_Large", "P_LargeBold", "P_TitleBar", "P_DigitWheel", "P_Monospaced"}) {
     F->SetName(preset);
     TQFBox b{10, y, 300, y + 30};
-    s->DrawText(F, zt::platform::Cp1252ToUtf16(preset) + u": The quick brown fox 0123", b, 0x8000, ink, 256);
+    s->DrawText(F, zt::platform::Cp1252ToUtf16(preset) + u": The quick brown fox 0123", b, QF_NoPrefix, ink, 256);
     y += F->GetLineHeight() + 4;
   }
   F->SetName("P_Normal");
   TQFBox b{10, y + 4, 200, y + 24};
   s->FillRectAlpha(RECT{10, static_cast<int>(y) + 4, 200, static_cast<int>(y) + 24}, 0xFFDDE3EE, 256);
-  s->DrawText(F, u"End ellipsis: a caption far too long for its box", b, 0x8040 | 0x18, ink, 272);
+  s->DrawText(F, u"End ellipsis: a caption far too long for its box", b, QF_NoPrefix | QF_EndEllipsis | QF_VCenter, ink, 272);
   y += 28;
   b = TQFBox{10, y, 200, y + 20};
   s->FillRectAlpha(RECT{10, static_cast<int>(y), 200, static_cast<int>(y) + 20}, 0xFFDDE3EE, 256);
-  s->DrawText(F, u"Middle ellipsis: a/very/long/path/to/a/bank.dls", b, 0x8100 | 0x18 | 0x2, ink, 272);
+  s->DrawText(F, u"Middle ellipsis: a/very/long/path/to/a/bank.dls", b, QF_NoPrefix | QF_MidEllipsis | QF_VCenter | QF_Center, ink, 272);
   y += 24;
   b = TQFBox{10, y, 200, y + 60};
   s->FillRectAlpha(RECT{10, static_cast<int>(y), 200, static_cast<int>(y) + 60}, 0xFFDDE3EE, 256);
-  s->DrawText(F, u"Word wrapping keeps every line of this paragraph inside its box.", b, 0x8800, ink, 272);
+  s->DrawText(F, u"Word wrapping keeps every line of this paragraph inside its box.", b, QF_NoPrefix | QF_WordWrap, ink, 272);
   y += 64;
   b = TQFBox{10, y, 300, y + 20};
   s->DrawText(F, u"&File  &Edit  &&Literal", b, 0, ink, 272);
@@ -659,7 +676,7 @@ TEST_F(Text, WritesAReviewSheet) {
     s->FrameRectAlpha(RECT{static_cast<int>(g.Left), static_cast<int>(g.Top), static_cast<int>(g.Right),
                            static_cast<int>(g.Bottom)},
                       0xFFC8CCD4, 256, 1);
-    s->DrawText(F, UnicodeString(1, glyphs[i]), g, 0x801A, ink, 256);
+    s->DrawText(F, UnicodeString(1, glyphs[i]), g, QF_NoPrefix | QF_VCenter | QF_Center, ink, 256);
   }
 
   const TPixelARGB blue = 0xFF3060C0, red = 0xFFC03030;

@@ -6,12 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "ostrakit/vector_recorder.h"
 #include "support/test_support.h"
+#include "support/vector_recorder.h"
 #include "win/screenshot.h"
 
 namespace {
@@ -490,7 +491,7 @@ TEST_F(ClassicFixture, BordersOnTheSurfaceAndOnItsDeviceContext) {
 TEST(FrameSheet, WritesEveryStyleToAPicture) {
   constexpr int CellW = 76, CellH = 36, Cols = 12;
   const int VectorRows = 2 * ((BtnFrameStyleCount - FS_Sober + Cols - 1) / Cols) * 3;
-  const int Rows = VectorRows + 4 + 3 + 2;
+  const int Rows = VectorRows + 3 + 2 + 2 + 1 + 1;
   Surface Sheet(Cols * CellW, Rows * CellH, 0xFFE8E4E0u);
   int Row = 0;
   const TBtnCornerStyle CornerSets[3] = {BC_Rounded_Medium, BC_Rounded_Full, BC_Bean};
@@ -509,14 +510,45 @@ TEST(FrameSheet, WritesEveryStyleToAPicture) {
       }
       Row += (BtnFrameStyleCount - FS_Sober + Cols - 1) / Cols;
     }
-  for (int c = 0; c < BtnCornerStyleCount; ++c) {
-    const float X = float((c % Cols) * CellW), Y = float((Row + c / Cols) * CellH);
-    TParams_BtnFrame P = Frame(X + 4, Y + 4, X + CellW - 4, Y + CellH - 4, FS_Sober, TBtnCornerStyle(c));
+  // Each corner style where it belongs: the vertical styles in tall cells,
+  // the skew styles (which take a whole side) on the top-left corner alone,
+  // every other style on all four corners of a wide cell.
+  auto Corner = [&](float X, float Y, float W, float H, TBtnCornerStyle C, bool Single) {
+    TParams_BtnFrame P = Frame(X + 4, Y + 4, X + W - 4, Y + H - 4, FS_Sober, C);
+    if (Single) {
+      ClearBtnCorners(P.Corners);
+      SetBtnCorner(P.Corners, 0, C);
+    }
     P.Color = 0x0050A060;
     P.BorderStyleEx = bsxSingle;
     DrawBtnFrame(P, Sheet.D);
+  };
+  const TBtnCornerStyle Vertical[] = {BC_Rounded_Full_V, BC_Bulge_V,     BC_Drop_V,      BC_Bean_V,
+                                      BC_Arrow_In_V,     BC_Arrow_Out_V, BC_Skew_V,      BC_AltSkew_V,
+                                      BC_SharpSkew_V};
+  const TBtnCornerStyle SkewH[] = {BC_Skew_H, BC_AltSkew_H, BC_SharpSkew_H};
+  auto In = [](TBtnCornerStyle C, const auto& List) {
+    return std::find(std::begin(List), std::end(List), C) != std::end(List);
+  };
+  int k = 0;
+  for (int c = 0; c < BtnCornerStyleCount; ++c) {
+    const auto C = TBtnCornerStyle(c);
+    if (In(C, Vertical) || In(C, SkewH)) continue;
+    Corner(float((k % Cols) * CellW), float((Row + k / Cols) * CellH), CellW, CellH, C, false);
+    ++k;
   }
-  Row += 4;
+  Row += (k + Cols - 1) / Cols;
+  constexpr int TallW = CellW / 2, TallH = 2 * CellH;
+  int X = 0;
+  for (TBtnCornerStyle C : Vertical) {
+    Corner(float(X), float(Row * CellH), TallW, TallH, C, C >= BC_Skew_H);
+    X += TallW;
+  }
+  for (TBtnCornerStyle C : SkewH) {
+    Corner(float(X), float(Row * CellH), CellW, CellH, C, true);
+    X += CellW;
+  }
+  Row += 2;
   TColorShades Sh{};
   InitColorShades(Sh, 0x00A07050, 64);
   for (int Down : {0, 1}) {

@@ -82,6 +82,7 @@ TEST(MidiFileTest, DamagedFilesAreRefusedWithAReason) {
   const std::vector<Case> cases = {
       {"empty", {}, "no MThd"},
       {"not MIDI", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0}, "no MThd"},
+      {"header cut off", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0}, "the MThd header is cut off: the file ends after 9 of its 14 bytes"},
       {"header longer than the file", Cat({longHeader, Track(note)}), "MThd header has a length"},
       {"format 2", Cat({Header(2, 1, 96), Track(note)}), "format 2"},
       {"format 0 with two tracks", Cat({Header(0, 2, 96), Track(note), Track(note)}), "2 tracks"},

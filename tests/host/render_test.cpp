@@ -1,11 +1,17 @@
 // zthost render, run in this process against the built plug-in: the WAV it
-// writes (length, format, rate), where an event's sound starts (the block it
-// falls into), the options that reach the instance, the clear failures for
-// bad input and output, and, where the FluidSynth program is installed, a
-// comparison with its own render of the same file.
+// writes (length, format, rate, RF64 past a plain file's limit), where each
+// event's sound starts (at its own frame, at any block size), where the song
+// ends, the options that reach the instance, the patches it warns about, the
+// banks it takes, a burst of events with none dropped, a saved port that is
+// gone, the clear failures for bad input and output, and, where
+// the FluidSynth program is installed, a comparison with its own render of
+// the same file.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +19,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "host/host_test_support.h"
 #include "lib/render_command.h"
 #include "lib/state_file.h"
-#include "lib/zthost_cli.h"
 #include "platform/dmusic_test_support.h"
 #include "support/test_support.h"
 #include "win/kernel.h"
@@ -24,81 +30,10 @@
 namespace zt::test {
 namespace {
 
-// ---------------------------------------------------------------------------
-// A Standard MIDI File written by the test: one track per entry, times in
-// ticks at 480 per quarter note and tempo 120 (a tick is 1/960 s).
-
-struct TNote {
-  std::uint32_t Tick;
-  std::vector<std::uint8_t> Bytes;
-};
-
-void AppendVlq(std::vector<std::uint8_t>& Out, std::uint32_t V) {
-  std::uint8_t tmp[5];
-  int n = 0;
-  tmp[n++] = V & 0x7F;
-  while (V >>= 7) tmp[n++] = 0x80 | (V & 0x7F);
-  while (n) Out.push_back(tmp[--n]);
-}
-
-void WriteMidi(const std::filesystem::path& Path, const std::vector<std::vector<TNote>>& Tracks) {
-  std::vector<std::uint8_t> f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, static_cast<std::uint8_t>(Tracks.size()), 0x01, 0xE0};
-  for (const std::vector<TNote>& t : Tracks) {
-    std::vector<std::uint8_t> body;
-    std::uint32_t last = 0;
-    for (const TNote& n : t) {
-      AppendVlq(body, n.Tick - last);
-      last = n.Tick;
-      body.insert(body.end(), n.Bytes.begin(), n.Bytes.end());
-    }
-    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
-    std::uint32_t len = static_cast<std::uint32_t>(body.size());
-    f.insert(f.end(), {'M', 'T', 'r', 'k', std::uint8_t(len >> 24), std::uint8_t(len >> 16), std::uint8_t(len >> 8), std::uint8_t(len)});
-    f.insert(f.end(), body.begin(), body.end());
-  }
-  std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
-}
-
-struct TWav {
-  SF_INFO Info{};
-  std::vector<float> Samples;  // interleaved
-  std::int64_t Frames() const { return Info.frames; }
-};
-
-TWav ReadWav(const std::filesystem::path& Path) {
-  TWav w;
-  SNDFILE* f = sf_open(Path.c_str(), SFM_READ, &w.Info);
-  if (!f) return w;
-  w.Samples.resize(static_cast<std::size_t>(w.Info.frames * w.Info.channels));
-  sf_readf_float(f, w.Samples.data(), w.Info.frames);
-  sf_close(f);
-  return w;
-}
-
-long FirstSound(const TWav& W, float Threshold = 0) {
-  for (std::int64_t i = 0; i < W.Frames(); ++i)
-    if (std::fabs(W.Samples[2 * i]) > Threshold || std::fabs(W.Samples[2 * i + 1]) > Threshold) return static_cast<long>(i);
-  return -1;
-}
-
-struct TRun {
-  int Code = 0;
-  std::string Out, Err;
-};
-
-TRun Zthost(std::vector<std::string> Args) {
-  Args.insert(Args.begin(), "zthost");
-  std::vector<const char*> argv;
-  for (const std::string& a : Args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  TRun r;
-  r.Code = host::RunZtHost(static_cast<int>(argv.size()), argv.data(), out, err);
-  r.Out = out.str();
-  r.Err = err.str();
-  return r;
-}
-
-bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
+// How late after its event frame a note may be heard: the synthesizer starts
+// voices at its 64-frame steps, and the test sine rises from 0 over a few
+// samples before the first one that is not silent.
+constexpr long kStep = 64 + 8;
 
 class RenderTest : public ::testing::Test {
  protected:
@@ -111,17 +46,17 @@ class RenderTest : public ::testing::Test {
   TempDir Dir;
 };
 
-TEST_F(RenderTest, WritesTheWholeSongInBlocksWithEachEventAtItsBlock) {
+TEST_F(RenderTest, WritesTheWholeSongWithEachEventAtItsOwnFrame) {
   struct Case {
     std::vector<std::string> Options;
     int Rate;
-    int Block;
     int Format;
   };
   const Case cases[] = {
-      {{}, 44100, 512, SF_FORMAT_FLOAT},
-      {{"--block", "1000", "--pcm16"}, 44100, 1000, SF_FORMAT_PCM_16},
-      {{"--rate", "48000", "--block", "64"}, 48000, 64, SF_FORMAT_FLOAT},
+      {{}, 44100, SF_FORMAT_FLOAT},
+      {{"--block", "1000", "--pcm16"}, 44100, SF_FORMAT_PCM_16},
+      {{"--rate", "48000", "--block", "64"}, 48000, SF_FORMAT_FLOAT},
+      {{"--block", "65536"}, 44100, SF_FORMAT_FLOAT},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"render", P("one.mid"), "-o", P("out.wav"), "--bank", P("bank.dls"), "--tail", "0.5"};
@@ -133,14 +68,147 @@ TEST_F(RenderTest, WritesTheWholeSongInBlocksWithEachEventAtItsBlock) {
     TWav w = ReadWav(Dir / "out.wav");
     EXPECT_EQ(w.Info.samplerate, c.Rate);
     EXPECT_EQ(w.Info.channels, 2);
+    EXPECT_EQ(w.Info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
     EXPECT_EQ(w.Info.format & SF_FORMAT_SUBMASK, c.Format);
     // The last event at 1.5 s and half a second of tail.
     EXPECT_EQ(w.Frames(), c.Rate * 2);
-    // The note-on at 1.0 s sounds from the start of the block it falls into.
-    long blockStart = c.Rate / c.Block * c.Block;
+    // The note-on at 1.0 s sounds from its own frame, within the
+    // synthesizer's 64-frame step, whatever the block size.
     long first = FirstSound(w);
-    EXPECT_GE(first, blockStart) << c.Block;
-    EXPECT_LT(first, blockStart + 64) << c.Block;
+    EXPECT_GE(first, c.Rate) << r.Out;
+    EXPECT_LT(first, c.Rate + kStep) << r.Out;
+  }
+}
+
+// A click every 0.35 s or so, at frames that no block size lines up with.
+TEST_F(RenderTest, ClickTrackSoundsAtItsEventTimesAtAnyBlockSize) {
+  std::vector<TNote> clicks = {{0, {0xC0, 0}}};
+  std::vector<std::uint32_t> ticks;
+  for (std::uint32_t k = 0; k < 12; ++k) ticks.push_back(301 + 337 * k);
+  for (std::uint32_t t : ticks) {
+    clicks.push_back({t, {0x90, 60, 100}});
+    clicks.push_back({t + 40, {0x80, 60, 0}});
+  }
+  WriteMidi(Dir / "clicks.mid", {clicks});
+  for (const char* block : {"512", "65536"}) {
+    TRun r = Zthost({"render", P("clicks.mid"), "-o", P("clicks.wav"), "--bank", P("bank.dls"), "--block", block});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    TWav w = ReadWav(Dir / "clicks.wav");
+    std::string lateness;  // frames after each event, for the test's record
+    for (std::uint32_t t : ticks) {
+      long at = std::lround(t * 44100.0 / 960);
+      // Silence from well after the previous click up to the event's frame,
+      // then the click within the 64-frame step.
+      long first = FirstSound(w, 0, at - 4000);
+      EXPECT_GE(first, at) << "block " << block << ", click at frame " << at;
+      EXPECT_LT(first, at + kStep) << "block " << block << ", click at frame " << at;
+      lateness += (lateness.empty() ? "" : " ") + std::to_string(first - at);
+    }
+    RecordProperty(std::string("onset_after_event_frames_block_") + block, lateness);
+  }
+}
+
+TEST_F(RenderTest, SongEndsAtItsLastEndOfTrackWhenThatComesAfterTheLastEvent) {
+  // The note ends at 1.5 s; the track's End-of-Track at 3.0 s: a bar of rest.
+  WriteMidi(Dir / "rest.mid", {{{0, {0xC0, 0}}, {960, {0x90, 60, 100}}, {1440, {0x80, 60, 0}}}}, 2880);
+  TRun r = Zthost({"render", P("rest.mid"), "-o", P("rest.wav"), "--bank", P("bank.dls"), "--tail", "0.25"});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(ReadWav(Dir / "rest.wav").Frames(), 44100 * 13 / 4);
+}
+
+TEST_F(RenderTest, OutputPastAPlainWavFilesLimitIsWrittenAsRf64) {
+  host::TRenderOptions o;
+  o.Input = P("one.mid");
+  o.Instance.Bank = P("bank.dls");
+  o.Tail = 0.5;
+  std::ostringstream out, err;
+  o.Output = P("plain.wav");
+  ASSERT_EQ(host::RunRender(o, out, err), 0) << err.str();
+  // A limit below the file's size stands for the 4 GiB of a real one.
+  o.Output = P("long.wav");
+  o.MaxPlainRiffSize = 100000;
+  host::TRenderSummary summary;
+  ASSERT_EQ(host::RunRender(o, out, err, &summary), 0) << err.str();
+  EXPECT_TRUE(summary.Rf64);
+  EXPECT_TRUE(Has(out.str(), "written as RF64")) << out.str();
+  TWav plain = ReadWav(Dir / "plain.wav"), rf64 = ReadWav(Dir / "long.wav");
+  EXPECT_EQ(plain.Info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
+  EXPECT_EQ(rf64.Info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_RF64);
+  EXPECT_EQ(rf64.Frames(), 88200);
+  EXPECT_EQ(rf64.Samples, plain.Samples);
+}
+
+TEST_F(RenderTest, FailedWritesFailAndLeaveNoPartialFile) {
+  // A file-size limit makes the writes fail part-way, as a full disk would.
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  TRun r = Zthost({"render", P("one.mid"), "-o", P("big.wav"), "--bank", P("bank.dls")});
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_TRUE(Has(r.Err, "cannot write " + P("big.wav") + ": File too large")) << r.Err;
+  EXPECT_FALSE(std::filesystem::exists(Dir / "big.wav"));
+  EXPECT_FALSE(Has(r.Out, "rendered")) << r.Out;
+
+  // A device is written to, never removed.
+  if (std::filesystem::exists("/dev/full")) {
+    r = Zthost({"render", P("one.mid"), "-o", "/dev/full", "--bank", P("bank.dls")});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_TRUE(Has(r.Err, "No space left on device")) << r.Err;
+    EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+  }
+}
+
+TEST_F(RenderTest, StandardOutputTakesTheWavAndTheSummaryGoesToStandardError) {
+  TRun r = Zthost({"render", P("one.mid"), "-o", "-", "--bank", P("bank.dls"), "--tail", "0.5", "--pcm16"});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(Has(r.Err, "rendered 88200 frames")) << r.Err;
+  TWav w = ReadWavBytes(r.Out);
+  EXPECT_EQ(w.Frames(), 88200);
+  EXPECT_EQ(w.Info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+}
+
+TEST_F(RenderTest, APatchTheCollectionLacksIsWarnedAboutOncePerPatch) {
+  // Drum kit 1 and melodic program 7 are not in the bank; program 0 is.
+  std::vector<TNote> drums = {{0, {0xC9, 1}}}, lead = {{0, {0xC0, 7}}}, piano = {{0, {0xC1, 0}}};
+  for (std::uint32_t t = 0; t < 4; ++t) {
+    drums.push_back({t * 240, {0x99, 36, 100}});
+    lead.push_back({t * 240, {0x90, 60, 100}});
+    piano.push_back({t * 240, {0x91, 64, 100}});
+  }
+  // Channel 3 asks for program 7 as well: the patch was told of already.
+  std::vector<TNote> again = {{0, {0xC2, 7}}, {500, {0x92, 60, 100}}};
+  WriteMidi(Dir / "gaps.mid", {drums, lead, piano, again});
+  TRun r = Zthost({"render", P("gaps.mid"), "-o", P("gaps.wav"), "--bank", P("bank.dls"), "--tail", "0"});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  std::size_t warnings = 0;
+  for (std::size_t at = 0; (at = r.Err.find("warning:", at)) != std::string::npos; ++at) ++warnings;
+  EXPECT_EQ(warnings, 2u) << r.Err;
+  EXPECT_TRUE(Has(r.Err, "channel 10's patch 0x80000001 (drum, bank 0/0, program 1): its notes stay silent")) << r.Err;
+  EXPECT_TRUE(Has(r.Err, "channel 1's patch 0x00000007 (bank 0/0, program 7)")) << r.Err;
+}
+
+TEST_F(RenderTest, SoundFontsServeAsBanksCompressedOrNot) {
+  // A note on the melodic preset and one on drum kit 1, which the font lacks.
+  WriteMidi(Dir / "sf.mid", {{{0, {0xC0, 0}}, {0, {0xC9, 1}}, {96, {0x90, 69, 100}}, {96, {0x99, 36, 100}},
+                              {480, {0x80, 69, 0}}}});
+  for (const char* name : {"font.sf2", "font.sf3"}) {
+    WriteSoundFont(Dir / name, std::string(name) == "font.sf3");
+    TRun info = Zthost({"info", "--bank", P(name)});
+    ASSERT_EQ(info.Code, 0) << name << ": " << info.Err;
+    EXPECT_TRUE(Has(info.Out, "0x00000000 (bank 0/0, program 0)  Sine")) << info.Out;
+    EXPECT_TRUE(Has(info.Out, "0x80000000 (drum, bank 0/0, program 0)  Kit")) << info.Out;
+
+    TRun r = Zthost({"render", P("sf.mid"), "-o", P("sf.wav"), "--bank", P(name), "--tail", "0"});
+    ASSERT_EQ(r.Code, 0) << name << ": " << r.Err;
+    EXPECT_TRUE(Has(r.Err, "channel 10's patch 0x80000001 (drum, bank 0/0, program 1)")) << name << ": " << r.Err;
+    long first = FirstSound(ReadWav(Dir / "sf.wav"), 0.01f);
+    EXPECT_GE(first, 4410) << name;
+    EXPECT_LT(first, 4410 + 64 + 441) << name;  // its own frame, plus the sine's rise
   }
 }
 
@@ -234,10 +302,17 @@ TEST_F(RenderTest, BadInputOrOutputFailsWithAClearMessage) {
   std::filesystem::resize_file(Dir / "cut.dls", std::filesystem::file_size(Dir / "cut.dls") / 2);
   std::ofstream(Dir / "junk.dls") << "RIFF\x10\0\0\0DLS junk junk junk";
   std::ofstream(Dir / "bad.state") << "xy";
+  // A chunk whose identifier would clear the terminal.
+  const char esc[] = "MThd\0\0\0\6\0\0\0\1\1\xE0\x1B[2J\0\0\1\0";
+  std::ofstream(Dir / "esc.mid", std::ios::binary).write(esc, sizeof esc - 1);
+  ASSERT_EQ(mkfifo((Dir / "pipe.mid").c_str(), 0600), 0);
+  std::ofstream(Dir / "huge.mid").close();
+  std::filesystem::resize_file(Dir / "huge.mid", (64u << 20) + 1);  // sparse: no disk is used
+  std::filesystem::create_directory(Dir / "folder");
   struct Case {
     const char* What;
     std::vector<std::string> Args;
-    const char* Message;
+    std::string Message;
   };
   const std::string out = P("never.wav");
   const std::vector<Case> cases = {
@@ -252,11 +327,20 @@ TEST_F(RenderTest, BadInputOrOutputFailsWithAClearMessage) {
       {"block 0", {"render", P("one.mid"), "-o", out, "--block", "0"}, "--block"},
       {"rate 1000", {"render", P("one.mid"), "-o", out, "--rate", "1000"}, "--rate"},
       {"no output", {"render", P("one.mid")}, "output"},
+      {"tail -1", {"render", P("one.mid"), "-o", out, "--tail", "-1"}, "--tail"},
+      {"chunk named ESC [2J", {"render", P("esc.mid"), "-o", out}, "chunk \"\\x1B[2J\" at byte 14 claims 256"},
+      {"directory as MIDI file", {"render", P("folder"), "-o", out}, P("folder") + " is a directory, not a MIDI file"},
+      {"FIFO as MIDI file", {"render", P("pipe.mid"), "-o", out}, P("pipe.mid") + " is a FIFO, not a MIDI file"},
+      {"device as MIDI file", {"render", "/dev/zero", "-o", out}, "/dev/zero is a character device, not a MIDI file"},
+      {"MIDI file over 64 MiB", {"render", P("huge.mid"), "-o", out}, "holds 67108865 bytes, more than the 64 MiB"},
+      {"directory as state", {"render", P("one.mid"), "-o", out, "--state", P("folder")}, "is a directory, not a state file"},
+      {"directory as bank", {"render", P("one.mid"), "-o", out, "--bank", P("folder")}, "is a directory, not a bank file"},
   };
   for (const Case& c : cases) {
     TRun r = Zthost(c.Args);
-    EXPECT_NE(r.Code, 0) << c.What;
+    EXPECT_EQ(r.Code, 1) << c.What;
     EXPECT_TRUE(Has(r.Err, c.Message)) << c.What << ": " << r.Err;
+    EXPECT_FALSE(Has(r.Err, "\x1B")) << c.What << ": a control character reached the terminal";
     EXPECT_FALSE(std::filesystem::exists(out)) << c.What;
   }
 }

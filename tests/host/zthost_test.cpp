@@ -1,36 +1,22 @@
 // zthost's commands, run in this process against the built plug-in: what
-// info reports, the state files save writes, and how show treats good and
-// bad state files.
+// info reports, the state files save writes, how show treats good and bad
+// state files, what a plug-in that fails to load is said to lack, and the
+// command line's help and exit codes.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <sstream>
 
+#include "host/host_test_support.h"
 #include "lib/state_file.h"
-#include "lib/zthost_cli.h"
+#include "platform/dmusic_test_support.h"
 #include "support/test_support.h"
+#include "win/kernel.h"
+#include "win/testing.h"
 
 namespace zt::test {
 namespace {
-
-struct TRun {
-  int Code = 0;
-  std::string Out;
-  std::string Err;
-};
-
-TRun Zthost(std::vector<std::string> Args) {
-  Args.insert(Args.begin(), "zthost");
-  std::vector<const char*> argv;
-  for (const std::string& a : Args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  TRun r;
-  r.Code = host::RunZtHost(static_cast<int>(argv.size()), argv.data(), out, err);
-  r.Out = out.str();
-  r.Err = err.str();
-  return r;
-}
 
 std::vector<BYTE> ReadBytes(const std::filesystem::path& Path) {
   std::ifstream in(Path, std::ios::binary);
@@ -41,8 +27,6 @@ void WriteBytes(const std::filesystem::path& Path, const std::vector<BYTE>& Byte
   std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()),
                                               static_cast<std::streamsize>(Bytes.size()));
 }
-
-bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
 TEST(ZthostTest, InfoReportsTheRecordTheParameterThePortsAndTheInstruments) {
   TRun r = Zthost({"info"});
@@ -59,8 +43,63 @@ TEST(ZthostTest, InfoReportsTheRecordTheParameterThePortsAndTheInstruments) {
   }
 
   TRun missing = Zthost({"info", "--bank", "/no/such/bank.dls"});
-  EXPECT_NE(missing.Code, 0);
+  EXPECT_EQ(missing.Code, 1);
   EXPECT_TRUE(Has(missing.Err, "bank file not found: /no/such/bank.dls")) << missing.Err;
+}
+
+TEST(ZthostTest, InfoWithABankThatCannotBeLoadedFailsNamingTheBankAndTheFault) {
+  TempDir dir;
+  dmusic::WriteStandardBank(dir / "cut.dls");
+  std::filesystem::resize_file(dir / "cut.dls", std::filesystem::file_size(dir / "cut.dls") / 2);
+  dir.Write("junk.dls", "this is no collection");
+  std::filesystem::create_directory(dir / "folder.dls");
+  const struct {
+    const char* Bank;
+    const char* Fault;
+  } cases[] = {
+      {"cut.dls", "(the file is damaged or not an instrument collection): RIFF chunk of"},
+      {"junk.dls", "file does not start with a RIFF chunk"},
+      {"folder.dls", "is a directory, not a bank file"},
+  };
+  for (const auto& c : cases) {
+    TRun r = Zthost({"info", "--bank", (dir / c.Bank).string()});
+    EXPECT_EQ(r.Code, 1) << c.Bank;
+    EXPECT_TRUE(Has(r.Err, (dir / c.Bank).string())) << c.Bank << ": " << r.Err;
+    EXPECT_TRUE(Has(r.Err, c.Fault)) << c.Bank << ": " << r.Err;
+  }
+}
+
+TEST(ZthostTest, APlugInThatFailsToLoadSaysWhy) {
+  TempDir dir;
+  const std::string junk = dir.Write("junk.so", "not a library").string();
+  const struct {
+    const char* What;
+    std::function<void()> Set, Reset;
+    std::vector<std::string> Args;
+    std::vector<std::string> Says;
+  } cases[] = {
+      {"a module that fails to start",
+       [] { zt::testing::FailModuleStep("QuickTimers"); },
+       [] { zt::testing::FailModuleStep(""); },
+       {"info"},
+       {"(error 1114: its initialization failed)", "module QuickTimers failed to initialize",
+        "ZorbiTavik.so failed"}},
+      {"a signal-processing library without its entry points",
+       [] { zt::platform::RegisterFakeModule({"Ostrakit_x64.dll", {}, nullptr, {}, false}); },
+       [] { zt::platform::UnregisterFakeModule("Ostrakit_x64.dll"); },
+       {"info"},
+       {"Ostrakit_x64.dll lacks", "entry points the plug-in calls: ippSetFlushToZero, ", "module DSP_IPP failed"}},
+      {"a file that is no library", [] {}, [] {}, {"--plugin", junk, "info"},
+       {"cannot load " + junk + " (error 193: not a shared library", junk + ": file too short"}},
+  };
+  for (const auto& c : cases) {
+    c.Set();
+    TRun r = Zthost(c.Args);
+    c.Reset();
+    EXPECT_EQ(r.Code, 1) << c.What;
+    for (const std::string& part : c.Says) EXPECT_TRUE(Has(r.Err, part)) << c.What << ": " << r.Err;
+  }
+  EXPECT_EQ(Zthost({"info"}).Code, 0) << "the plug-in loads again once the fault is gone";
 }
 
 TEST(ZthostTest, StateSaveWritesTheNewInstancesStateOrTheOptionsApplied) {
@@ -103,7 +142,7 @@ TEST(ZthostTest, StateSaveRejectsBadOptions) {
     TRun r = Zthost(args);
     std::string line;
     for (const std::string& a : args) line += a + " ";
-    EXPECT_NE(r.Code, 0) << line;
+    EXPECT_EQ(r.Code, 1) << line;
     EXPECT_FALSE(r.Err.empty()) << line;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "a"));
@@ -165,11 +204,48 @@ TEST(ZthostTest, StateShowRejectsBadStreamsWithAClearMessage) {
   EXPECT_TRUE(Has(missing.Err, "cannot open")) << missing.Err;
 }
 
-TEST(ZthostTest, HelpDescribesEveryCommand) {
+TEST(ZthostTest, StateShowPrintsTheControlCharactersOfABankPathEscaped) {
+  TempDir dir;
+  const std::string found = (dir / "\x1B[2Jfound.dls").string(), gone = (dir / "gone\x07.dls").string();
+  dmusic::WriteStandardBank(found);
+  ASSERT_EQ(Zthost({"state", "save", (dir / "s").string(), "--bank", found}).Code, 0);
+  host::TStateFields f;
+  std::string error;
+  ASSERT_TRUE(host::ParseStateStream(ReadBytes(dir / "s"), f, error)) << error;
+  ASSERT_EQ(f.BankFile, found);
+  TRun r = Zthost({"state", "show", (dir / "s").string()});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(Has(r.Out, "bank:        " + dir.Path().string() + "/\\x1B[2Jfound.dls\n")) << r.Out;
+
+  f.BankFile = gone;
+  WriteBytes(dir / "s", host::BuildStateStream(f));
+  r = Zthost({"state", "show", (dir / "s").string()});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(Has(r.Out, "note: the bank file " + dir.Path().string() + "/gone\\x07.dls was not found")) << r.Out;
+  EXPECT_FALSE(Has(r.Out, "\x1B") || Has(r.Out, "\x07")) << r.Out;
+}
+
+TEST(ZthostTest, HelpDescribesEveryCommandAndEveryErrorExitsWith1) {
   TRun r = Zthost({"--help"});
   EXPECT_EQ(r.Code, 0);
-  for (const char* part : {"info", "state save OUT", "state show IN", "--plugin", "--midi-port"})
+  for (const char* part : {"info", "state save OUT", "state show IN", "--plugin", "--midi-port", "SoundFont"})
     EXPECT_TRUE(Has(r.Out, part)) << part;
+  r = Zthost({"render", "--help"});
+  EXPECT_EQ(r.Code, 0);
+  for (const char* part : {"8000..96000", "1..65536", "longest block", "End-of-Track", "- writes it to the standard output"})
+    EXPECT_TRUE(Has(r.Out, part)) << part << "\n" << r.Out;
+
+  // Range and parse errors too, which the option library numbers otherwise.
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"render", "x.mid", "-o", "x.wav", "--rate", "5"},
+           {"render", "x.mid", "-o", "x.wav", "--block", "70000"},
+           {"state", "save", "x", "--volume", "500"},
+           {"render", "x.mid", "-o", "x.wav", "--no-such-option"},
+           {"no-such-command"}}) {
+    r = Zthost(args);
+    EXPECT_EQ(r.Code, 1) << args[0] << " " << args.back() << ": " << r.Err;
+    EXPECT_FALSE(r.Err.empty());
+  }
 }
 
 }  // namespace

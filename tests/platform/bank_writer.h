@@ -205,9 +205,9 @@ inline void WriteSf2(const std::filesystem::path& Path, const std::vector<WaveSp
       u16(44), u8(static_cast<unsigned>(r.VelLow)), u8(static_cast<unsigned>(r.VelHigh));  // then velRange
       for (const ZoneGen& g : ZoneGens) u16(g.Gen), u16(static_cast<std::uint16_t>(g.Amount));
       u16(48), u16(static_cast<unsigned>(std::lround(-r.GainDb * 10)));  // initialAttenuation, cB
-      u16(54), u16(r.Loop ? 1u : 0u);                                     // sampleModes
-      u16(58), u16(static_cast<unsigned>(r.Unity));                       // overridingRootKey
-      u16(53), u16(static_cast<unsigned>(r.Wave));                        // sampleID last
+      u16(54), u16(r.Loop ? 1u : 0u);                                    // sampleModes
+      u16(58), u16(static_cast<unsigned>(r.Unity));                      // overridingRootKey
+      u16(53), u16(static_cast<unsigned>(r.Wave));                       // sampleID last
     }
   u16(0), u16(0);
   close(c);

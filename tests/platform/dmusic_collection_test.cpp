@@ -80,59 +80,41 @@ TEST(DirectMusicCollection, DamagedFilesFailWithAnHresult) {
   const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(good.size(), 1000u);
 
-  struct Case {
+  // Each damage by its name and what it does to the good file's bytes.
+  struct Damage {
     const char* What;
-    std::string Bytes;
+    void (*Apply)(std::string& B);
   };
-  std::vector<Case> cases;
-  cases.push_back({"empty", ""});
-  cases.push_back({"header only", good.substr(0, 12)});
-  for (std::size_t cut : {good.size() / 4, good.size() / 2, good.size() - 1})
-    cases.push_back({"truncated", good.substr(0, cut)});
-  {
-    std::string b = good;
-    b.replace(0, 4, "RIFX");
-    cases.push_back({"not RIFF", b});
-  }
-  {
-    std::string b = good;
-    b.replace(8, 4, "WAVE");
-    cases.push_back({"another RIFF form", b});
-  }
-  {
-    std::string b = good;
-    Put32(b, Find(b, "lins") - 4, 0x7FFFFFF0);  // the instrument list claims more than the file
-    cases.push_back({"list larger than its parent", b});
-  }
-  {
-    std::string b = good;
-    std::size_t fmt = Find(b, "fmt ");
-    b[fmt + 8 + 14] = 0;  // 0 bits per sample
-    b[fmt + 8 + 15] = 0;
-    cases.push_back({"wave without sample size", b});
-  }
-  {
-    std::string b = good;
-    Put32(b, Find(b, "wsmp") + 8 + 16, 0x10000000);  // loop count past the chunk
-    cases.push_back({"wsmp loop count", b});
-  }
-  {
-    std::string b = good;
-    Put32(b, Find(b, "ptbl") + 8 + 4, 0x40000000);  // cue count past the chunk
-    cases.push_back({"ptbl cue count", b});
-  }
-  {
-    std::string b = good;
-    Put32(b, Find(b, "wlnk") + 8 + 8, 7);  // a wave past the pool table's one entry
-    cases.push_back({"wave link past the pool table", b});
-  }
+  const Damage damages[] = {
+      {"empty", [](std::string& B) { B.clear(); }},
+      {"header only", [](std::string& B) { B.resize(12); }},
+      {"truncated to a quarter", [](std::string& B) { B.resize(B.size() / 4); }},
+      {"truncated to a half", [](std::string& B) { B.resize(B.size() / 2); }},
+      {"truncated by one byte", [](std::string& B) { B.pop_back(); }},
+      {"not RIFF", [](std::string& B) { B.replace(0, 4, "RIFX"); }},
+      {"another RIFF form", [](std::string& B) { B.replace(8, 4, "WAVE"); }},
+      // The instrument list claims more than the file.
+      {"list larger than its parent", [](std::string& B) { Put32(B, Find(B, "lins") - 4, 0x7FFFFFF0); }},
+      {"wave without sample size",  // 0 bits per sample
+       [](std::string& B) {
+         const std::size_t fmt = Find(B, "fmt ");
+         B[fmt + 8 + 14] = 0;
+         B[fmt + 8 + 15] = 0;
+       }},
+      {"wsmp loop count past the chunk", [](std::string& B) { Put32(B, Find(B, "wsmp") + 8 + 16, 0x10000000); }},
+      {"ptbl cue count past the chunk", [](std::string& B) { Put32(B, Find(B, "ptbl") + 8 + 4, 0x40000000); }},
+      {"wave link past the pool table's one entry", [](std::string& B) { Put32(B, Find(B, "wlnk") + 8 + 8, 7); }},
+  };
 
   Studio s;
   int n = 0;
-  for (const Case& c : cases) {
-    auto path = Variant(dir, "bad" + std::to_string(n++) + ".dls", c.Bytes);
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.What);
+    std::string bytes = good;
+    d.Apply(bytes);
+    auto path = Variant(dir, "bad" + std::to_string(n++) + ".dls", bytes);
     auto coll = s.Load(path, DMUS_E_INVALIDFILE);
-    EXPECT_FALSE(coll) << c.What;
+    EXPECT_FALSE(coll);
   }
   s.Load(dir / "missing.dls", DMUS_E_LOADER_FAILEDOPEN);
   std::filesystem::create_directory(dir / "folder.dls");

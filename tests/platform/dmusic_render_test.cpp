@@ -203,7 +203,8 @@ TEST(DirectMusicRenderSoundFont, DownloadsShareTheCollectionsSamplesAndEachPlays
   // Four melodic presets whose waves differ in pitch, and a drum kit.
   TempDir dir;
   std::vector<InstrumentSpec> ins;
-  for (int p = 0; p < 4; ++p) ins.push_back({"Melodic " + std::to_string(p), 0, 0, p, false, {RegionSpec{0, 127, 0, 127, p}}});
+  for (int p = 0; p < 4; ++p)
+    ins.push_back({"Melodic " + std::to_string(p), 0, 0, p, false, {RegionSpec{0, 127, 0, 127, p}}});
   ins.push_back({"Kit", 0, 0, 0, true, {RegionSpec{35, 40, 0, 127, 4}}});
   WriteSf2(dir / "font.sf2", {Sine(40, 50), Sine(60, 50), Sine(80, 50), Sine(100, 50), Sine(50, 50)}, ins);
   Studio s;

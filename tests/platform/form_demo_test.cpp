@@ -227,8 +227,10 @@ TEST_F(FormDemo, LoadedFormShowsRespondsToInputAndRepaints) {
   EXPECT_EQ(PixelAt(wnd, rightMid), 0x00C000u);
 
   // While the button is held on the left tile it shows pressed (and keeps
-  // the capture); the click comes on release.
+  // the capture); the click comes on release. (Later than the double-click
+  // time after the first click: the window class gives double clicks.)
   form->Log.clear();
+  zt::platform::Clock::AdvanceMs(GetDoubleClickTime() + 1);
   zt::testing::MoveMouse(leftMid.x, leftMid.y);
   zt::testing::PressButton(zt::testing::Button::Left);
   Settle();

@@ -105,6 +105,7 @@ class TFlControl : public TComponent {
   TFlColumns Columns;
   std::vector<UnicodeString> Items;
   RECT Margins{};
+  std::vector<std::uint8_t> Data;
   TNotifyEvent OnClick;
   TEvent<void(TObject*, int)> OnChange;
 };
@@ -175,6 +176,7 @@ void RegisterFlClasses() {
       .Collection<&TFlControl::Columns>("Columns")
       .Property<&TFlControl::Items>("Items")
       .Property<&TFlControl::Margins>("Margins")
+      .Property<&TFlControl::Data>("Data")
       .Property<&TFlControl::SetTrap>("Trap")
       .Property<&TFlControl::OnClick>("OnClick")
       .Property<&TFlControl::OnChange>("OnChange");
@@ -252,6 +254,8 @@ constexpr char kDerived[] = R"(inherited DerivedForm: TFlDerivedForm from FlBase
         "two \"2\" \u00e9"
       )
       Margins = (1, 2, 3, 4)
+      Data = { 00ff 7A
+        10 }   # pairs of digits, spaced as one likes
       Color = -11712449
       Scale = 0.5
       Small = -128
@@ -347,6 +351,7 @@ TEST_F(FormLoader, BuildsAnInheritedDefinitionWithEveryKindOfValue) {
   EXPECT_EQ(ok->Margins.top, 2);
   EXPECT_EQ(ok->Margins.right, 3);
   EXPECT_EQ(ok->Margins.bottom, 4);
+  EXPECT_EQ(ok->Data, (std::vector<std::uint8_t>{0x00, 0xFF, 0x7A, 0x10}));
   EXPECT_EQ(ok->Color, 0xFF4D483Fu);
   EXPECT_EQ(ok->Scale, 0.5);
   EXPECT_EQ(ok->Small, -128);
@@ -468,6 +473,15 @@ const TBadCase kBadCases[] = {
     {"unclosed string", "  object B: TFlControl\n    Caption = \"open\n  end\nend\n", 5, 15, "string is not closed"},
     {"missing equals", "  object B: TFlControl\n    Width 3\n  end\nend\n", 5, 11, "'=' or '{' expected"},
     {"properties after children", "  Caption = \"late\"\nend\n", 4, 3, "properties come before the child objects"},
+    {"binary data for an integer", "  object B: TFlControl\n    Width = { 01 }\n  end\nend\n", 5, 13,
+     "takes an integer"},
+    {"an integer for binary data", "  object B: TFlControl\n    Data = 1\n  end\nend\n", 5, 12,
+     "takes binary data: { hexadecimal digit pairs }"},
+    {"not hexadecimal", "  object B: TFlControl\n    Data = {\n      00 0g\n    }\n  end\nend\n", 6, 11,
+     "binary data holds hexadecimal digits, not 'g'"},
+    {"a digit without its pair", "  object B: TFlControl\n    Data = { 001 }\n  end\nend\n", 5, 17,
+     "hexadecimal digits come in pairs"},
+    {"unclosed binary data", "  object B: TFlControl\n    Data = { 00\n", 5, 12, "the binary data is not closed"},
     {"unclosed collection", "  object B: TFlControl\n    Columns = <\n      item\n      end\n  end\nend\n", 5, 15,
      "'<' is not closed"},
     {"malformed number", "  object B: TFlControl\n    Width = 12px\n  end\nend\n", 5, 13, "malformed number '12px'"},
@@ -493,6 +507,32 @@ TEST_F(FormLoader, ReportsEachKindOfErrorWithItsPlaceAndBuildsNothing) {
     EXPECT_FALSE(form->IsLoading());
     form->Free();
   }
+}
+
+// Binary data is bounded, and an error in it skips the data to its '}' only:
+// the next line is read (and checked) again.
+TEST_F(FormLoader, BinaryDataIsBoundedAndAnErrorSkipsOnlyTheData) {
+  auto text = [](const std::string& Data) {
+    return "object Form: TFlForm\n  object B: TFlControl\n    Data = {\n" + Data +
+           "\n    }\n    Width 3\n  end\nend\n";
+  };
+  TFlForm* form = TFlForm::Make<TFlForm>(nullptr);
+  const std::string limit(2u << 20, 'a');  // 1 MiB of 0xAA
+  TFormLoadResult r = LoadFormDefinitionText(form, "Big", text(limit + "  aa\n  zz"));
+  ASSERT_EQ(r.Errors.size(), 2u) << r.Message().substr(0, 400);
+  EXPECT_EQ(r.Errors[0].ToString(), "Big:3:12: the binary data is larger than 1048576 bytes");
+  EXPECT_EQ(r.Errors[1].ToString(), "Big:7:11: '=' or '{' expected after the property name");
+  EXPECT_EQ(form->ComponentCount(), 0);
+
+  std::string exact = text(limit);
+  exact.replace(exact.find("Width 3"), 7, "Width = 3");
+  r = LoadFormDefinitionText(form, "Limit", exact);
+  ASSERT_TRUE(r.Ok()) << r.Message().substr(0, 400);
+  auto* b = Child<TFlControl>(form, u"B");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Data.size(), 1u << 20);
+  EXPECT_EQ(b->Data.back(), 0xAA);
+  form->Free();
 }
 
 TEST_F(FormLoader, ReportsEveryErrorOfADefinitionAndThoseOfItsBase) {
@@ -655,9 +695,14 @@ TEST_F(FormLoader, StandardClassesPublishTheirPropertiesAndEvents) {
                                              "  end\n"
                                              "  object Menu: TPopupMenu\n"
                                              "    AutoPopup = false\n"
+                                             "    AutoHotkeys = maManual\n"
+                                             "    AutoLineReduction = maManual\n"
+                                             "    HelpContext = 7\n"
                                              "    object Reset: TMenuItem\n"
                                              "      Caption = \"&Reset\"\n"
                                              "      Checked = true\n"
+                                             "      HelpContext = 12\n"
+                                             "      AutoLineReduction = maAutomatic\n"
                                              "      OnClick = Clicked\n"
                                              "    end\n"
                                              "  end\n"
@@ -692,7 +737,7 @@ TEST_F(FormLoader, StandardClassesPublishTheirPropertiesAndEvents) {
   EXPECT_TRUE(box->ShowHint());
   EXPECT_EQ(box->Cursor(), crHandPoint);
   EXPECT_TRUE(box->TabStop());
-  EXPECT_EQ(box->TabOrder(), 2);
+  EXPECT_EQ(box->TabOrder(), 0) << "its place among the windowed siblings: the only one";
   EXPECT_EQ(box->PopupMenu(), menu);
   EXPECT_EQ(box->OnClick, TNotifyEvent::Bind<&TFlStdForm::Clicked>(form));
   EXPECT_EQ(box->OnKeyDown, TKeyEvent::Bind<&TFlStdForm::Keyed>(form));
@@ -701,6 +746,12 @@ TEST_F(FormLoader, StandardClassesPublishTheirPropertiesAndEvents) {
   EXPECT_EQ(menu->Items()->Items(0), reset);
   EXPECT_EQ(reset->Caption(), u"&Reset");
   EXPECT_TRUE(reset->Checked());
+  EXPECT_EQ(menu->AutoHotkeys(), maManual);
+  EXPECT_EQ(menu->AutoLineReduction(), maManual);
+  EXPECT_EQ(menu->HelpContext(), 7);
+  EXPECT_EQ(reset->HelpContext(), 12);
+  EXPECT_FALSE(reset->IsAutoHotkeys()) << "maParent follows the menu";
+  EXPECT_TRUE(reset->IsAutoLineReduction());
   reset->Click();
   EXPECT_EQ(form->Clicks, 1);
   EXPECT_EQ(open->Options(), (TOpenOptions{ofPathMustExist, ofFileMustExist}));

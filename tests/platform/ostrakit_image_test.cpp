@@ -4,6 +4,8 @@
 // negative row steps, and the status codes of bad arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -201,6 +203,55 @@ TEST_P(OstrakitImagePaths, AddAndSubtractSaturateOverWholeRows) {
       EXPECT_TRUE(add.PaddingIntact());
       EXPECT_TRUE(sub.PaddingIntact());
     }
+  }
+}
+
+// The copies and the three-to-four channel conversions give the plain
+// loops' bytes on every path, at widths around every vector step, on
+// unaligned rows in both row orders, without touching a byte past a row:
+// the padding after each destination row stays, and rows of exactly their
+// size (whose overruns AddressSanitizer reports) are read and written too.
+TEST_P(OstrakitImagePaths, CopiesAndConversionsMatchThePlainLoops) {
+  auto& lib = Lib();
+  for (int w : {1, 3, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 96, 97, 130}) {
+    for (bool bottomUp : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "width " << w << (bottomUp ? " bottom-up" : ""));
+      const IppiSize roi{w, 3};
+      Image s3(w, 3, 3, 0, bottomUp), s4(w, 3, 4, 0, bottomUp), s1(w, 3, 1, 0, bottomUp);
+      for (Image* src : {&s3, &s4, &s1}) {
+        FillPattern(*src);
+        // Source padding unlike the destinations', so that a row copied too
+        // far shows in their padding.
+        for (int y = 0; y < 3; ++y) std::fill(src->Row(y) + w * src->N, src->Row(y) + src->Stride, 0x33);
+      }
+      Image d3(w, 3, 3, 0x11), d4(w, 3, 4, 0x11), d1(w, 3, 1, 0x11), a3(w, 3, 3, 0x77), a4(w, 3, 4);
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < w; ++x) a4.At(x, y)[3] = Pattern(y, x, 3);  // each pixel's own fourth byte
+      ASSERT_EQ(lib.ippiCopy_8u_C3R(s3.Origin(), s3.Step(), d3.Origin(), d3.Step(), roi), ippStsNoErr);
+      ASSERT_EQ(lib.ippiCopy_8u_C4R(s4.Origin(), s4.Step(), d4.Origin(), d4.Step(), roi), ippStsNoErr);
+      ASSERT_EQ(lib.ippiCopyManaged_8u_C1R(s1.Origin(), s1.Step(), d1.Origin(), d1.Step(), roi, 0), ippStsNoErr);
+      ASSERT_EQ(lib.ippiCopy_8u_C3AC4R(s3.Origin(), s3.Step(), a4.Origin(), a4.Step(), roi), ippStsNoErr);
+      ASSERT_EQ(lib.ippiCopy_8u_AC4C3R(s4.Origin(), s4.Step(), a3.Origin(), a3.Step(), roi), ippStsNoErr);
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < w; ++x) {
+          for (int c = 0; c < 3; ++c) {
+            ASSERT_EQ(d3.At(x, y)[c], Pattern(x, y, c)) << x << "," << y;
+            ASSERT_EQ(a3.At(x, y)[c], Pattern(x, y, c)) << x << "," << y;
+            ASSERT_EQ(a4.At(x, y)[c], Pattern(x, y, c)) << x << "," << y;
+          }
+          ASSERT_EQ(a4.At(x, y)[3], Pattern(y, x, 3)) << x << "," << y;
+          for (int c = 0; c < 4; ++c) ASSERT_EQ(d4.At(x, y)[c], Pattern(x, y, c)) << x << "," << y;
+          ASSERT_EQ(d1.At(x, y)[0], Pattern(x, y, 0)) << x << "," << y;
+        }
+      for (Image* i : {&d3, &d4, &d1, &a3, &a4}) EXPECT_TRUE(i->PaddingIntact());
+    }
+    // One row of exactly its bytes each way.
+    std::vector<Ipp8u> in3(static_cast<std::size_t>(w) * 3, 0x5A), out4(static_cast<std::size_t>(w) * 4, 0xA5);
+    std::vector<Ipp8u> out3(in3.size());
+    ASSERT_EQ(lib.ippiCopy_8u_C3AC4R(in3.data(), w * 3, out4.data(), w * 4, {w, 1}), ippStsNoErr);
+    ASSERT_EQ(lib.ippiCopy_8u_AC4C3R(out4.data(), w * 4, out3.data(), w * 3, {w, 1}), ippStsNoErr);
+    EXPECT_EQ(out3, in3) << w;
+    EXPECT_EQ(out4.back(), 0xA5) << w;
   }
 }
 

@@ -1,7 +1,7 @@
 // The signal-processing library as the tests see it: the built file loaded with
 // dlopen, every entry point looked up by name. A copy of the file can be loaded
 // with its instruction-set choice capped (ZT_OSTRAKIT_ISA), so that the scalar,
-// SSE2 and AVX2 paths run on the same inputs in one test program.
+// SSE2, SSSE3 and AVX2 paths run on the same inputs in one test program.
 #pragma once
 
 #include <dlfcn.h>
@@ -33,7 +33,8 @@ class Ostrakit {
     return lib;
   }
 
-  // A private copy whose kernels use at most Isa ("scalar", "sse2", "avx2").
+  // A private copy whose kernels use at most Isa ("scalar", "sse2", "ssse3",
+  // "avx2").
   static Ostrakit& WithIsa(const std::string& Isa) {
     static std::map<std::string, std::unique_ptr<Ostrakit>> copies;
     static TempDir dir;
@@ -108,6 +109,6 @@ inline void FillPattern(Image& img) {
 }
 
 // The instruction-set caps the vector tests run under.
-inline std::vector<std::string> AllIsas() { return {"scalar", "sse2", "avx2"}; }
+inline std::vector<std::string> AllIsas() { return {"scalar", "sse2", "ssse3", "avx2"}; }
 
 }  // namespace zt::test

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "support/test_support.h"
+#include "win/kernel.h"
 
 using zt::test::U8;
 using zt::test::W;
@@ -336,6 +337,31 @@ TEST(SysUtilsStrings, CaseRulesAreAscii) {
   EXPECT_LT(CompareText(u"abc", u"ABCD"), 0);
   EXPECT_GT(CompareText(u"a_", u"aB"), 0);  // letters fold to upper case
   EXPECT_EQ(Trim(u" \t x y \n"), u"x y");
+}
+
+TEST(SystemVersion, ComesFromThePlatformAndComparesMajorThenMinor) {
+  EXPECT_EQ(Win32MajorVersion(), 10);
+  EXPECT_EQ(Win32MinorVersion(), 0);
+  const struct {
+    DWORD Major, Minor;
+    bool AtLeast62;
+  } cases[] = {{6, 1, false}, {6, 2, true}, {6, 3, true}, {5, 9, false}, {10, 0, true}, {7, 0, true}};
+  for (const auto& k : cases) {
+    zt::platform::SetOsVersion(k.Major, k.Minor, 9200);
+    EXPECT_EQ(CheckWin32Version(6, 2), k.AtLeast62) << k.Major << "." << k.Minor;
+  }
+  EXPECT_EQ(Win32BuildNumber(), 9200);
+  OSVERSIONINFOEXW ex{};
+  ex.dwOSVersionInfoSize = sizeof ex;
+  ASSERT_TRUE(GetVersionExW(&ex));
+  EXPECT_EQ(ex.dwMajorVersion, 7u);
+  EXPECT_EQ(ex.dwPlatformId, VER_PLATFORM_WIN32_NT);
+  OSVERSIONINFOW bad{};
+  bad.dwOSVersionInfoSize = 100;
+  EXPECT_FALSE(GetVersionExW(&bad));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  zt::platform::ResetOsVersion();
+  EXPECT_EQ(Win32MajorVersion(), 10);
 }
 
 }  // namespace

@@ -2,19 +2,13 @@
 // double-click synthesis.
 #include <gtest/gtest.h>
 
+#include "win/kernel.h"
 #include "windowing_log.h"
 
 namespace zt::test::windowing {
 namespace {
 
 using zt::testing::Button;
-
-std::vector<Entry> Of(UINT Msg) {
-  std::vector<Entry> out;
-  for (auto& e : Log())
-    if (e.Msg == Msg) out.push_back(e);
-  return out;
-}
 
 TEST_F(WindowingTest, TransparentChildPassesThePointToTheWindowBelow) {
   HWND top = Top(100, 100, 200, 200);
@@ -176,6 +170,19 @@ TEST_F(WindowingTest, KeysGoToTheFocusAndFollowTheKeyStateWhenTaken) {
   zt::testing::KeyUp(VK_MENU);
   zt::testing::PumpMessages();
   EXPECT_EQ(Messages(edit), (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYUP}));
+
+  // F1 asks for help after its key-down, even for a loop that never
+  // translates keys; with Alt held it is a system key and asks nothing.
+  Log().clear();
+  zt::testing::KeyDown(VK_F1);
+  zt::testing::KeyUp(VK_F1);
+  zt::testing::KeyDown(VK_MENU);
+  zt::testing::KeyDown(VK_F1);
+  zt::testing::KeyUp(VK_F1);
+  zt::testing::KeyUp(VK_MENU);
+  zt::testing::PumpMessages();
+  EXPECT_EQ(Messages(edit), (std::vector<UINT>{WM_KEYDOWN, WM_KEYF1, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYDOWN,
+                                               WM_SYSKEYUP, WM_SYSKEYUP}));
 }
 
 TEST_F(WindowingTest, HiddenOrDestroyedWindowsGiveUpFocusActivationAndCapture) {
@@ -192,6 +199,100 @@ TEST_F(WindowingTest, HiddenOrDestroyedWindowsGiveUpFocusActivationAndCapture) {
   DestroyWindow(a);
   EXPECT_EQ(GetActiveWindow(), nullptr);
   EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(WindowingTest, TrackedWindowHearsOnceWhenTheMouseLeavesItsArea) {
+  HWND top = Top(100, 100, 300, 200, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND child = Child(top, 10, 10, 50, 50);
+  zt::testing::PumpMessages();
+  POINT client{100, 100}, inChild{20, 20}, caption{0, 0};
+  ClientToScreen(top, &client);
+  ClientToScreen(top, &inChild);
+  RECT wr{};
+  GetWindowRect(top, &wr);
+  caption = POINT{wr.left + 150, wr.top + 10};
+  const POINT nowhere{900, 900};
+  ASSERT_EQ(WindowFromPoint(caption), top);
+  const struct {
+    const char* What;
+    POINT Start;
+    HWND Track;
+    DWORD Flags;
+    POINT End;
+    HWND WantWnd;  // null: no leave message
+    UINT WantMsg;
+  } cases[] = {
+      {"stays in the client area", client, top, TME_LEAVE, POINT{client.x + 30, client.y}, nullptr, 0},
+      {"onto a child window", client, top, TME_LEAVE, inChild, top, WM_MOUSELEAVE},
+      {"off every window", inChild, child, TME_LEAVE, nowhere, child, WM_MOUSELEAVE},
+      {"onto the caption", client, top, TME_LEAVE, caption, top, WM_MOUSELEAVE},
+      {"from the caption into the client area", caption, top, TME_LEAVE | TME_NONCLIENT, client, top, WM_NCMOUSELEAVE},
+      {"asked while elsewhere: at once", nowhere, top, TME_LEAVE, nowhere, top, WM_MOUSELEAVE},
+      {"cancelled", client, top, TME_LEAVE | TME_CANCEL, nowhere, nullptr, 0},
+  };
+  for (const auto& k : cases) {
+    zt::testing::MoveMouse(k.Start.x, k.Start.y);
+    zt::testing::PumpMessages();
+    TRACKMOUSEEVENT t{sizeof t, TME_LEAVE | (k.Flags & TME_NONCLIENT), k.Track, 0};
+    ASSERT_TRUE(TrackMouseEvent(&t)) << k.What;
+    if (k.Flags & TME_CANCEL) {
+      t.dwFlags = k.Flags;
+      ASSERT_TRUE(TrackMouseEvent(&t));
+    }
+    Log().clear();
+    zt::testing::MoveMouse(k.End.x, k.End.y);
+    zt::testing::MoveMouse(k.End.x + 1, k.End.y);  // a second move gives no second message
+    zt::testing::PumpMessages();
+    auto leaves = Of(WM_MOUSELEAVE);
+    auto nc = Of(WM_NCMOUSELEAVE);
+    leaves.insert(leaves.end(), nc.begin(), nc.end());
+    if (!k.WantWnd) {
+      EXPECT_TRUE(leaves.empty()) << k.What;
+    } else {
+      ASSERT_EQ(leaves.size(), 1u) << k.What;
+      EXPECT_EQ(leaves[0].Wnd, k.WantWnd) << k.What;
+      EXPECT_EQ(leaves[0].Msg, k.WantMsg) << k.What;
+    }
+    TRACKMOUSEEVENT cancel{sizeof cancel, TME_CANCEL | (k.Flags & TME_NONCLIENT), k.Track, 0};
+    TrackMouseEvent(&cancel);
+  }
+
+  // The query, the capture (the mouse position decides, not the capture),
+  // and the requests that fail.
+  zt::testing::MoveMouse(client.x, client.y);
+  zt::testing::PumpMessages();
+  TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, top, 0};
+  ASSERT_TRUE(TrackMouseEvent(&t));
+  TRACKMOUSEEVENT q{sizeof q, TME_QUERY, nullptr, 0};
+  ASSERT_TRUE(TrackMouseEvent(&q));
+  EXPECT_EQ(q.hwndTrack, top);
+  EXPECT_EQ(q.dwFlags, TME_LEAVE);
+  SetCapture(top);
+  Log().clear();
+  zt::testing::MoveMouse(nowhere.x, nowhere.y);
+  zt::testing::PumpMessages();
+  EXPECT_EQ(Of(WM_MOUSELEAVE).size(), 1u);
+  ReleaseCapture();
+  TRACKMOUSEEVENT hover{sizeof hover, TME_HOVER, top, HOVER_DEFAULT};
+  EXPECT_FALSE(TrackMouseEvent(&hover));
+  TRACKMOUSEEVENT small{sizeof small - 1, TME_LEAVE, top, 0};
+  EXPECT_FALSE(TrackMouseEvent(&small));
+  TRACKMOUSEEVENT gone{sizeof gone, TME_LEAVE, reinterpret_cast<HWND>(0x7777), 0};
+  EXPECT_FALSE(TrackMouseEvent(&gone));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(WindowingTest, NoWindowSharesTheDesktopsHandle) {
+  // Every window maps its client area by its own place, however many
+  // windows came before it.
+  for (int i = 0; i < 12; ++i) {
+    HWND h = Top(10 * i, 20, 30, 30);
+    ASSERT_NE(h, GetDesktopWindow());
+    POINT o{0, 0};
+    MapWindowPoints(h, nullptr, &o, 1);
+    EXPECT_EQ(o.x, 10 * i) << i;
+    EXPECT_EQ(o.y, 20) << i;
+  }
 }
 
 }  // namespace

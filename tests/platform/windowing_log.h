@@ -43,6 +43,14 @@ inline LRESULT RecordingProc(HWND Wnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(Wnd, Msg, wParam, lParam);
 }
 
+// The logged messages of one number, in order.
+inline std::vector<Entry> Of(UINT Msg) {
+  std::vector<Entry> out;
+  for (auto& e : Log())
+    if (e.Msg == Msg) out.push_back(e);
+  return out;
+}
+
 // The messages of one window (null: all), in order, leaving out the ones a
 // table does not care about.
 inline std::vector<UINT> Messages(HWND Only = nullptr, std::vector<UINT> Ignore = {WM_GETMINMAXINFO, WM_SETCURSOR,

@@ -252,6 +252,11 @@ TEST_F(SharedLibs, FoundNowhereIsNotLoadedByItsBareName) {
   EXPECT_EQ(LoadSharedLibrary(u"ZtNowhere.dll", true), nullptr);
   EXPECT_EQ(g_attached, 0);
   EXPECT_EQ(DllDirectory(), shared);
+  // The reason a host shows for the failed load names the file and the folders.
+  std::vector<std::string> reasons = zt::platform::LoadFailureReasons();
+  ASSERT_FALSE(reasons.empty());
+  EXPECT_EQ(reasons.back(), "ZtNowhere_x64.dll was not found (folders searched: " + U8(shared) + ", " +
+                                zt::test::BinDir().string() + "/)");
   zt::platform::UnregisterFakeModule("ZtNowhere_x64.dll");
 }
 

@@ -1,24 +1,13 @@
-#include "controls/gui_settings.h"
+#include "controls/drag_cursor.h"
 
 #include <climits>
 #include <exception>
 
-#include "graphics/anim_timer.h"
-#include "graphics/disp_metrics.h"
+#include "runtime/gui_thread.h"
 #include "runtime/vista_util.h"
 #include "win/gdi.h"
 #include "win/input.h"
 #include "win/windowing.h"
-
-// The popup menus' blend level follows the animation level and the menu
-// transparency; the menu module is called when it is linked in.
-void UpdateMenuBlendLevel() __attribute__((weak));
-
-std::int32_t AnimationLevel = 2;
-std::int32_t SmoothingFactor = 128;
-bool MenuTransparency = true;
-bool HighVisibilitySwitch = false;
-void (*ApplyDefaultMenuMargins)(int Margin) = nullptr;
 
 namespace {
 
@@ -62,33 +51,8 @@ LONG Wrap(LONG C, LONG Low, LONG High) {
 
 }  // namespace
 
-// ---- Settings ----
-
-void SetSmoothingFactor(std::int32_t Value) {
-  SmoothingFactor = Value;
-  SetAnimFrameInterval(AnimFrameInterval);
-}
-
-void SetFancyAnimations(std::int32_t Value) {
-  if (Value == AnimationLevel) return;
-  AnimationLevel = Value;
-  if (UpdateMenuBlendLevel) UpdateMenuBlendLevel();
-  if (ApplyDefaultMenuMargins) ApplyDefaultMenuMargins(MenuMarginsForLevel(Value));
-}
-
-void SetMenuTransparency(bool Value) {
-  MenuTransparency = Value;
-  if (UpdateMenuBlendLevel) UpdateMenuBlendLevel();
-}
-
-void ReadHighVisibility() {
-  std::int32_t v = 0;
-  if (ReadGeneralSetting(u"High Visibility", v)) HighVisibilitySwitch = v != 0;
-}
-
-// ---- Drag-cursor capture ----
-
 void LogicalToPhysicalScreenPoint(TControl* Control, POINT& Point) {
+  ZT_ASSERT_GUI();
   if (!LogicalToPhysicalPoint || !Control) return;
   TControl* top = Control;
   while (top->Parent()) top = top->Parent();
@@ -96,6 +60,7 @@ void LogicalToPhysicalScreenPoint(TControl* Control, POINT& Point) {
 }
 
 bool BeginDragCursor(TControl* Control, POINT P, TShiftState Shift) {
+  ZT_ASSERT_GUI();
   if (IsDragCursorActive()) return false;
   try {
     LogicalToPhysicalScreenPoint(Control, P);
@@ -132,6 +97,7 @@ bool BeginDragCursor(TControl* Control, POINT P, TShiftState Shift) {
 }
 
 void GetDragCursorDelta() {
+  ZT_ASSERT_GUI();
   g_drag.Delta = POINT{0, 0};
   // Without a capture there is no start to measure from and no area to wrap in.
   if (!IsDragCursorActive()) return;
@@ -150,9 +116,13 @@ void GetDragCursorDelta() {
   }
 }
 
-POINT DragCursorDelta() { return g_drag.Delta; }
+POINT DragCursorDelta() {
+  ZT_ASSERT_GUI();
+  return g_drag.Delta;
+}
 
 bool EndDragCursor() {
+  ZT_ASSERT_GUI();
   if (!IsDragCursorActive()) return false;
   try {
     if (!IsTouchDrag()) MoveCursor(g_drag.Start);
@@ -166,13 +136,19 @@ bool EndDragCursor() {
   return true;
 }
 
-bool IsDragCursorActive() { return g_drag.Start.x != kNoCapture; }
+bool IsDragCursorActive() {
+  ZT_ASSERT_GUI();
+  return g_drag.Start.x != kNoCapture;
+}
 
-RECT DragCursorSafeArea() { return g_drag.Safe; }
+RECT DragCursorSafeArea() {
+  ZT_ASSERT_GUI();
+  return g_drag.Safe;
+}
 
-bool GuiSettings_Init() {
+bool DragCursor_Init() {
+  ZT_ASSERT_GUI();
   if (g_initCount++ == 0) {
-    ReadHighVisibility();
     g_drag.Start.x = kNoCapture;
     RECT clip{};
     if (GetClipCursor(&clip)) {
@@ -183,6 +159,7 @@ bool GuiSettings_Init() {
   return true;
 }
 
-void GuiSettings_Fini() {
+void DragCursor_Fini() {
+  ZT_ASSERT_GUI();
   if (g_initCount > 0 && --g_initCount == 0) EndDragCursor();
 }
