@@ -1,10 +1,12 @@
 #include "controls/module_table.h"
 
 #include "controls/drag_cursor.h"
+#include "controls/selector.h"
 
 namespace {
 const TModuleStep kControlsModules[] = {
     {"DragCursor", &DragCursor_Init, &DragCursor_Fini},
+    {"Selectors", &Selectors_Init, nullptr},
 };
 }  // namespace
 
