@@ -2,11 +2,13 @@
 
 #include "controls/drag_cursor.h"
 #include "controls/selector.h"
+#include "controls/wheel.h"
 
 namespace {
 const TModuleStep kControlsModules[] = {
     {"DragCursor", &DragCursor_Init, &DragCursor_Fini},
     {"Selectors", &Selectors_Init, nullptr},
+    {"Wheels", &Wheels_Init, nullptr},
 };
 }  // namespace
 
