@@ -2,6 +2,7 @@
 
 #include "controls/drag_cursor.h"
 #include "controls/selector.h"
+#include "controls/vector_wheel.h"
 #include "controls/wheel.h"
 
 namespace {
@@ -9,6 +10,7 @@ const TModuleStep kControlsModules[] = {
     {"DragCursor", &DragCursor_Init, &DragCursor_Fini},
     {"Selectors", &Selectors_Init, nullptr},
     {"Wheels", &Wheels_Init, nullptr},
+    {"VectorWheels", &VectorWheels_Init, nullptr},
 };
 }  // namespace
 
