@@ -1,8 +1,10 @@
 #include "controls/module_table.h"
 
+#include "controls/digi_wheel.h"
 #include "controls/drag_cursor.h"
 #include "controls/selector.h"
 #include "controls/vector_wheel.h"
+#include "controls/volumeter.h"
 #include "controls/wheel.h"
 
 namespace {
@@ -11,6 +13,8 @@ const TModuleStep kControlsModules[] = {
     {"Selectors", &Selectors_Init, nullptr},
     {"Wheels", &Wheels_Init, nullptr},
     {"VectorWheels", &VectorWheels_Init, nullptr},
+    {"VectorDigiWheels", &VectorDigiWheels_Init, nullptr},
+    {"WAVVolumeters", &WAVVolumeters_Init, nullptr},
 };
 }  // namespace
 

@@ -5,10 +5,14 @@
 // a digit wheel and a stereo level meter at a few levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "controls/digi_wheel.h"
 #include "controls/vector_wheel.h"
+#include "controls/volumeter.h"
 #include "graphics/gui_settings.h"
 #include "graphics/quick_font.h"
 #include "gui/quick_test_support.h"
@@ -45,6 +49,25 @@ class TSheet {
  private:
   TDIB* FDIB;
   TQuickFont* FFont;
+};
+
+// The editor's meter colours (surface pixels), one bar per channel (the top half the left
+// channel): the background, the level, and the upper 30 % of the width.
+struct TMeterPainter {
+  void Paint(TObject* Sender) {
+    auto* m = static_cast<TWAVVolumeter*>(Sender);
+    TDIB* d = QuickCanvasOf(m)->DIB;
+    const int w = m->Width(), h = m->Height() / m->ChannelCount();
+    for (int c = 0; c < m->ChannelCount(); ++c) {
+      const int top = c * h;
+      const int l = std::clamp(static_cast<int>(std::nearbyint(m->Shown(c) + 0.4999999701976776)), 0, w);
+      d->FillRectAlpha(RECT{0, top, w, top + h - 1}, 0xFF3B4349u, 256);
+      d->FillRectAlpha(RECT{0, top, l, top + h - 1}, 0xFFB1DC4Au, 256);
+      if (l > 0.7 * w)
+        d->FillRectAlpha(RECT{static_cast<int>(std::nearbyint(0.3 * w)), top, l, top + h - 1},
+                         0xFFF0C44Du, 256);
+    }
+  }
 };
 
 struct TRow {
@@ -84,7 +107,7 @@ TEST(KnobSheet, WritesTheSheet) {
       width = std::max(width, 10 + static_cast<int>(r.Styles.size() * r.Values.size()) * s.Cell);
       height += 16 + s.Cell;
     }
-    height += 10;
+    height += 26 + s.Cell + 10;
   }
   TSheet sheet(width + 10, height);
 
@@ -105,7 +128,49 @@ TEST(KnobSheet, WritesTheSheet) {
         }
       y += s.Cell;
     }
-    y += 10;
+    // The MIDI-port digit wheel: 0, 1, 127, the special value, pressed.
+    sheet.Label(10, y,
+                s.Size == 30 ? u"digit wheel (0, 1, 127, the special value, pressed; scale 1)"
+                             : u"digit wheel (scale 1.5)");
+    y += 16;
+    const int dw = s.Size == 30 ? 35 : 53, dh = s.Size == 30 ? 19 : 29;
+    int x = 10;
+    for (int v : {0, 1, 127, -1, 64}) {
+      TVectorDigiWheel* w = TVectorDigiWheel::Create(nullptr);
+      SetDispMetrics(w, s.Metrics);
+      w->SetBounds(0, 0, dw, dh);
+      w->SetParentColor(false);
+      w->SetColor(0x6D685F);
+      w->SetMin(-1);
+      w->SetMax(255);
+      w->QuickFont()->SetName("Arial");
+      w->QuickFont()->SetHeight(s.Size == 30 ? 13 : 19.5f);
+      w->QuickFont()->SetColor(0xFFFFFF);
+      w->Loaded();
+      w->SetValue(v);
+      if (v == 64) w->SetPressed(true);
+      sheet.Put(w, x, y + 4);
+      w->Free();
+      x += dw + 12;
+    }
+    // A stereo level meter at a few levels (left, right).
+    x += 20;
+    TMeterPainter painter;
+    const int mw = s.Size == 30 ? 60 : 90, mh = s.Size == 30 ? 10 : 15;
+    for (auto [l, r] : {std::pair{0.0, 0.1}, std::pair{0.35, 0.5}, std::pair{0.72, 0.68}, std::pair{1.0, 0.9}}) {
+      TWAVVolumeter* m = TWAVVolumeter::Create(nullptr);
+      SetDispMetrics(m, s.Metrics);
+      m->SetBounds(0, 0, mw, mh);
+      m->SetSnap(1);
+      m->OnPaint = TNotifyEvent::Bind<&TMeterPainter::Paint>(&painter);
+      m->Levels[0] = static_cast<float>(l * m->Max());
+      m->Levels[1] = static_cast<float>(r * m->Max());
+      m->UpdateDisplay();
+      sheet.Put(m, x, y + 4 + (dh - mh) / 2);
+      m->Free();
+      x += mw + 12;
+    }
+    y += s.Cell + 10;
   }
 
   const std::string path = (BinDir() / "knob_sheet.png").string();
