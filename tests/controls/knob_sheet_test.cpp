@@ -64,8 +64,7 @@ struct TMeterPainter {
       d->FillRectAlpha(RECT{0, top, w, top + h - 1}, 0xFF3B4349u, 256);
       d->FillRectAlpha(RECT{0, top, l, top + h - 1}, 0xFFB1DC4Au, 256);
       if (l > 0.7 * w)
-        d->FillRectAlpha(RECT{static_cast<int>(std::nearbyint(0.3 * w)), top, l, top + h - 1},
-                         0xFFF0C44Du, 256);
+        d->FillRectAlpha(RECT{static_cast<int>(std::nearbyint(0.3 * w)), top, l, top + h - 1}, 0xFFF0C44Du, 256);
     }
   }
 };
