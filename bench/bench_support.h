@@ -125,8 +125,7 @@ inline void RunWithRatios(int& Argc, char** Argv, const std::string& Base) {
 // in order (1, with a message, when one fails), runs the benchmarks with the
 // component library up and the summary over Base, then shuts everything
 // down again.
-inline int RunGuiBenchmarks(int& Argc, char** Argv,
-                            std::initializer_list<std::span<const TModuleStep> (*)()> Tables,
+inline int RunGuiBenchmarks(int& Argc, char** Argv, std::initializer_list<std::span<const TModuleStep> (*)()> Tables,
                             const std::string& Base) {
   if (!StartModules(Argv[0], Tables)) {
     std::fprintf(stderr, "the modules did not start (are the maker's libraries built beside this program?)\n");
