@@ -117,6 +117,19 @@ TEST_F(Wheel, TheCursorIsHiddenAndHeldDuringADragAndComesBackWhereItWas) {
   EndDragCursor();
 }
 
+TEST_F(Wheel, AWheelFreedInTheMiddleOfADragEndsItFirst) {
+  W->SetValue(100);
+  MoveTo(At(W, 15, 15));
+  Press();
+  MoveBy(0, -5);
+  W->Free();
+  W = nullptr;
+  EXPECT_FALSE(IsDragCursorActive());
+  EXPECT_EQ(zt::platform::ShowCursorCount(), FShown) << "the cursor shows again";
+  EXPECT_EQ(Log.Events.back(), "release");
+  Release();
+}
+
 TEST_F(Wheel, APausePointHoldsTheValueForItsStretchOfTravel) {
   W->SetMinMax(1, 100);
   W->SetOptions(W->Options() + wwPause);
