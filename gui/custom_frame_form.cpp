@@ -506,13 +506,11 @@ LRESULT TCustomWPForm::TouchHitTest(const TOUCH_HIT_TESTING_INPUT* Input) {
 
 void TCustomWPForm::Wheel(TMessage& Message) {
   if (Message.Result != 0) return;
-  if (FOptions.Contains(wpWheelOnCapture) || !GetCapture()) {
-    if (RouteWheelToControlAtCursor(this, Message, true)) return;
-  } else {
+  if (FOptions.Contains(wpWheelOnCapture) || !GetCapture())
+    RouteWheelToControlAtCursor(this, Message, true);
+  else
     Message.Result = 1;
-    return;
-  }
-  TForm::WndProc(Message);
+  if (Message.Result == 0) TForm::WndProc(Message);
 }
 
 void TCustomWPForm::WndProc(TMessage& Message) {

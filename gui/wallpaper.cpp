@@ -371,7 +371,8 @@ void HandleWheelMessage(TWinControl* Control, TMessage& Message, void (*Inherite
       Message.Result = 1;
       return;
     }
-    if (!RouteWheelToControlAtCursor(Control, Message, false)) Inherited(Control, Message);
+    RouteWheelToControlAtCursor(Control, Message, false);
+    if (Message.Result == 0) Inherited(Control, Message);
     Message.Result = 1;
     return;
   }
