@@ -71,7 +71,8 @@ class TRatioReporter : public benchmark::BenchmarkReporter {
 
   void Finalize() override {
     FDisplay->Finalize();
-    if (!dynamic_cast<benchmark::ConsoleReporter*>(FDisplay.get())) return;
+    // Benchmarks that report no throughput get no summary.
+    if (FRates.empty() || !dynamic_cast<benchmark::ConsoleReporter*>(FDisplay.get())) return;
     std::FILE* out = stdout;
     std::fflush(out);
     std::fprintf(out, "\nThroughput as a fraction of %s in the same run (bytes per second):\n", FBase.c_str());
@@ -98,13 +99,15 @@ class TRatioReporter : public benchmark::BenchmarkReporter {
 };
 
 // [test] Initialize (which takes the library's flags from argv), the run with
-// the ratio summary over Base, Shutdown.
-inline void RunWithRatios(int& Argc, char** Argv, const std::string& Base) {
+// the ratio summary over Base, Shutdown; false (nothing run) when argv holds
+// an argument the library does not know.
+inline bool RunWithRatios(int& Argc, char** Argv, const std::string& Base) {
   benchmark::Initialize(&Argc, Argv);
-  if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return;
+  if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return false;
   TRatioReporter reporter(Base);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  return true;
 }
 
 }  // namespace zt::bench

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "com/com.h"
+#include "com/file_dialog.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
     auto it = Classes().find(rclsid);
     if (it != Classes().end()) factory = it->second;
   }
+  // The system's own classes, there for every apartment.
+  if (!factory && rclsid == CLSID_FileOpenDialog) factory = &zt::platform::CreateFileOpenDialog;
   if (!factory) return REGDB_E_CLASSNOTREG;
   HRESULT hr;
   try {

@@ -48,7 +48,8 @@ HRESULT CoInitialize(LPVOID pvReserved);
 HRESULT CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
 void CoUninitialize();
 
-// [any] Creates an object of a registered class. CO_E_NOTINITIALIZED when the
+// [any] Creates an object of a registered class (or of the system's own:
+// CLSID_FileOpenDialog, com/file_dialog.h). CO_E_NOTINITIALIZED when the
 // thread has no apartment, REGDB_E_CLASSNOTREG for an unknown class.
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);
 
@@ -147,4 +148,28 @@ class ComRefCount {
 
  private:
   std::atomic<ULONG> FRefs{1};
+};
+
+// A COM object of one interface I: the reference count, QueryInterface for
+// IID_IUnknown and Iid, and deletion (as Derived) when the last reference
+// goes.
+template <class Derived, class I, const IID& Iid>
+class ComObject : public I, protected ComRefCount {
+ public:
+  STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == Iid) {
+      *ppv = static_cast<I*>(this);
+      AddRefImpl();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return AddRefImpl(); }
+  STDMETHOD_(ULONG, Release)() override {
+    ULONG n = ReleaseImpl();
+    if (n == 0) delete static_cast<Derived*>(this);
+    return n;
+  }
 };

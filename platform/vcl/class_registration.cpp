@@ -1,9 +1,12 @@
 // The registry entries of the component library's own classes, their
 // published properties and the colour names.
+#include "vcl/buttons.h"
 #include "vcl/controls.h"
 #include "vcl/dialogs.h"
+#include "vcl/extctrls.h"
 #include "vcl/forms.h"
 #include "vcl/menus.h"
+#include "vcl/stdctrls.h"
 #include "vcl/touch_manager.h"
 #include "vcl/typinfo.h"
 
@@ -15,6 +18,10 @@ TMargins& MarginsOf(TControl& C) { return C.Margins(); }
 TSizeConstraints& ConstraintsOf(TControl& C) { return C.Constraints(); }
 TFont& FontOf(TControl& C) { return C.Font(); }
 TMargins& PaddingOf(TWinControl& C) { return C.Padding(); }
+TStrings& ComboItemsOf(TCustomComboBox& C) { return C.Items(); }
+void ClearFileTypes(TCustomFileDialog& D) { D.FileTypes().Clear(); }
+TFileTypeItem* AddFileType(TCustomFileDialog& D) { return D.FileTypes().Add(); }
+TStrings& CustomColorsOf(TColorDialog& D) { return D.CustomColors(); }
 TTouchManager& TouchOf(TControl& C) { return C.Touch(); }
 TGlassFrame& GlassFrameOf(TCustomForm& F) { return F.GlassFrame(); }
 
@@ -81,8 +88,51 @@ void RegisterStandardEnums() {
                                         {"poOwnerFormCenter", poOwnerFormCenter}});
   RegisterEnum<TMenuItem::TMenuBreak>(
       "TMenuBreak", {{"mbNone", TMenuItem::mbNone}, {"mbBreak", TMenuItem::mbBreak}, {"mbBarBreak", TMenuItem::mbBarBreak}});
+  RegisterEnum<TMenuItemAutoFlag>("TMenuItemAutoFlag",
+                                  {{"maAutomatic", maAutomatic}, {"maManual", maManual}, {"maParent", maParent}});
   RegisterEnum<TPopupAlignment>("TPopupAlignment", {{"paLeft", paLeft}, {"paRight", paRight}, {"paCenter", paCenter}});
   RegisterEnum<TTrackButton>("TTrackButton", {{"tbRightButton", tbRightButton}, {"tbLeftButton", tbLeftButton}});
+  RegisterEnum<TAlignment>("TAlignment",
+                           {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}});
+  RegisterEnum<TTextLayout>("TTextLayout", {{"tlTop", tlTop}, {"tlCenter", tlCenter}, {"tlBottom", tlBottom}});
+  RegisterEnum<TComboBoxStyle>("TComboBoxStyle", {{"csDropDown", csDropDown},
+                                                  {"csSimple", csSimple},
+                                                  {"csDropDownList", csDropDownList},
+                                                  {"csOwnerDrawFixed", csOwnerDrawFixed},
+                                                  {"csOwnerDrawVariable", csOwnerDrawVariable}});
+  RegisterEnum<TPanelBevel>("TPanelBevel",
+                            {{"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}, {"bvSpace", bvSpace}});
+  RegisterEnum<TButtonLayout>("TButtonLayout", {{"blGlyphLeft", blGlyphLeft},
+                                                {"blGlyphRight", blGlyphRight},
+                                                {"blGlyphTop", blGlyphTop},
+                                                {"blGlyphBottom", blGlyphBottom}});
+  RegisterEnum<TFileDialogOption>("TFileDialogOption", {{"fdoOverWritePrompt", fdoOverWritePrompt},
+                                                        {"fdoStrictFileTypes", fdoStrictFileTypes},
+                                                        {"fdoNoChangeDir", fdoNoChangeDir},
+                                                        {"fdoPickFolders", fdoPickFolders},
+                                                        {"fdoForceFileSystem", fdoForceFileSystem},
+                                                        {"fdoAllNonStorageItems", fdoAllNonStorageItems},
+                                                        {"fdoNoValidate", fdoNoValidate},
+                                                        {"fdoAllowMultiSelect", fdoAllowMultiSelect},
+                                                        {"fdoPathMustExist", fdoPathMustExist},
+                                                        {"fdoFileMustExist", fdoFileMustExist},
+                                                        {"fdoCreatePrompt", fdoCreatePrompt},
+                                                        {"fdoShareAware", fdoShareAware},
+                                                        {"fdoNoReadOnlyReturn", fdoNoReadOnlyReturn},
+                                                        {"fdoNoTestFileCreate", fdoNoTestFileCreate},
+                                                        {"fdoHideMRUPlaces", fdoHideMRUPlaces},
+                                                        {"fdoHidePinnedPlaces", fdoHidePinnedPlaces},
+                                                        {"fdoNoDereferenceLinks", fdoNoDereferenceLinks},
+                                                        {"fdoDontAddToRecent", fdoDontAddToRecent},
+                                                        {"fdoForceShowHidden", fdoForceShowHidden},
+                                                        {"fdoDefaultNoMiniMode", fdoDefaultNoMiniMode},
+                                                        {"fdoForcePreviewPaneOn", fdoForcePreviewPaneOn},
+                                                        {"fdoSupportStreamableItems", fdoSupportStreamableItems}});
+  RegisterEnum<TColorDialogOption>("TColorDialogOption", {{"cdFullOpen", cdFullOpen},
+                                                          {"cdPreventFullOpen", cdPreventFullOpen},
+                                                          {"cdShowHelp", cdShowHelp},
+                                                          {"cdSolidColor", cdSolidColor},
+                                                          {"cdAnyColor", cdAnyColor}});
   RegisterEnum<TOpenOption>("TOpenOption", {{"ofReadOnly", ofReadOnly},
                                             {"ofOverwritePrompt", ofOverwritePrompt},
                                             {"ofHideReadOnly", ofHideReadOnly},
@@ -244,14 +294,26 @@ void RegisterStandardClasses() {
       .Property<&TMenuItem::SetHint>("Hint")
       .Property<&TMenuItem::SetImageIndex>("ImageIndex")
       .Property<&TMenuItem::SetBreak>("Break")
-      .Property<&TMenuItem::OnClick>("OnClick");
-  RegisterClassInfo<TMenu, TComponent>("TMenu");
+      .Property<&TMenuItem::SetHelpContext>("HelpContext")
+      .Property<&TMenuItem::SetAutoHotkeys>("AutoHotkeys")
+      .Property<&TMenuItem::SetAutoLineReduction>("AutoLineReduction")
+      .Property<&TMenuItem::OnClick>("OnClick")
+      .Property<&TMenuItem::OnDrawItem>("OnDrawItem")
+      .Property<&TMenuItem::OnAdvancedDrawItem>("OnAdvancedDrawItem")
+      .Property<&TMenuItem::OnMeasureItem>("OnMeasureItem");
+  RegisterClassInfo<TMenu, TComponent>("TMenu")
+      .Property<&TMenu::SetAutoHotkeys>("AutoHotkeys")
+      .Property<&TMenu::SetAutoLineReduction>("AutoLineReduction");
   RegisterClassInfo<TPopupMenu, TMenu>("TPopupMenu")
+      .Property<&TPopupMenu::SetHelpContext>("HelpContext")
       .Property<&TPopupMenu::SetAutoPopup>("AutoPopup")
       .Property<&TPopupMenu::SetAlignment>("Alignment")
       .Property<&TPopupMenu::SetTrackButton>("TrackButton")
       .Property<&TPopupMenu::OnPopup>("OnPopup");
-  RegisterClassInfo<TOpenDialog, TComponent>("TOpenDialog")
+  RegisterClassInfo<TCommonDialog, TComponent>("TCommonDialog")
+      .Property<&TCommonDialog::OnShow>("OnShow")
+      .Property<&TCommonDialog::OnClose>("OnClose");
+  RegisterClassInfo<TOpenDialog, TCommonDialog>("TOpenDialog")
       .Property<&TOpenDialog::SetFileName>("FileName")
       .Property<&TOpenDialog::SetFilter>("Filter")
       .Property<&TOpenDialog::SetFilterIndex>("FilterIndex")
@@ -260,6 +322,71 @@ void RegisterStandardClasses() {
       .Property<&TOpenDialog::SetTitle>("Title")
       .Property<&TOpenDialog::SetTemplate>("Template")
       .Property<&TOpenDialog::SetOptions>("Options")
-      .Property<&TOpenDialog::OnShow>("OnShow")
-      .Property<&TOpenDialog::OnClose>("OnClose");
+      .Property<&TOpenDialog::OnFolderChange>("OnFolderChange")
+      .Property<&TOpenDialog::OnSelectionChange>("OnSelectionChange")
+      .Property<&TOpenDialog::OnTypeChange>("OnTypeChange")
+      .Property<&TOpenDialog::OnCanClose>("OnCanClose");
+  RegisterClassInfo<TFileTypeItem, TPersistent>("TFileTypeItem")
+      .Property<&TFileTypeItem::SetDisplayName>("DisplayName")
+      .Property<&TFileTypeItem::SetFileMask>("FileMask");
+  RegisterClassInfo<TCustomFileDialog, TComponent>("TCustomFileDialog")
+      .Collection<&ClearFileTypes, &AddFileType>("FileTypes")
+      .Property<&TCustomFileDialog::SetFileTypeIndex>("FileTypeIndex")
+      .Property<&TCustomFileDialog::SetTitle>("Title")
+      .Property<&TCustomFileDialog::SetDefaultFolder>("DefaultFolder")
+      .Property<&TCustomFileDialog::SetFileName>("FileName")
+      .Property<&TCustomFileDialog::SetDefaultExtension>("DefaultExtension")
+      .Property<&TCustomFileDialog::SetOkButtonLabel>("OkButtonLabel")
+      .Property<&TCustomFileDialog::SetOptions>("Options")
+      .Property<&TCustomFileDialog::OnExecute>("OnExecute")
+      .Property<&TCustomFileDialog::OnFileOkClick>("OnFileOkClick")
+      .Property<&TCustomFileDialog::OnFolderChange>("OnFolderChange")
+      .Property<&TCustomFileDialog::OnFolderChanging>("OnFolderChanging")
+      .Property<&TCustomFileDialog::OnSelectionChange>("OnSelectionChange")
+      .Property<&TCustomFileDialog::OnTypeChange>("OnTypeChange");
+  RegisterClassInfo<TFileOpenDialog, TCustomFileDialog>("TFileOpenDialog");
+  RegisterClassInfo<TColorDialog, TCommonDialog>("TColorDialog")
+      .Color<&TColorDialog::SetColor>("Color")
+      .Strings<&CustomColorsOf>("CustomColors")
+      .Property<&TColorDialog::SetOptions>("Options");
+
+  RegisterClassInfo<TCustomLabel, TControl>("TCustomLabel")
+      .Property<&TCustomLabel::SetAutoSize>("AutoSize")
+      .Property<&TCustomLabel::SetAlignment>("Alignment")
+      .Property<&TCustomLabel::SetLayout>("Layout")
+      .Property<&TCustomLabel::SetTransparent>("Transparent")
+      .Property<&TCustomLabel::SetWordWrap>("WordWrap")
+      .Property<&TCustomLabel::SetShowAccelChar>("ShowAccelChar")
+      .Property<&TCustomLabel::SetFocusControl>("FocusControl");
+  RegisterClassInfo<TLabel, TCustomLabel>("TLabel");
+  RegisterClassInfo<TCustomComboBox, TWinControl>("TCustomComboBox")
+      .Property<&TCustomComboBox::SetStyle>("Style")
+      .Strings<&ComboItemsOf>("Items")
+      .Property<&TCustomComboBox::SetItemIndex>("ItemIndex")
+      .Property<&TCustomComboBox::SetItemHeight>("ItemHeight")
+      .Property<&TCustomComboBox::SetDropDownCount>("DropDownCount")
+      .Property<&TCustomComboBox::OnChange>("OnChange")
+      .Property<&TCustomComboBox::OnSelect>("OnSelect")
+      .Property<&TCustomComboBox::OnDropDown>("OnDropDown")
+      .Property<&TCustomComboBox::OnCloseUp>("OnCloseUp")
+      .Property<&TCustomComboBox::OnDrawItem>("OnDrawItem");
+  RegisterClassInfo<TComboBox, TCustomComboBox>("TComboBox");
+  RegisterClassInfo<TCustomPanel, TWinControl>("TCustomPanel")
+      .Property<&TCustomPanel::SetBevelOuter>("BevelOuter")
+      .Property<&TCustomPanel::SetBevelInner>("BevelInner")
+      .Property<&TCustomPanel::SetBevelWidth>("BevelWidth")
+      .Property<&TCustomPanel::SetBorderStyle>("BorderStyle")
+      .Property<&TCustomPanel::SetShowCaption>("ShowCaption")
+      .Property<&TCustomPanel::SetAlignment>("Alignment")
+      .Property<&TCustomPanel::SetParentBackground>("ParentBackground");
+  RegisterClassInfo<TPanel, TCustomPanel>("TPanel");
+  RegisterClassInfo<TSpeedButton, TControl>("TSpeedButton")
+      .Property<&TSpeedButton::SetNumGlyphs>("NumGlyphs")
+      .Property<&TSpeedButton::SetFlat>("Flat")
+      .Property<&TSpeedButton::SetDown>("Down")
+      .Property<&TSpeedButton::SetGroupIndex>("GroupIndex")
+      .Property<&TSpeedButton::SetAllowAllUp>("AllowAllUp")
+      .Property<&TSpeedButton::SetLayout>("Layout")
+      .Property<&TSpeedButton::SetSpacing>("Spacing")
+      .Property<&TSpeedButton::SetMargin>("Margin");
 }

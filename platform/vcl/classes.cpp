@@ -1,6 +1,16 @@
 #include "vcl/classes.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "win/kernel.h"
+#include "win/messages.h"
 
 TComponent::TComponent(TComponent* AOwner) {
   if (AOwner) AOwner->InsertComponent(this);
@@ -74,3 +84,127 @@ void TComponent::SetDesigning(bool Value) {
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {}
+
+// ---------------------------------------------------------------------------
+// Calls into the main thread
+
+namespace {
+
+struct SyncCall {
+  TThreadMethod Method;
+  bool Done = false;
+  bool Waited = false;  // a Synchronize waits for it
+  std::exception_ptr Error;
+};
+
+struct SyncQueue {
+  std::mutex Mutex;
+  std::condition_variable Cv;  // a call was queued, or one was done
+  std::deque<std::shared_ptr<SyncCall>> Calls;
+};
+SyncQueue& Sync() {
+  static auto* q = new SyncQueue;
+  return *q;
+}
+std::atomic<DWORD> g_mainThread{0};
+
+void WakeMainThread() {
+  if (DWORD id = g_mainThread.load()) PostThreadMessageW(id, WM_NULL, 0, 0);
+}
+
+std::shared_ptr<SyncCall> Enqueue(TThreadMethod Method, bool Waited) {
+  auto call = std::make_shared<SyncCall>();
+  call->Method = Method;
+  call->Waited = Waited;
+  {
+    SyncQueue& q = Sync();
+    std::lock_guard lock(q.Mutex);
+    q.Calls.push_back(call);
+  }
+  Sync().Cv.notify_all();
+  WakeMainThread();
+  return call;
+}
+
+}  // namespace
+
+DWORD MainThreadID() { return g_mainThread.load(); }
+
+void SetMainThread() {
+  DWORD expected = 0;
+  g_mainThread.compare_exchange_strong(expected, GetCurrentThreadId());
+}
+
+void TThread::Synchronize(TThreadMethod Method) {
+  if (!Method) return;
+  if (GetCurrentThreadId() == MainThreadID()) {
+    Method();
+    return;
+  }
+  auto call = Enqueue(Method, true);
+  SyncQueue& q = Sync();
+  std::unique_lock lock(q.Mutex);
+  q.Cv.wait(lock, [&] { return call->Done; });
+  if (call->Error) std::rethrow_exception(call->Error);
+}
+
+void TThread::Queue(TThreadMethod Method) {
+  if (!Method) return;
+  if (GetCurrentThreadId() == MainThreadID()) {
+    Method();
+    return;
+  }
+  Enqueue(Method, false);
+}
+
+void TThread::RemoveQueuedEvents(const void* Obj) {
+  SyncQueue& q = Sync();
+  {
+    std::lock_guard lock(q.Mutex);
+    for (auto it = q.Calls.begin(); it != q.Calls.end();) {
+      if ((*it)->Method.IsOf(Obj)) {
+        (*it)->Done = true;
+        it = q.Calls.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  q.Cv.notify_all();
+}
+
+bool CheckSynchronize(int Timeout) {
+  if (MainThreadID() == 0 || GetCurrentThreadId() != MainThreadID()) return false;
+  SyncQueue& q = Sync();
+  std::deque<std::shared_ptr<SyncCall>> calls;
+  {
+    std::unique_lock lock(q.Mutex);
+    if (q.Calls.empty() && Timeout > 0)
+      q.Cv.wait_for(lock, std::chrono::milliseconds(Timeout), [&] { return !q.Calls.empty(); });
+    calls.swap(q.Calls);
+  }
+  if (calls.empty()) return false;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    SyncCall& c = *calls[i];
+    try {
+      c.Method();
+    } catch (...) {
+      if (!c.Waited) {
+        // Nobody waits for it: the error belongs to this thread. The calls
+        // not run yet go back to the front of the queue.
+        std::lock_guard lock(q.Mutex);
+        for (std::size_t j = calls.size(); j > i + 1; --j) q.Calls.push_front(calls[j - 1]);
+        c.Done = true;
+        q.Cv.notify_all();
+        throw;
+      }
+      c.Error = std::current_exception();
+    }
+    {
+      std::lock_guard lock(q.Mutex);
+      c.Done = true;
+    }
+    q.Cv.notify_all();
+  }
+  return true;
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vcl/system.h"
+#include "win/types.h"
 
 class TPersistent : public TObject {
  public:
@@ -98,3 +99,37 @@ class TComponent : public TPersistent {
   std::intptr_t FTag = 0;
   TComponentState FComponentState;
 };
+
+// Calls into the main thread (the GUI thread: the one that started the
+// component library). A worker hands a method to the main thread, which runs
+// it the next time it checks (CheckSynchronize: the application's idle step
+// and every modal loop's idle step); the worker's WakeMainThread posts a
+// WM_NULL to the main thread so that a loop waiting for messages wakes up.
+using TThreadMethod = TEvent<void()>;
+
+class TThread {
+ public:
+  // [any] Runs Method on the main thread: at once when called there;
+  // otherwise queued, the main thread woken, and the call returns once the
+  // main thread ran it (an exception it threw is thrown here).
+  static void Synchronize(TThreadMethod Method);
+  // [any] The same without waiting (on the main thread: runs at once).
+  static void Queue(TThreadMethod Method);
+  // [any] Drops the queued calls whose object is Obj; a Synchronize that
+  // waits for one of them returns.
+  static void RemoveQueuedEvents(const void* Obj);
+};
+
+// [any] The main thread's id (0 until the component library starts).
+DWORD MainThreadID();
+// [gui] Makes the calling thread the main thread (done by the
+// component library's start; a later call from another thread is ignored
+// while the first holds).
+void SetMainThread();
+// [any] On the main thread: runs the queued calls, oldest first, waiting up
+// to Timeout ms for the first one; true when it ran any. On another thread:
+// false.
+bool CheckSynchronize(int Timeout = 0);
+
+// Horizontal placement of text in its box.
+enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };

@@ -18,6 +18,8 @@
 #include "win/kernel.h"
 #include "win/paint.h"
 #include "win/sysparams.h"
+#include "win/dialog_boxes.h"
+#include "win/system_controls.h"
 #include "win/touch.h"
 #include "win/windowing.h"
 
@@ -1024,6 +1026,13 @@ void TWinControl::SetClientHeight(int Value) {
 }
 
 POINT TWinControl::ClientOrigin() const {
+  if (FHandle) {
+    // The window knows where it is, also inside a window that is not a
+    // control's (ParentWindow).
+    POINT o{0, 0};
+    MapWindowPoints(FHandle, nullptr, &o, 1);
+    return o;
+  }
   POINT p = TControl::ClientOrigin();
   SIZE extra{};
   POINT offset{};
@@ -1036,7 +1045,12 @@ void TWinControl::CreateWnd() {
   TCreateParams params;
   CreateParams(params);
   if ((params.Style & kStyleChild) && !params.WndParent) return;  // a child window needs its parent
-  const char16_t* className = zt::vcl::RegisterControlClass(&ControlWindowProc, params.ClassStyle, params.ClassCursor);
+  // A window of the library's own class (one per class style and cursor),
+  // or of a system class the control takes over.
+  const bool own = params.WinClassName.empty();
+  const char16_t* className =
+      own ? zt::vcl::RegisterControlClass(&ControlWindowProc, params.ClassStyle, params.ClassCursor)
+          : params.WinClassName.c_str();
   if (!className) return;
   TWinControl* outer = t_creating;
   t_creating = this;
@@ -1045,6 +1059,12 @@ void TWinControl::CreateWnd() {
                            params.Y, params.Width, params.Height, params.WndParent, nullptr, nullptr, params.Param);
   ControlState().Exclude(csCreating);
   t_creating = outer;
+  if (h && !own) {
+    // A window of a system class: the control's procedure comes first, the
+    // class's gets the rest (DefaultHandler).
+    FDefWndProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(h, GWLP_WNDPROC));
+    SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlWindowProc));
+  }
   if (h && !FHandle) {
     // No message reached the procedure during creation.
     FHandle = h;
@@ -1073,6 +1093,7 @@ void TWinControl::InsertControl(TControl* AControl) {
   if (!AControl || ContainsControl(AControl)) return;
   if (AControl->FParent) AControl->FParent->RemoveControl(AControl);
   FControls.push_back(AControl);
+  if (auto* w = dynamic_cast<TWinControl*>(AControl)) FTabList.push_back(w);  // last in the Tab order
   AControl->FParent = this;
   Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(AControl), 1);
 }
@@ -1085,6 +1106,11 @@ void TWinControl::RemoveControl(TControl* AControl) {
   if (AControl->Visible()) AControl->Invalidate();
   it = std::find(FControls.begin(), FControls.end(), AControl);
   if (it != FControls.end()) FControls.erase(it);
+  if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
+    FTabList.erase(std::remove(FTabList.begin(), FTabList.end(), w), FTabList.end());
+    // The form forgets a focus inside what leaves.
+    if (TWinControl* form = ParentFormOf(this)) form->DefocusControl(w, true);
+  }
   AControl->FParent = nullptr;
   // A window cannot outlive the parent window it was made in.
   if (auto* w = dynamic_cast<TWinControl*>(AControl)) {
@@ -1359,6 +1385,84 @@ void TWinControl::SetTabStop(bool Value) {
   Perform(CM_TABSTOPCHANGED, 0, 0);
 }
 
+int TWinControl::TabOrder() const {
+  if (!Parent()) return -1;
+  const auto& list = Parent()->FTabList;
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+void TWinControl::SetTabOrder(int Value) {
+  FTabOrder = Value;
+  TWinControl* p = Parent();
+  if (!p) return;
+  if (IsLoading()) {
+    p->FTabFixup = true;  // sorted once every sibling has read its own
+    return;
+  }
+  auto& list = p->FTabList;
+  auto it = std::find(list.begin(), list.end(), this);
+  if (it == list.end()) return;
+  list.erase(it);
+  const int at = std::clamp(Value, 0, static_cast<int>(list.size()));
+  list.insert(list.begin() + at, this);
+  for (std::size_t i = 0; i < list.size(); ++i) list[i]->FTabOrder = static_cast<int>(i);
+}
+
+void TWinControl::Loaded() {
+  TControl::Loaded();
+  if (TWinControl* p = Parent(); p && p->FTabFixup) {
+    // The values read say the order; equal ones keep the order of insertion.
+    p->FTabFixup = false;
+    std::stable_sort(p->FTabList.begin(), p->FTabList.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->FTabOrder < b->FTabOrder; });
+    for (std::size_t i = 0; i < p->FTabList.size(); ++i) p->FTabList[i]->FTabOrder = static_cast<int>(i);
+  }
+}
+
+void TWinControl::GetTabOrderList(std::vector<TWinControl*>& List) const {
+  for (TWinControl* c : FTabList) {
+    List.push_back(c);
+    c->GetTabOrderList(List);
+  }
+}
+
+TWinControl* TWinControl::FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop,
+                                          bool CheckParent) const {
+  std::vector<TWinControl*> list;
+  GetTabOrderList(list);
+  const int n = static_cast<int>(list.size());
+  if (n == 0) return nullptr;
+  int start = static_cast<int>(std::find(list.begin(), list.end(), CurControl) - list.begin());
+  if (start == n) start = GoForward ? n - 1 : 0;  // not in the list: from the end before the first
+  for (int k = 1; k <= n; ++k) {
+    int i = GoForward ? (start + k) % n : (start - k + n) % n;
+    TWinControl* c = list[static_cast<std::size_t>(i)];
+    if (c == CurControl) break;
+    if ((!CheckTabStop || c->TabStop()) && (!CheckParent || c->Parent() == this) && c->CanFocus()) return c;
+  }
+  return nullptr;
+}
+
+void TWinControl::SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop) {
+  if (TWinControl* next = FindNextControl(CurControl, GoForward, CheckTabStop, !CheckTabStop)) {
+    if (auto* form = ParentFormOf(next); form && form != next)
+      form->SelectChild(next);
+    else
+      next->SetFocus();
+  }
+}
+
+void TWinControl::SelectFirst() {
+  TWinControl* c = FindNextControl(nullptr, true, true, false);
+  if (!c) c = FindNextControl(nullptr, true, false, false);
+  if (!c) return;
+  if (TWinControl* form = ParentFormOf(this))
+    form->SelectChild(c);
+  else
+    c->SetFocus();
+}
+
 void TWinControl::KeyDown(WORD& Key, TShiftState Shift) {
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
 }
@@ -1451,7 +1555,13 @@ void TWinControl::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CN_KEYDOWN:
     case CN_SYSKEYDOWN: {
-      // Dialog keys the control does not want go to its form first.
+      // A shortcut of the popup menu of this control or of a parent runs
+      // its item; dialog keys the control does not want go to its form.
+      for (TControl* c = this; c; c = c->Parent())
+        if (c->PopupMenu() && c->PopupMenu()->IsShortCut(TWMKey::From(Message))) {
+          Message.Result = 1;
+          return;
+        }
       const WORD key = static_cast<WORD>(Message.WParam);
       LRESULT mask = 0;
       if (key == VK_TAB) mask = DLGC_WANTTAB;
@@ -1466,14 +1576,20 @@ void TWinControl::Dispatch(TMessage& Message) {
       return;
     }
     case CN_CHAR: {
+      // A character the focused control does not want is a dialog
+      // character of its form (the form's own, when it has the focus).
       Message.Result = 0;
       if ((Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0) {
         TWinControl* form = ParentFormOf(this);
-        if (form && form != this && form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0)
-          Message.Result = 1;
+        if (form && form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0) Message.Result = 1;
       }
       return;
     }
+    case CM_DIALOGKEY:
+    case CM_DIALOGCHAR:
+      Message.Result = 0;
+      Broadcast(Message);
+      return;
     case CN_KEYUP:
     case CN_SYSKEYUP:
     case CN_SYSCHAR:
@@ -1505,6 +1621,23 @@ void TWinControl::Dispatch(TMessage& Message) {
       }
       break;
     }
+    case WM_COMMAND:
+      // A child window's notification goes to its control.
+      if (Message.LParam) {
+        if (TWinControl* c = FromHandle(reinterpret_cast<HWND>(Message.LParam)); c && c != this) {
+          Message.Result = c->Perform(CN_COMMAND, Message.WParam, Message.LParam);
+          return;
+        }
+      }
+      break;
+    case WM_DRAWITEM:
+      if (const auto* di = reinterpret_cast<const DRAWITEMSTRUCT*>(Message.LParam)) {
+        if (TWinControl* c = FromHandle(di->hwndItem); c && c != this) {
+          Message.Result = c->Perform(CN_DRAWITEM, Message.WParam, Message.LParam);
+          return;
+        }
+      }
+      break;
     case WM_CONTEXTMENU: {
       // A windowless child under the point gets the first say.
       POINT screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
@@ -1623,7 +1756,9 @@ void TWinControl::Dispatch(TMessage& Message) {
 }
 
 void TWinControl::DefaultHandler(TMessage& Message) {
-  if (FHandle) Message.Result = DefWindowProcW(FHandle, Message.Msg, Message.WParam, Message.LParam);
+  if (!FHandle) return;
+  Message.Result = FDefWndProc ? CallWindowProcW(FDefWndProc, FHandle, Message.Msg, Message.WParam, Message.LParam)
+                               : DefWindowProcW(FHandle, Message.Msg, Message.WParam, Message.LParam);
 }
 
 void TWinControl::Invalidate() {
@@ -1746,7 +1881,10 @@ LRESULT TWinControl::ControlWindowProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM
   c->WndProc(m);
   if (Msg == WM_NCDESTROY) {
     Unbind(Wnd);
-    if (c->FHandle == Wnd) c->FHandle = nullptr;
+    if (c->FHandle == Wnd) {
+      c->FHandle = nullptr;
+      c->FDefWndProc = nullptr;
+    }
   }
   return m.Result;
 }

@@ -84,6 +84,25 @@ enum TShiftStateItem : std::uint8_t {
 };
 using TShiftState = TEnumSet<TShiftStateItem>;
 
+// What an owner-drawn item is at the moment it is drawn (menus, combo and
+// list boxes): the platform's ODS_* states as a set, bit n = member n.
+enum TOwnerDrawStateItem : std::uint8_t {
+  odSelected = 0,
+  odGrayed = 1,
+  odDisabled = 2,
+  odChecked = 3,
+  odFocused = 4,
+  odDefault = 5,
+  odHotLight = 6,
+  odInactive = 7,
+  odNoAccel = 8,
+  odNoFocusRect = 9,
+  odReserved1 = 10,
+  odReserved2 = 11,
+  odComboBoxEdit = 12,
+};
+using TOwnerDrawState = TEnumSet<TOwnerDrawStateItem>;
+
 // Mouse buttons, including the two extra buttons.
 enum TMouseButton : std::uint8_t { mbLeft = 0, mbRight = 1, mbMiddle = 2, mbX1 = 3, mbX2 = 4 };
 
@@ -175,6 +194,8 @@ constexpr UINT CN_CHAR = CN_BASE + WM_CHAR;         // 0xBD02
 constexpr UINT CN_SYSKEYDOWN = CN_BASE + WM_SYSKEYDOWN;
 constexpr UINT CN_SYSKEYUP = CN_BASE + WM_SYSKEYUP;
 constexpr UINT CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
+constexpr UINT CN_DRAWITEM = CN_BASE + 0x002B;     // WM_DRAWITEM of the control's own window
+constexpr UINT CN_MEASUREITEM = CN_BASE + 0x002C;  // WM_MEASUREITEM
 
 // CM_HITTEST answers with the window system's hit-test codes (HTCLIENT,
 // HTNOWHERE, ... in win/windowing.h).
@@ -708,6 +729,10 @@ struct TCreateParams {
   // WM_SETCURSOR sets one).
   UINT ClassStyle = 0;
   HCURSOR ClassCursor = nullptr;
+  // A class of the system ("ComboBox", ...) whose window the control takes
+  // over: its procedure gets what the control does not handle. Empty: the
+  // component library's own class.
+  UnicodeString WinClassName;
 };
 
 // Custom alignment (alCustom), as the parent's events see it.
@@ -740,6 +765,15 @@ constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 // - Keys: the application's message step sends CN_KEYDOWN, CN_CHAR, ... to
 //   the control of a key message's window before the message is dispatched;
 //   a non-zero answer means handled (the key message is dropped).
+// - Dialog keys and characters: a key the focused control does not want
+//   (WM_GETDLGCODE) goes to its form as CM_DIALOGKEY, a character as
+//   CM_DIALOGCHAR (also when the form itself has the focus). A windowed
+//   control hands both to its children in z-order (Broadcast, which stops at
+//   the first that answers non-zero); a form does that first and then its
+//   own handling (Tab moves the focus on).
+// - Notifications of child windows come back to their control: WM_COMMAND
+//   (from lParam's window) as CN_COMMAND, WM_DRAWITEM (DRAWITEMSTRUCT's
+//   window) as CN_DRAWITEM, each with the message's parameters.
 class TWinControl : public TControl {
  public:
   VCL_CREATE(TWinControl)
@@ -747,6 +781,7 @@ class TWinControl : public TControl {
   explicit TWinControl(TComponent* AOwner);
   ~TWinControl() override;
   void BeforeDestruction() override;
+  void Loaded() override;
 
   // [gui] The control's window, created on first use (with its parents'
   // windows, which it needs). Null when the window cannot be created.
@@ -793,8 +828,32 @@ class TWinControl : public TControl {
   bool Focused() const;
   bool TabStop() const { return FTabStop; }
   void SetTabStop(bool Value);
-  int TabOrder() const { return FTabOrder; }
-  void SetTabOrder(int Value) { FTabOrder = Value; }
+  // [gui] The place among the parent's windowed children in the Tab order
+  // (-1 without a parent). Setting it moves the control there (a value past
+  // the end: last) and the siblings after it one on. While the control
+  // loads, the value is kept and the parent's order is sorted by the values
+  // read when the load ends (Loaded).
+  int TabOrder() const;
+  void SetTabOrder(int Value);
+  // [gui] Every windowed control inside this one in Tab order: each child,
+  // then the controls inside it.
+  void GetTabOrderList(std::vector<TWinControl*>& List) const;
+  // [gui] The control after (GoForward) or before CurControl in the Tab
+  // order that can take the focus, wrapping round; null CurControl starts at
+  // the ends. CheckTabStop: only TabStop controls; CheckParent: only
+  // children of this one. Null when there is none besides CurControl.
+  TWinControl* FindNextControl(TWinControl* CurControl, bool GoForward, bool CheckTabStop, bool CheckParent) const;
+  // [gui] Moves the focus to that control (its form's active control).
+  void SelectNext(TWinControl* CurControl, bool GoForward, bool CheckTabStop);
+  // [gui] Makes the first TabStop control of the Tab order (else the first
+  // that can take the focus) its form's active control.
+  void SelectFirst();
+  // [gui] A form takes the focus back from Control and what lies inside it
+  // (Removing: the control leaves the form); other controls do nothing.
+  virtual void DefocusControl(TWinControl* Control, bool Removing) {}
+  // [gui] A form makes a control inside it its active control (and gives
+  // it the focus when the form is active); other controls focus Control.
+  virtual void SelectChild(TWinControl* Control) { Control->SetFocus(); }
 
   // [gui] Key events (KeyDown runs after the form's, with KeyPreview).
   TKeyEvent OnKeyDown;
@@ -871,7 +930,10 @@ class TWinControl : public TControl {
   void FrameOf(SIZE& Extra, POINT& Offset) const;
   HWND FHandle = nullptr;
   HWND FParentWindow = nullptr;
+  WNDPROC FDefWndProc = nullptr;  // the system class's procedure of a window taken over
   std::vector<TControl*> FControls;
+  std::vector<TWinControl*> FTabList;  // the windowed children in Tab order
+  bool FTabFixup = false;               // a child read its TabOrder: sort when loaded
   TMargins FPadding{this, 0};
   int FAlignLevel = 0;
   bool FAlignPending = false;

@@ -1,40 +1,459 @@
 #include "vcl/dialogs.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <utility>
 
+#include "com/file_dialog.h"
+#include "vcl/forms.h"
+#include "vcl/sysutils.h"
+#include "win/commdlg.h"
+#include "win/kernel.h"
+#include "win/windowing.h"
+
 namespace {
-zt::vcl::TOpenDialogHook& Hook() {
-  static zt::vcl::TOpenDialogHook hook;
-  return hook;
+
+std::atomic<HINSTANCE> g_moduleInstance{nullptr};
+
+// "a|b|c|d" as the platform's double-null-terminated pairs.
+std::u16string FilterPairs(const UnicodeString& Filter) {
+  std::u16string out = Filter;
+  std::replace(out.begin(), out.end(), u'|', u'\0');
+  out.push_back(0);
+  out.push_back(0);
+  return out;
 }
+
+// The (description, mask) pairs of a filter, up to the first one with an
+// empty description.
+std::vector<std::pair<UnicodeString, UnicodeString>> FilterItems(const UnicodeString& Filter) {
+  std::vector<std::pair<UnicodeString, UnicodeString>> out;
+  std::vector<UnicodeString> parts;
+  std::size_t i = 0;
+  while (i <= Filter.size() && !Filter.empty()) {
+    std::size_t j = Filter.find(u'|', i);
+    if (j == UnicodeString::npos) j = Filter.size();
+    parts.push_back(Filter.substr(i, j - i));
+    i = j + 1;
+  }
+  for (std::size_t k = 0; k + 1 < parts.size(); k += 2) {
+    if (parts[k].empty()) break;
+    out.emplace_back(parts[k], parts[k + 1]);
+  }
+  return out;
+}
+
+HWND DefaultParentWindow() {
+  if (Screen && Screen->ActiveForm() && Screen->ActiveForm()->HandleAllocated()) return Screen->ActiveForm()->Handle();
+  return Application ? Application->Handle() : nullptr;
+}
+
 }  // namespace
 
 namespace zt::vcl {
-void SetOpenDialogHook(TOpenDialogHook H) { Hook() = std::move(H); }
+HINSTANCE ModuleInstance() {
+  HINSTANCE h = g_moduleInstance.load();
+  return h ? h : GetModuleHandleW(nullptr);
+}
+void SetModuleInstance(HINSTANCE Instance) { g_moduleInstance.store(Instance); }
 }  // namespace zt::vcl
 
-TOpenDialog::TOpenDialog(TComponent* AOwner) : TComponent(AOwner), FFiles(TStringList::Create()) {}
 
-TOpenDialog::~TOpenDialog() { FreeAndNil(FFiles); }
+// ---------------------------------------------------------------------------
+// TCommonDialog
 
-void TOpenDialog::DoShow() {
+bool TCommonDialog::Execute() { return Execute(DefaultParentWindow()); }
+
+void TCommonDialog::DoShow() {
   if (OnShow) OnShow(this);
 }
 
-void TOpenDialog::DoClose() {
+void TCommonDialog::DoClose() {
   if (OnClose) OnClose(this);
 }
 
-bool TOpenDialog::Execute() {
+// ---------------------------------------------------------------------------
+// TOpenDialog
+
+TOpenDialog::TOpenDialog(TComponent* AOwner) : TCommonDialog(AOwner), FFiles(TStringList::Create()) {}
+
+TOpenDialog::~TOpenDialog() { FreeAndNil(FFiles); }
+
+void TOpenDialog::DoFolderChange() {
+  if (OnFolderChange) OnFolderChange(this);
+}
+
+void TOpenDialog::DoSelectionChange() {
+  if (OnSelectionChange) OnSelectionChange(this);
+}
+
+void TOpenDialog::DoTypeChange() {
+  if (OnTypeChange) OnTypeChange(this);
+}
+
+bool TOpenDialog::DoCanClose() {
+  bool can = true;
+  if (OnCanClose) OnCanClose(this, can);
+  return can;
+}
+
+// The explorer-style hook: the component is the OPENFILENAMEW's lCustData.
+struct TOpenDialogHook {
+  static UINT_PTR Proc(HWND Wnd, UINT Msg, WPARAM, LPARAM lParam) {
+    if (Msg == WM_INITDIALOG) {
+      auto* ofn = reinterpret_cast<OPENFILENAMEW*>(lParam);
+      if (auto* d = reinterpret_cast<TOpenDialog*>(ofn->lCustData)) d->FHandle = Wnd;
+      return TRUE;
+    }
+    auto* ofn = reinterpret_cast<OPENFILENAMEW*>(GetWindowLongPtrW(Wnd, DWLP_USER));
+    auto* d = ofn ? reinterpret_cast<TOpenDialog*>(ofn->lCustData) : nullptr;
+    if (!d) return FALSE;
+    if (Msg == WM_DESTROY) {
+      d->DoClose();
+      d->FHandle = nullptr;
+      return FALSE;
+    }
+    if (Msg != WM_NOTIFY) return FALSE;
+    const auto* n = reinterpret_cast<const OFNOTIFYW*>(lParam);
+    switch (n->hdr.code) {
+      case CDN_INITDONE: d->DoShow(); break;
+      case CDN_FOLDERCHANGE: d->DoFolderChange(); break;
+      case CDN_SELCHANGE: d->DoSelectionChange(); break;
+      case CDN_TYPECHANGE:
+        d->FFilterIndex = static_cast<int>(n->lpOFN->nFilterIndex);
+        d->DoTypeChange();
+        break;
+      case CDN_FILEOK:
+        if (!d->DoCanClose()) {
+          SetWindowLongPtrW(Wnd, DWLP_MSGRESULT, 1);
+          return TRUE;
+        }
+        break;
+      default:
+        break;
+    }
+    return FALSE;
+  }
+};
+
+bool TOpenDialog::Execute(HWND ParentWnd) {
+  if (UseLatestCommonDialogs && CheckWin32Version(6) && FTemplate.empty()) return ExecuteItemDialog(ParentWnd);
+  return ExecuteClassic(ParentWnd);
+}
+
+bool TOpenDialog::ExecuteClassic(HWND ParentWnd) {
+  static constexpr std::pair<TOpenOption, DWORD> kFlags[] = {
+      {ofReadOnly, OFN_READONLY},           {ofOverwritePrompt, OFN_OVERWRITEPROMPT},
+      {ofHideReadOnly, OFN_HIDEREADONLY},   {ofNoChangeDir, OFN_NOCHANGEDIR},
+      {ofShowHelp, OFN_SHOWHELP},           {ofNoValidate, OFN_NOVALIDATE},
+      {ofAllowMultiSelect, OFN_ALLOWMULTISELECT}, {ofExtensionDifferent, OFN_EXTENSIONDIFFERENT},
+      {ofPathMustExist, OFN_PATHMUSTEXIST}, {ofFileMustExist, OFN_FILEMUSTEXIST},
+      {ofCreatePrompt, OFN_CREATEPROMPT},   {ofShareAware, OFN_SHAREAWARE},
+      {ofNoReadOnlyReturn, OFN_NOREADONLYRETURN}, {ofNoTestFileCreate, OFN_NOTESTFILECREATE},
+      {ofNoNetworkButton, OFN_NONETWORKBUTTON}, {ofNoLongNames, OFN_NOLONGNAMES},
+      {ofNoDereferenceLinks, OFN_NODEREFERENCELINKS}, {ofEnableIncludeNotify, OFN_ENABLEINCLUDENOTIFY},
+      {ofEnableSizing, OFN_ENABLESIZING},   {ofDontAddToRecent, OFN_DONTADDTORECENT},
+      {ofForceShowHidden, OFN_FORCESHOWHIDDEN}};
+  const std::u16string filter = FilterPairs(FFilter);
+  std::vector<WCHAR> file(FOptions.Contains(ofAllowMultiSelect) ? 0x10000 : MAX_PATH, 0);
+  std::copy_n(FFileName.begin(), std::min(FFileName.size(), file.size() - 1), file.begin());
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = ParentWnd;
+  ofn.hInstance = zt::vcl::ModuleInstance();
+  ofn.lpstrFilter = FFilter.empty() ? nullptr : filter.c_str();
+  ofn.nFilterIndex = static_cast<DWORD>(std::max(FFilterIndex, 0));
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = static_cast<DWORD>(file.size());
+  ofn.lpstrInitialDir = FInitialDir.empty() ? nullptr : FInitialDir.c_str();
+  ofn.lpstrTitle = FTitle.empty() ? nullptr : FTitle.c_str();
+  ofn.lpstrDefExt = FDefaultExt.empty() ? nullptr : FDefaultExt.c_str();
+  ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK;
+  for (const auto& [option, flag] : kFlags)
+    if (FOptions.Contains(option)) ofn.Flags |= flag;
+  if (!FTemplate.empty()) {
+    ofn.Flags |= OFN_ENABLETEMPLATE;
+    ofn.lpTemplateName = FTemplate.c_str();
+  }
+  ofn.lpfnHook = &TOpenDialogHook::Proc;
+  ofn.lCustData = reinterpret_cast<LPARAM>(this);
+  const BOOL ok = GetOpenFileNameW(&ofn);
+  FHandle = nullptr;
+  if (!ok) return false;
+  // One path, or the folder and the names after it.
+  std::vector<UnicodeString> parts;
+  for (const WCHAR* p = file.data(); *p; p += std::char_traits<char16_t>::length(p) + 1) parts.emplace_back(p);
+  FFiles->Clear();
+  if (parts.size() <= 1) {
+    FFiles->Add(parts.empty() ? UnicodeString() : parts[0]);
+  } else {
+    UnicodeString folder = parts[0];
+    if (folder.back() != u'/') folder.push_back(u'/');
+    for (std::size_t i = 1; i < parts.size(); ++i) FFiles->Add(folder + parts[i]);
+  }
+  FFileName = FFiles->Strings(0);
+  FFilterIndex = static_cast<int>(ofn.nFilterIndex);
+  return true;
+}
+
+bool TOpenDialog::ExecuteItemDialog(HWND ParentWnd) {
+  static constexpr std::pair<TOpenOption, TFileDialogOption> kOptions[] = {
+      {ofOverwritePrompt, fdoOverWritePrompt}, {ofNoChangeDir, fdoNoChangeDir},
+      {ofNoValidate, fdoNoValidate},           {ofAllowMultiSelect, fdoAllowMultiSelect},
+      {ofExtensionDifferent, fdoStrictFileTypes}, {ofPathMustExist, fdoPathMustExist},
+      {ofFileMustExist, fdoFileMustExist},     {ofCreatePrompt, fdoCreatePrompt},
+      {ofShareAware, fdoShareAware},           {ofNoReadOnlyReturn, fdoNoReadOnlyReturn},
+      {ofNoTestFileCreate, fdoNoTestFileCreate}, {ofNoDereferenceLinks, fdoNoDereferenceLinks},
+      {ofDontAddToRecent, fdoDontAddToRecent}, {ofForceShowHidden, fdoForceShowHidden}};
+  TFileOpenDialog* d = TFileOpenDialog::Create(nullptr);
+  for (const auto& [name, mask] : FilterItems(FFilter)) {
+    TFileTypeItem* t = d->FileTypes().Add();
+    t->DisplayName = name;
+    t->FileMask = mask;
+  }
+  d->SetFileTypeIndex(FFilterIndex);
+  d->SetTitle(FTitle);
+  d->SetDefaultFolder(FInitialDir);
+  d->SetFileName(FFileName);
+  d->SetDefaultExtension(FDefaultExt);
+  TFileDialogOptions options;
+  for (const auto& [from, to] : kOptions)
+    if (FOptions.Contains(from)) options.Include(to);
+  d->SetOptions(options);
   DoShow();
-  std::vector<UnicodeString> files;
+  const bool ok = d->Execute(ParentWnd);
+  DoClose();
+  if (ok) {
+    FFiles->Assign(d->Files());
+    FFileName = d->FileName();
+    FFilterIndex = d->FileTypeIndex();
+  }
+  d->Free();
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// TFileOpenDialog
+
+TFileTypeItem* TFileTypeItems::Add() {
+  FItems.push_back(TFileTypeItem::Create());
+  return FItems.back();
+}
+
+void TFileTypeItems::Clear() {
+  for (TFileTypeItem* i : FItems) i->Free();
+  FItems.clear();
+}
+
+// The component's own sink on the dialog: its events.
+class TFileDialogSink final : public ComObject<TFileDialogSink, IFileDialogEvents, IID_IFileDialogEvents> {
+ public:
+  explicit TFileDialogSink(TCustomFileDialog* ADialog) : FDialog(ADialog) {}
+  STDMETHOD(OnFileOk)(IFileDialog*) override { return FDialog->DoOnFileOkClick() ? S_OK : S_FALSE; }
+  STDMETHOD(OnFolderChanging)(IFileDialog*, IShellItem*) override {
+    return FDialog->DoOnFolderChanging() ? S_OK : S_FALSE;
+  }
+  STDMETHOD(OnFolderChange)(IFileDialog*) override {
+    FDialog->DoOnFolderChange();
+    return S_OK;
+  }
+  STDMETHOD(OnSelectionChange)(IFileDialog*) override {
+    FDialog->DoOnSelectionChange();
+    return S_OK;
+  }
+  STDMETHOD(OnShareViolation)(IFileDialog*, IShellItem*, FDE_SHAREVIOLATION_RESPONSE*) override { return E_NOTIMPL; }
+  STDMETHOD(OnTypeChange)(IFileDialog* pfd) override {
+    UINT index = 0;
+    if (pfd && SUCCEEDED(pfd->GetFileTypeIndex(&index))) FDialog->FFileTypeIndex = static_cast<int>(index);
+    FDialog->DoOnTypeChange();
+    return S_OK;
+  }
+  STDMETHOD(OnOverwrite)(IFileDialog*, IShellItem*, FDE_OVERWRITE_RESPONSE*) override { return E_NOTIMPL; }
+
+ private:
+  friend class ComObject<TFileDialogSink, IFileDialogEvents, IID_IFileDialogEvents>;
+  ~TFileDialogSink() = default;
+  TCustomFileDialog* FDialog;
+};
+
+TCustomFileDialog::TCustomFileDialog(TComponent* AOwner)
+    : TComponent(AOwner), FFileTypes(TFileTypeItems::Create()), FFiles(TStringList::Create()) {}
+
+TCustomFileDialog::~TCustomFileDialog() {
+  FreeAndNil(FFiles);
+  FreeAndNil(FFileTypes);
+}
+
+UnicodeString TCustomFileDialog::FileName() const {
+  if (!FDialog) return FFileName;
+  ComPtr<IShellItem> item;
+  if (SUCCEEDED(FDialog->GetCurrentSelection(item.ReleaseAndGetAddressOf())) && item) {
+    UnicodeString path = zt::platform::ShellItemPath(item.Get());
+    if (!path.empty()) return path;
+  }
+  LPWSTR name = nullptr;
+  UnicodeString typed;
+  if (SUCCEEDED(FDialog->GetFileName(&name)) && name) {
+    typed = name;
+    CoTaskMemFree(name);
+  }
+  if (typed.empty()) return FFileName;
+  if (typed.front() == u'/') return typed;
+  ComPtr<IShellItem> folder;
+  if (FAILED(FDialog->GetFolder(folder.ReleaseAndGetAddressOf()))) return typed;
+  UnicodeString f = zt::platform::ShellItemPath(folder.Get());
+  return f == u"/" ? f + typed : f + u"/" + typed;
+}
+
+void TCustomFileDialog::DoOnExecute() {
+  if (OnExecute) OnExecute(this);
+}
+
+bool TCustomFileDialog::DoOnFileOkClick() {
+  bool can = true;
+  if (OnFileOkClick) OnFileOkClick(this, can);
+  return can;
+}
+
+void TCustomFileDialog::DoOnFolderChange() {
+  if (OnFolderChange) OnFolderChange(this);
+}
+
+bool TCustomFileDialog::DoOnFolderChanging() {
+  bool can = true;
+  if (OnFolderChanging) OnFolderChanging(this, can);
+  return can;
+}
+
+void TCustomFileDialog::DoOnSelectionChange() {
+  if (OnSelectionChange) OnSelectionChange(this);
+}
+
+void TCustomFileDialog::DoOnTypeChange() {
+  if (OnTypeChange) OnTypeChange(this);
+}
+
+bool TCustomFileDialog::Execute() { return Execute(DefaultParentWindow()); }
+
+bool TCustomFileDialog::Execute(HWND ParentWnd) {
+  static constexpr std::pair<TFileDialogOption, FILEOPENDIALOGOPTIONS> kOptions[] = {
+      {fdoOverWritePrompt, FOS_OVERWRITEPROMPT},       {fdoStrictFileTypes, FOS_STRICTFILETYPES},
+      {fdoNoChangeDir, FOS_NOCHANGEDIR},               {fdoPickFolders, FOS_PICKFOLDERS},
+      {fdoForceFileSystem, FOS_FORCEFILESYSTEM},       {fdoAllNonStorageItems, FOS_ALLNONSTORAGEITEMS},
+      {fdoNoValidate, FOS_NOVALIDATE},                 {fdoAllowMultiSelect, FOS_ALLOWMULTISELECT},
+      {fdoPathMustExist, FOS_PATHMUSTEXIST},           {fdoFileMustExist, FOS_FILEMUSTEXIST},
+      {fdoCreatePrompt, FOS_CREATEPROMPT},             {fdoShareAware, FOS_SHAREAWARE},
+      {fdoNoReadOnlyReturn, FOS_NOREADONLYRETURN},     {fdoNoTestFileCreate, FOS_NOTESTFILECREATE},
+      {fdoHideMRUPlaces, FOS_HIDEMRUPLACES},           {fdoHidePinnedPlaces, FOS_HIDEPINNEDPLACES},
+      {fdoNoDereferenceLinks, FOS_NODEREFERENCELINKS}, {fdoDontAddToRecent, FOS_DONTADDTORECENT},
+      {fdoForceShowHidden, FOS_FORCESHOWHIDDEN},       {fdoDefaultNoMiniMode, FOS_DEFAULTNOMINIMODE},
+      {fdoForcePreviewPaneOn, FOS_FORCEPREVIEWPANEON}, {fdoSupportStreamableItems, FOS_SUPPORTSTREAMABLEITEMS}};
+  if (FDialog) return false;  // already up
+  const HRESULT co = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  ComPtr<IFileOpenDialog> dlg;
   bool ok = false;
-  if (Hook()) ok = Hook()(*this, files) && !files.empty();
+  if (SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                 dlg.ReleaseAndGetVoidAddress()))) {
+    std::vector<COMDLG_FILTERSPEC> types;
+    for (int i = 0; i < FFileTypes->Count(); ++i)
+      types.push_back(COMDLG_FILTERSPEC{FFileTypes->Items(i)->DisplayName.c_str(), FFileTypes->Items(i)->FileMask.c_str()});
+    if (!types.empty()) dlg->SetFileTypes(static_cast<UINT>(types.size()), types.data());
+    dlg->SetFileTypeIndex(static_cast<UINT>(std::max(FFileTypeIndex, 1)));
+    if (!FTitle.empty()) dlg->SetTitle(FTitle.c_str());
+    if (!FOkButtonLabel.empty()) dlg->SetOkButtonLabel(FOkButtonLabel.c_str());
+    if (!FDefaultFolder.empty()) {
+      ComPtr<IShellItem> folder;
+      if (SUCCEEDED(SHCreateItemFromParsingName(FDefaultFolder.c_str(), nullptr, IID_IShellItem,
+                                                folder.ReleaseAndGetVoidAddress())))
+        dlg->SetDefaultFolder(folder.Get());
+    }
+    if (!FFileName.empty()) dlg->SetFileName(FFileName.c_str());
+    if (!FDefaultExtension.empty()) dlg->SetDefaultExtension(FDefaultExtension.c_str());
+    FILEOPENDIALOGOPTIONS fos = 0;
+    for (const auto& [option, flag] : kOptions)
+      if (FOptions.Contains(option)) fos |= flag;
+    dlg->SetOptions(fos);
+    auto* sink = new TFileDialogSink(this);
+    DWORD cookie = 0;
+    dlg->Advise(sink, &cookie);
+    sink->Release();
+    FDialog = dlg.Get();
+    DoOnExecute();
+    if (SUCCEEDED(dlg->Show(ParentWnd))) {
+      ComPtr<IShellItemArray> results;
+      DWORD count = 0;
+      if (SUCCEEDED(dlg->GetResults(results.ReleaseAndGetAddressOf())) && SUCCEEDED(results->GetCount(&count)) &&
+          count > 0) {
+        FFiles->Clear();
+        for (DWORD i = 0; i < count; ++i) {
+          ComPtr<IShellItem> item;
+          if (SUCCEEDED(results->GetItemAt(i, item.ReleaseAndGetAddressOf())))
+            FFiles->Add(zt::platform::ShellItemPath(item.Get()));
+        }
+        FFileName = FFiles->Strings(0);
+        UINT index = 0;
+        if (SUCCEEDED(dlg->GetFileTypeIndex(&index))) FFileTypeIndex = static_cast<int>(index);
+        ok = true;
+      }
+    }
+    FDialog = nullptr;
+    dlg->Unadvise(cookie);
+  }
+  dlg = nullptr;
+  if (SUCCEEDED(co)) CoUninitialize();
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// TColorDialog
+
+TColorDialog::TColorDialog(TComponent* AOwner) : TCommonDialog(AOwner), FCustomColors(TStringList::Create()) {}
+
+TColorDialog::~TColorDialog() { FreeAndNil(FCustomColors); }
+
+bool TColorDialog::Execute(HWND ParentWnd) {
+  COLORREF custom[16];
+  for (int i = 0; i < 16; ++i) {
+    UnicodeString name = u"Color";
+    name.push_back(static_cast<char16_t>(u'A' + i));
+    UnicodeString v = FCustomColors->Values(name);
+    COLORREF c = 0xFFFFFF;
+    bool valid = !v.empty() && v.size() <= 8;
+    COLORREF n = 0;
+    for (char16_t ch : v) {
+      int d = ch >= u'0' && ch <= u'9' ? ch - u'0' : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10 : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10 : -1;
+      if (d < 0) {
+        valid = false;
+        break;
+      }
+      n = n * 16 + static_cast<COLORREF>(d);
+    }
+    if (valid) c = n & 0xFFFFFF;
+    custom[i] = c;
+  }
+  CHOOSECOLORW cc{};
+  cc.lStructSize = sizeof cc;
+  cc.hwndOwner = ParentWnd;
+  cc.rgbResult = ColorToRGB(FColor);
+  cc.lpCustColors = custom;
+  cc.Flags = CC_RGBINIT;
+  const std::pair<TColorDialogOption, DWORD> kFlags[] = {{cdFullOpen, CC_FULLOPEN},   {cdPreventFullOpen, CC_PREVENTFULLOPEN},
+                                                         {cdShowHelp, CC_SHOWHELP},   {cdSolidColor, CC_SOLIDCOLOR},
+                                                         {cdAnyColor, CC_ANYCOLOR}};
+  for (const auto& [option, flag] : kFlags)
+    if (FOptions.Contains(option)) cc.Flags |= flag;
+  DoShow();
+  const BOOL ok = ChooseColorW(&cc);
   DoClose();
   if (!ok) return false;
-  if (!FOptions.Contains(ofAllowMultiSelect)) files.resize(1);
-  FFiles->Clear();
-  for (const UnicodeString& f : files) FFiles->Add(f);
-  FFileName = files.front();
+  FColor = static_cast<TColor>(cc.rgbResult & 0xFFFFFF);
+  for (int i = 0; i < 16; ++i) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(custom[i] & 0xFFFFFF));
+    UnicodeString name = u"Color";
+    name.push_back(static_cast<char16_t>(u'A' + i));
+    FCustomColors->SetValues(name, UnicodeString(hex, hex + 6));
+  }
   return true;
 }

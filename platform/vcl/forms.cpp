@@ -528,6 +528,44 @@ void TCustomForm::SetActiveControl(TWinControl* Control) {
   if (Control && FActive && Control->CanFocus() && !Control->Focused()) Control->SetFocus();
 }
 
+void TCustomForm::FocusControl(TWinControl* Control) {
+  const bool wasActive = FActive;
+  SetActiveControl(Control);
+  if (wasActive || !HandleAllocated()) return;
+  // The focus goes to the active control's window at once (which activates
+  // the form), else to the form's own.
+  TWinControl* target = FActiveControl && FActiveControl->CanFocus() ? FActiveControl : this;
+  if (HWND h = target->Handle()) ::SetFocus(h);
+}
+
+void TCustomForm::SelectChild(TWinControl* Control) {
+  if (Control != FActiveControl)
+    SetActiveControl(Control);
+  else if (FActive && Control && Control->CanFocus())
+    Control->SetFocus();
+}
+
+namespace {
+// True when C is Container or lies inside it.
+bool IsInside(const TControl* C, const TControl* Container) {
+  for (; C; C = C->Parent())
+    if (C == Container) return true;
+  return false;
+}
+}  // namespace
+
+void TCustomForm::DefocusControl(TWinControl* Control, bool Removing) {
+  if (!Control || IsDestroying()) return;
+  if (FActiveControl && IsInside(FActiveControl, Control)) {
+    RemoveFreeNotification(FActiveControl);
+    FActiveControl = nullptr;
+  }
+  TWinControl* focused = FocusedControl();
+  if (focused && focused != this && IsInside(focused, Control) && HandleAllocated() &&
+      (FActive || Removing))
+    ::SetFocus(Handle());
+}
+
 void TCustomForm::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case CM_RELEASE:
@@ -592,13 +630,16 @@ void TCustomForm::Dispatch(TMessage& Message) {
       }
       break;
     case CM_DIALOGKEY:
-      // Escape closes a modal form with mrCancel.
-      if (Message.WParam == static_cast<WPARAM>(VK_ESCAPE) && FFormState.Contains(fsModal)) {
-        FModalResult = mrCancel;
+      // The controls first (a cancel or default button takes Escape or
+      // Enter); then Tab and Shift+Tab move the focus on, but not with Ctrl
+      // or Alt.
+      TWinControl::Dispatch(Message);
+      if (Message.Result != 0) return;
+      if (Message.WParam == static_cast<WPARAM>(VK_TAB) && GetKeyState(VK_MENU) >= 0 && GetKeyState(VK_CONTROL) >= 0) {
+        SelectNext(FActiveControl, GetKeyState(VK_SHIFT) >= 0, true);
         Message.Result = 1;
-        return;
       }
-      break;
+      return;
     case WM_CLOSE:
       Close();
       return;
@@ -741,7 +782,9 @@ bool TApplication::DoApplicationIdle() {
 }
 
 void TApplication::Idle() {
-  if (DoApplicationIdle()) WaitMessage();
+  bool done = DoApplicationIdle();
+  if (CheckSynchronize()) done = false;  // calls of other threads ran: look again
+  if (done) WaitMessage();
 }
 
 void TApplication::HandleMessage() {
@@ -979,6 +1022,7 @@ void TMouse::SetCapture(HWND Wnd) {
 
 void InitForms() {
   if (g_formsUsers++ > 0) return;
+  SetMainThread();
   Application = TApplication::Create(nullptr);
   Screen = TScreen::Create(nullptr);
   Mouse = new TMouse();

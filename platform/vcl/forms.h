@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vcl/controls.h"
+#include "win/dialog_boxes.h"  // the IDOK, ... answers
 
 // Message-box flags and results (MessageBoxW's numbers).
 constexpr int MB_OK = 0x0000;
@@ -35,15 +36,6 @@ constexpr int MB_DEFBUTTON2 = 0x0100;
 constexpr int MB_DEFBUTTON3 = 0x0200;
 constexpr int MB_APPLMODAL = 0x0000;
 constexpr int MB_TASKMODAL = 0x2000;
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
-constexpr int IDABORT = 3;
-constexpr int IDRETRY = 4;
-constexpr int IDIGNORE = 5;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
-constexpr int IDTRYAGAIN = 10;
-constexpr int IDCONTINUE = 11;
 
 // Form placement and style (the platform's names).
 enum TFormBorderStyle : std::uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -252,6 +244,14 @@ class TCustomForm : public TWinControl {
   // in it).
   TWinControl* ActiveControl() const { return FActiveControl; }
   void SetActiveControl(TWinControl* Control);
+  // [gui] Makes Control the active control and, when the form was not
+  // active, gives the form the focus (which activates it).
+  void FocusControl(TWinControl* Control);
+  // [gui] Takes the focus back from Control and what lies inside it: the
+  // active control is forgotten when it is one of them, and a focus inside
+  // them goes to the form's own window (Removing: the control is leaving).
+  void DefocusControl(TWinControl* Control, bool Removing) override;
+  void SelectChild(TWinControl* Control) override;
   // [gui] True while the form is the active one: shown last, or activated by
   // the platform (WM_ACTIVATE makes it the screen's active form, with
   // CM_DEACTIVATE to the one before and CM_ACTIVATE to it); losing the
@@ -449,7 +449,9 @@ class TApplication : public TComponent {
 
   // [gui] The message loop pieces. DoApplicationIdle is the idle step of
   // HandleMessage without its wait: OnIdle with Done preset true; it returns
-  // Done (true: the loop would now wait for a message).
+  // Done (true: the loop would now wait for a message). HandleMessage then
+  // runs the calls other threads queued for the main thread
+  // (CheckSynchronize) and waits only when Done stayed true and none ran.
   TIdleEvent OnIdle;
   bool DoApplicationIdle();
   TMessageEvent OnMessage;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "win/input.h"
 #include "win/kernel.h"
 #include "win/messages.h"
 
@@ -169,6 +170,92 @@ TMenuItem* TMenuItem::Find(WORD ACommand) {
   return nullptr;
 }
 
+bool TMenuItem::IsLine() const { return !FCaption.empty() && FCaption.front() == u'-'; }
+
+bool TMenuItem::IsReachable() const {
+  for (const TMenuItem* i = this; i && i->FParent; i = i->FParent)
+    if (!i->FVisible || !i->FEnabled) return false;
+  return true;
+}
+
+bool TMenuItem::IsAutoHotkeys() const {
+  const TMenuItem* i = this;
+  while (i->FAutoHotkeys == maParent && i->FParent) i = i->FParent;
+  if (i->FAutoHotkeys != maParent) return i->FAutoHotkeys == maAutomatic;
+  return !i->FMenu || i->FMenu->AutoHotkeys() == maAutomatic;
+}
+
+bool TMenuItem::IsAutoLineReduction() const {
+  const TMenuItem* i = this;
+  while (i->FAutoLineReduction == maParent && i->FParent) i = i->FParent;
+  if (i->FAutoLineReduction != maParent) return i->FAutoLineReduction == maAutomatic;
+  return !i->FMenu || i->FMenu->AutoLineReduction() == maAutomatic;
+}
+
+namespace {
+// Letters and digits take accelerators; letters compare without case.
+bool IsHotkeyChar(WCHAR C) { return (C >= u'0' && C <= u'9') || (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z'); }
+WCHAR UpperAscii(WCHAR C) { return C >= u'a' && C <= u'z' ? static_cast<WCHAR>(C - u'a' + u'A') : C; }
+}  // namespace
+
+bool TMenuItem::RethinkHotkeys() {
+  bool changed = false;
+  if (IsAutoHotkeys()) {
+    std::u16string used;
+    for (TMenuItem* c : FItems)
+      if (WCHAR h = GetHotkey(c->FCaption)) used.push_back(UpperAscii(h));
+    for (TMenuItem* c : FItems) {
+      if (!c->FVisible || c->IsLine() || c->FCaption.empty() || GetHotkey(c->FCaption) != 0) continue;
+      // A caption with literal "&&" keeps them; the mark goes before the
+      // first free letter or digit.
+      const UnicodeString& cap = c->FCaption;
+      for (std::size_t i = 0; i < cap.size(); ++i) {
+        if (cap[i] == u'&') {
+          ++i;  // "&&": skip the pair
+          continue;
+        }
+        if (!IsHotkeyChar(cap[i]) || used.find(UpperAscii(cap[i])) != std::u16string::npos) continue;
+        used.push_back(UpperAscii(cap[i]));
+        c->FCaption = cap.substr(0, i) + u"&" + cap.substr(i);
+        changed = true;
+        break;
+      }
+    }
+  }
+  for (TMenuItem* c : FItems)
+    if (c->RethinkHotkeys()) changed = true;
+  return changed;
+}
+
+bool TMenuItem::RethinkLines() {
+  bool changed = false;
+  auto show = [&](TMenuItem* Item, bool Visible) {
+    if (Item->FVisible == Visible) return;
+    Item->FVisible = Visible;
+    changed = true;
+  };
+  if (IsAutoLineReduction()) {
+    bool shownBefore = false;        // a shown item that is not a line came before
+    TMenuItem* pending = nullptr;    // the line kept so far since that item
+    for (TMenuItem* c : FItems) {
+      if (c->IsLine()) {
+        if (shownBefore && !pending)
+          pending = c;
+        else
+          show(c, false);
+      } else if (c->FVisible) {
+        if (pending) show(pending, true);
+        pending = nullptr;
+        shownBefore = true;
+      }
+    }
+    if (pending) show(pending, false);
+  }
+  for (TMenuItem* c : FItems)
+    if (c->RethinkLines()) changed = true;
+  return changed;
+}
+
 TMenu* TMenuItem::GetParentMenu() const {
   const TMenuItem* root = this;
   while (root->FParent) root = root->FParent;
@@ -203,23 +290,55 @@ TComponent* TMenuItem::GetParentComponent() const {
 // ---------------------------------------------------------------------------
 // TMenu, TPopupMenu
 
-TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(TMenuItem::Create(nullptr)) { FItems->FMenu = this; }
+TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner) {}
 
-TMenu::~TMenu() {
-  if (FItems) {
-    FItems->FMenu = nullptr;
-    FItems->Free();
-    FItems = nullptr;
+TMenu::~TMenu() { FreeItems(); }
+
+void TMenu::AfterConstruction() {
+  TComponent::AfterConstruction();
+  if (!FItems) {
+    FItems = CreateMenuItem();
+    if (FItems) FItems->FMenu = this;
   }
 }
 
+TMenuItem* TMenu::CreateMenuItem() { return TMenuItem::Create(nullptr); }
+
 void TMenu::BeforeDestruction() {
   TComponent::BeforeDestruction();
-  if (FItems) {
-    FItems->FMenu = nullptr;
-    FItems->Free();
-    FItems = nullptr;
+  FreeItems();
+}
+
+void TMenu::FreeItems() {
+  if (!FItems) return;
+  FItems->FMenu = nullptr;
+  TMenuItem* items = FItems;
+  FItems = nullptr;
+  items->Free();
+}
+
+namespace {
+// The first item of the tree (in order, children after their item) that
+// has Key as its shortcut and can be reached.
+TMenuItem* FindShortCutItem(TMenuItem* Item, TShortCut Key) {
+  for (int i = 0; i < Item->Count(); ++i) {
+    TMenuItem* c = Item->Items(i);
+    if (c->ShortCut() == Key && !c->IsLine() && c->IsReachable()) return c;
+    if (TMenuItem* f = FindShortCutItem(c, Key)) return f;
   }
+  return nullptr;
+}
+}  // namespace
+
+bool TMenu::IsShortCut(const TWMKey& Message) {
+  if (!FItems) return false;
+  TShiftState shift = KeyDataToShiftState(Message.KeyData);
+  TShortCut key = ShortCut(Message.CharCode, shift);
+  if ((key & 0xFF) == 0) return false;
+  TMenuItem* item = FindShortCutItem(FItems, key);
+  if (!item) return false;
+  item->Click();
+  return true;
 }
 
 bool TMenu::DispatchCommand(WORD ACommand) {
@@ -243,8 +362,138 @@ void TPopupMenu::DoPopup(TObject* Sender) {
 void TPopupMenu::Popup(int X, int Y) {
   FPopupPoint = POINT{X, Y};
   DoPopup(this);
+  if (Items()) {
+    Items()->RethinkHotkeys();
+    Items()->RethinkLines();
+  }
   if (!g_popupHook) return;
   TMenuItem* chosen = g_popupHook(this);
   if (!chosen || !chosen->Enabled() || chosen->Count() > 0 || chosen->GetParentMenu() != this) return;
   if (HWND h = zt::vcl::PopupListWindow()) PostMessageW(h, WM_COMMAND, chosen->Command(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Accelerators and shortcuts
+
+WCHAR GetHotkey(const UnicodeString& Text) {
+  for (std::size_t i = 0; i + 1 < Text.size(); ++i) {
+    if (Text[i] != u'&') continue;
+    if (Text[i + 1] == u'&') {
+      ++i;  // a literal "&"
+      continue;
+    }
+    return Text[i + 1];
+  }
+  return 0;
+}
+
+UnicodeString StripHotkey(const UnicodeString& Text) {
+  UnicodeString out;
+  out.reserve(Text.size());
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] == u'&') {
+      if (i + 1 >= Text.size()) break;  // a mark with nothing to mark
+      ++i;
+    }
+    out.push_back(Text[i]);
+  }
+  return out;
+}
+
+bool IsAccel(WORD VK, const UnicodeString& Str) {
+  WCHAR h = GetHotkey(Str);
+  if (h == 0 || VK == 0) return false;
+  auto fold = [](WCHAR c) -> WCHAR {
+    if (c >= u'a' && c <= u'z') return static_cast<WCHAR>(c - u'a' + u'A');
+    // Latin-1 letters (but not the division sign and y-diaeresis).
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<WCHAR>(c - 0x20);
+    return c;
+  };
+  return fold(h) == fold(static_cast<WCHAR>(VK));
+}
+
+namespace {
+
+struct KeyName {
+  WORD Key;
+  const char16_t* Name;
+};
+// The keys with their own names; letters, digits and F1..F24 are made.
+constexpr KeyName kKeyNames[] = {
+    {VK_BACK, u"BkSp"},   {VK_TAB, u"Tab"},       {VK_ESCAPE, u"Esc"},      {VK_RETURN, u"Enter"},
+    {VK_SPACE, u"Space"}, {VK_PRIOR, u"PgUp"},    {VK_NEXT, u"PgDn"},       {VK_END, u"End"},
+    {VK_HOME, u"Home"},   {VK_LEFT, u"Left"},     {VK_UP, u"Up"},           {VK_RIGHT, u"Right"},
+    {VK_DOWN, u"Down"},   {VK_INSERT, u"Ins"},    {VK_DELETE, u"Del"},      {VK_MULTIPLY, u"Num *"},
+    {VK_ADD, u"Num +"},   {VK_SUBTRACT, u"Num -"}, {VK_DECIMAL, u"Num Del"}, {VK_DIVIDE, u"Num /"},
+};
+
+UnicodeString KeyText(WORD Key) {
+  if ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z')) return UnicodeString(1, static_cast<char16_t>(Key));
+  if (Key >= VK_NUMPAD0 && Key <= VK_NUMPAD0 + 9) return u"Num " + UnicodeString(1, static_cast<char16_t>(u'0' + Key - VK_NUMPAD0));
+  if (Key >= VK_F1 && Key <= VK_F1 + 23) {
+    std::string n = "F" + std::to_string(Key - VK_F1 + 1);
+    return UnicodeString(n.begin(), n.end());
+  }
+  for (const KeyName& k : kKeyNames)
+    if (k.Key == Key) return k.Name;
+  return UnicodeString();
+}
+
+bool SameTextAscii(std::u16string_view A, std::u16string_view B) {
+  if (A.size() != B.size()) return false;
+  for (std::size_t i = 0; i < A.size(); ++i)
+    if (UpperAscii(A[i]) != UpperAscii(B[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+TShortCut ShortCut(WORD Key, TShiftState Shift) {
+  if (Key & 0xFF00) return 0;  // not a key of the low byte
+  TShortCut s = Key;
+  if (Shift.Contains(ssShift)) s |= scShift;
+  if (Shift.Contains(ssCtrl)) s |= scCtrl;
+  if (Shift.Contains(ssAlt)) s |= scAlt;
+  return s;
+}
+
+void ShortCutToKey(TShortCut ShortCut, WORD& Key, TShiftState& Shift) {
+  Key = ShortCut & 0xFF;
+  Shift = TShiftState();
+  if (ShortCut & scShift) Shift.Include(ssShift);
+  if (ShortCut & scCtrl) Shift.Include(ssCtrl);
+  if (ShortCut & scAlt) Shift.Include(ssAlt);
+}
+
+UnicodeString ShortCutToText(TShortCut ShortCut) {
+  UnicodeString key = KeyText(ShortCut & 0xFF);
+  if (key.empty()) return key;
+  UnicodeString s;
+  if (ShortCut & scShift) s += u"Shift+";
+  if (ShortCut & scCtrl) s += u"Ctrl+";
+  if (ShortCut & scAlt) s += u"Alt+";
+  return s + key;
+}
+
+TShortCut TextToShortCut(const UnicodeString& Text) {
+  std::u16string_view rest(Text);
+  TShortCut mods = 0;
+  for (;;) {
+    bool found = false;
+    for (auto [name, bit] : {std::pair<std::u16string_view, TShortCut>{u"Shift+", scShift},
+                             {u"Ctrl+", scCtrl},
+                             {u"Alt+", scAlt}}) {
+      if (rest.size() > name.size() && SameTextAscii(rest.substr(0, name.size()), name)) {
+        mods |= bit;
+        rest.remove_prefix(name.size());
+        found = true;
+      }
+    }
+    if (!found) break;
+  }
+  for (int key = 1; key < 256; ++key) {
+    UnicodeString n = KeyText(static_cast<WORD>(key));
+    if (!n.empty() && SameTextAscii(n, rest)) return static_cast<TShortCut>(key | mods);
+  }
+  return 0;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "win/kernel.h"
+#include "win/process.h"
 #include "win/text.h"
 
 TFormatSettings FormatSettings;
@@ -636,6 +637,89 @@ UnicodeString Trim(const UnicodeString& S) {
   while (e > b && S[e - 1] <= u' ') --e;
   return S.substr(b, e - b);
 }
+
+// ---------------------------------------------------------------------------
+// Numbers from text
+
+bool TryStrToFloat(const UnicodeString& S, double& Value, const TFormatSettings& Settings) {
+  std::size_t b = 0, e = S.size();
+  while (b < e && (S[b] == u' ' || S[b] == u'\t')) ++b;
+  while (e > b && (S[e - 1] == u' ' || S[e - 1] == u'\t')) --e;
+  if (b == e) return false;
+  bool negative = false;
+  if (S[b] == u'+' || S[b] == u'-') negative = S[b++] == u'-';
+  std::string text;
+  bool separator = false, digits = false, exponent = false;
+  for (std::size_t i = b; i < e; ++i) {
+    const char16_t c = S[i];
+    if (c >= u'0' && c <= u'9') {
+      text.push_back(static_cast<char>(c));
+      if (!exponent) digits = true;
+    } else if (c == Settings.DecimalSeparator && !separator && !exponent) {
+      text.push_back('.');
+      separator = true;
+    } else if ((c == u'e' || c == u'E') && digits && !exponent) {
+      text.push_back('e');
+      exponent = true;
+      if (i + 1 < e && (S[i + 1] == u'+' || S[i + 1] == u'-')) text.push_back(static_cast<char>(S[++i]));
+    } else {
+      return false;
+    }
+  }
+  if (!digits || text.back() == 'e' || text.back() == '+' || text.back() == '-') return false;
+  double v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return false;
+  Value = negative ? -v : v;
+  return true;
+}
+
+bool TryStrToFloat(const UnicodeString& S, double& Value) { return TryStrToFloat(S, Value, FormatSettings); }
+
+double StrToFloatDef(const UnicodeString& S, double Default, const TFormatSettings& Settings) {
+  double v = Default;
+  return TryStrToFloat(S, v, Settings) ? v : Default;
+}
+
+double StrToFloatDef(const UnicodeString& S, double Default) { return StrToFloatDef(S, Default, FormatSettings); }
+
+// ---------------------------------------------------------------------------
+// The system's programs
+
+bool StartSystemProgram(const UnicodeString& Name, UnicodeString& Error) {
+  if (Name.empty() || Name == u"." || Name == u".." || Name.find_first_of(u"/\\") != UnicodeString::npos ||
+      Name.find(u'\0') != UnicodeString::npos) {
+    Error = u"\"" + Name + u"\" is not the name of a system program.";
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  WCHAR folder[MAX_PATH];
+  UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) {
+    Error = u"The system's program folder is not known.";
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  const UnicodeString path = UnicodeString(folder) + u"/" + Name;
+  std::u16string command = u"\"" + path + u"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    const DWORD e = GetLastError();
+    Error = e == ERROR_FILE_NOT_FOUND ? u"The system program \"" + Name + u"\" is not installed (" + path + u" is missing)."
+                                      : u"The system program " + path + u" cannot be started.";
+    SetLastError(e);
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  Error.clear();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The system version
 
 namespace {
 OSVERSIONINFOW SystemVersion() {

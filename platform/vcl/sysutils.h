@@ -119,6 +119,16 @@ bool TryStrToInt(const UnicodeString& S, std::int32_t& Value);
 std::int64_t StrToInt64(const UnicodeString& S);
 bool TryStrToInt64(const UnicodeString& S, std::int64_t& Value);
 
+// [any] Parses a decimal number: an optional sign, digits with at most one
+// decimal separator (the settings', else the process's), an optional
+// exponent ("E-3"), blanks around it. False (Value unchanged) for anything
+// else, and for a number too large for a double.
+bool TryStrToFloat(const UnicodeString& S, double& Value);
+bool TryStrToFloat(const UnicodeString& S, double& Value, const TFormatSettings& Settings);
+// [any] As TryStrToFloat; Default when S is not a number.
+double StrToFloatDef(const UnicodeString& S, double Default);
+double StrToFloatDef(const UnicodeString& S, double Default, const TFormatSettings& Settings);
+
 // [any] Value in the general format with 15 significant digits: fixed
 // notation when 0.00001 <= |Value| and the integer part has at most 15
 // digits, else scientific ("1.5E20", "1E-7"); "NAN", "INF", "-INF".
@@ -231,3 +241,11 @@ int Win32MinorVersion();
 int Win32BuildNumber();
 // [any] True when the system is version AMajor.AMinor or later.
 bool CheckWin32Version(int AMajor, int AMinor = 0);
+
+// [gui] Starts one of the system's own programs, named as the system names
+// it ("charmap"): only the file of that name in the system's program folder
+// (GetSystemDirectoryW), run directly, never through a shell or a search
+// along a path. False, with Error saying what is missing or refused (and
+// the thread's last error set), when the name is not a plain file name, no
+// such program is installed there, or it cannot be started.
+bool StartSystemProgram(const UnicodeString& Name, UnicodeString& Error);

@@ -5,6 +5,7 @@
 #include "vcl/typinfo.h"
 
 bool Classes_Init() {
+  SetMainThread();
   RegisterStandardClasses();
   return true;
 }

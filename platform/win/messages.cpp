@@ -12,6 +12,7 @@
 #include "win/input.h"
 #include "win/kernel.h"
 #include "win/sysparams.h"
+#include "win/system_controls.h"
 #include "win/windowing.h"
 
 namespace zt::platform::detail {
@@ -564,12 +565,32 @@ BOOL GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName, WNDCLASSW* lpWndCla
   return TRUE;
 }
 
+int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
+  if (!lpClassName || nMaxCount <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::lock_guard lock(WindowLock());
+  Window* w = FindWindowLocked(hWnd);
+  if (!w || !w->Class) {
+    lpClassName[0] = 0;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  const std::u16string& name = w->Class->Name;
+  std::size_t n = std::min<std::size_t>(name.size(), static_cast<std::size_t>(nMaxCount - 1));
+  std::copy_n(name.data(), n, lpClassName);
+  lpClassName[n] = 0;
+  return static_cast<int>(n);
+}
+
 HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
                      int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
   if (!lpClassName) {
     SetLastError(kErrorCannotFindWndClass);
     return nullptr;
   }
+  zt::platform::EnsureSystemControlClasses();
   auto queue = CurrentQueue();
   HWND handle;
   {
@@ -741,6 +762,15 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
     case WM_NCCREATE:
       return TRUE;
+    case WM_APPCOMMAND: {
+      // Up the chain of parents; nobody at the top answers it.
+      HWND parent = nullptr;
+      {
+        std::lock_guard lock(WindowLock());
+        if (Window* w = FindWindowLocked(hWnd)) parent = w->Parent;
+      }
+      return parent ? SendMessageW(parent, WM_APPCOMMAND, wParam, lParam) : 0;
+    }
     case WM_CLOSE:
       DestroyWindow(hWnd);
       return 0;

@@ -105,6 +105,10 @@ constexpr UINT WM_MOUSEACTIVATE = 0x0021;
 constexpr UINT WM_GETMINMAXINFO = 0x0024;
 constexpr UINT WM_WINDOWPOSCHANGING = 0x0046;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
+// Posted by the input layer right after a WM_KEYDOWN of VK_F1 has been
+// taken from the queue (wParam and lParam 0), so that loops that never
+// translate keys still see the help request.
+constexpr UINT WM_KEYF1 = 0x004D;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_NCCREATE = 0x0081;
 constexpr UINT WM_NCDESTROY = 0x0082;
@@ -154,6 +158,30 @@ constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
 constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_DPICHANGED = 0x02E0;
+// Edit commands a control with text answers (sent by menus and other code).
+constexpr UINT WM_CUT = 0x0300;
+constexpr UINT WM_COPY = 0x0301;
+constexpr UINT WM_PASTE = 0x0302;
+constexpr UINT WM_CLEAR = 0x0303;
+constexpr UINT WM_UNDO = 0x0304;
+// An application command (lParam: the command in the high word's low 12
+// bits, the device in its top 4, the key flags in the low word). A window
+// that leaves it to DefWindowProcW passes it to its parent.
+constexpr UINT WM_APPCOMMAND = 0x0319;
+constexpr WORD APPCOMMAND_UNDO = 34;
+constexpr WORD APPCOMMAND_REDO = 35;
+constexpr WORD APPCOMMAND_COPY = 36;
+constexpr WORD APPCOMMAND_CUT = 37;
+constexpr WORD APPCOMMAND_PASTE = 38;
+constexpr WORD FAPPCOMMAND_MOUSE = 0x8000;
+constexpr WORD FAPPCOMMAND_KEY = 0;
+constexpr WORD FAPPCOMMAND_OEM = 0x1000;
+constexpr WORD FAPPCOMMAND_MASK = 0xF000;
+constexpr WORD GET_APPCOMMAND_LPARAM(LPARAM lp) {
+  return static_cast<WORD>(HIWORD(static_cast<DWORD_PTR>(lp)) & ~FAPPCOMMAND_MASK);
+}
+constexpr WORD GET_DEVICE_LPARAM(LPARAM lp) { return static_cast<WORD>(HIWORD(static_cast<DWORD_PTR>(lp)) & FAPPCOMMAND_MASK); }
+constexpr WORD GET_KEYSTATE_LPARAM(LPARAM lp) { return LOWORD(static_cast<DWORD_PTR>(lp)); }
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;
 
@@ -172,6 +200,9 @@ constexpr WORD XBUTTON2 = 0x0002;
 ATOM RegisterClassW(const WNDCLASSW* lpWndClass);
 BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
 BOOL GetClassInfoW(HINSTANCE hInstance, LPCWSTR lpClassName, WNDCLASSW* lpWndClass);
+// [any] The name of a window's class ("#n" for a class registered by atom);
+// the characters copied, 0 for a window that does not exist.
+int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
 
 // [gui] Windows, on the window's own thread: a window belongs to the thread
 // that created it, which runs its procedure.

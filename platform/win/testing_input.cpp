@@ -427,6 +427,8 @@ class InputSource : public QueueSource {
       }
       Out = r.Msg;
       SetLastMessagePos(ev.Pt, ev.Extra);
+      if (Out.message == WM_KEYDOWN && Out.wParam == static_cast<WPARAM>(VK_F1))
+        PostMessageW(Out.hwnd, WM_KEYF1, 0, 0);
       return true;
     }
   }

@@ -14,7 +14,8 @@
 // Wheel messages go to the focus window (else the active window), keys to
 // the focus window (else the active window, as WM_SYSKEY*); Alt held makes
 // WM_SYSKEYDOWN/UP and WM_SYSCHAR. A character event is a WM_CHAR as the
-// translation of a key would give (TranslateMessage makes none).
+// translation of a key would give (TranslateMessage makes none). A WM_KEYDOWN
+// of VK_F1 is followed by a posted WM_KEYF1 to the same window.
 #pragma once
 
 #include <cstdint>

@@ -695,9 +695,14 @@ TEST_F(FormLoader, StandardClassesPublishTheirPropertiesAndEvents) {
                                              "  end\n"
                                              "  object Menu: TPopupMenu\n"
                                              "    AutoPopup = false\n"
+                                             "    AutoHotkeys = maManual\n"
+                                             "    AutoLineReduction = maManual\n"
+                                             "    HelpContext = 7\n"
                                              "    object Reset: TMenuItem\n"
                                              "      Caption = \"&Reset\"\n"
                                              "      Checked = true\n"
+                                             "      HelpContext = 12\n"
+                                             "      AutoLineReduction = maAutomatic\n"
                                              "      OnClick = Clicked\n"
                                              "    end\n"
                                              "  end\n"
@@ -732,7 +737,7 @@ TEST_F(FormLoader, StandardClassesPublishTheirPropertiesAndEvents) {
   EXPECT_TRUE(box->ShowHint());
   EXPECT_EQ(box->Cursor(), crHandPoint);
   EXPECT_TRUE(box->TabStop());
-  EXPECT_EQ(box->TabOrder(), 2);
+  EXPECT_EQ(box->TabOrder(), 0) << "its place among the windowed siblings: the only one";
   EXPECT_EQ(box->PopupMenu(), menu);
   EXPECT_EQ(box->OnClick, TNotifyEvent::Bind<&TFlStdForm::Clicked>(form));
   EXPECT_EQ(box->OnKeyDown, TKeyEvent::Bind<&TFlStdForm::Keyed>(form));
@@ -741,6 +746,12 @@ TEST_F(FormLoader, StandardClassesPublishTheirPropertiesAndEvents) {
   EXPECT_EQ(menu->Items()->Items(0), reset);
   EXPECT_EQ(reset->Caption(), u"&Reset");
   EXPECT_TRUE(reset->Checked());
+  EXPECT_EQ(menu->AutoHotkeys(), maManual);
+  EXPECT_EQ(menu->AutoLineReduction(), maManual);
+  EXPECT_EQ(menu->HelpContext(), 7);
+  EXPECT_EQ(reset->HelpContext(), 12);
+  EXPECT_FALSE(reset->IsAutoHotkeys()) << "maParent follows the menu";
+  EXPECT_TRUE(reset->IsAutoLineReduction());
   reset->Click();
   EXPECT_EQ(form->Clicks, 1);
   EXPECT_EQ(open->Options(), (TOpenOptions{ofPathMustExist, ofFileMustExist}));

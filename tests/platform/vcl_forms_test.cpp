@@ -383,14 +383,32 @@ bool EscapeStep() {
   return false;
 }
 
-TEST_F(VclFormsTest, InjectedEscapeEndsAModalFormUnlessTheFocusedControlWantsIt) {
+// A windowless child that cancels its modal form on Escape, as a cancel
+// button does when the dialog key reaches it.
+class CancelControl : public TControl {
+ public:
+  VCL_CREATE(CancelControl)
+  explicit CancelControl(TComponent* AOwner) : TControl(AOwner) {}
+  void Dispatch(TMessage& Message) override {
+    if (Message.Msg == CM_DIALOGKEY && Message.WParam == static_cast<WPARAM>(VK_ESCAPE)) {
+      static_cast<TCustomForm*>(ParentFormOf(this))->SetModalResult(mrCancel);
+      Message.Result = 1;
+      return;
+    }
+    TControl::Dispatch(Message);
+  }
+};
+
+TEST_F(VclFormsTest, InjectedEscapeGoesToTheFocusedControlThenToTheFormsChildren) {
   const struct {
     bool ControlWantsAllKeys;
+    bool CancelChild;
     int Result;
     std::size_t KeysReached;
   } cases[] = {
-      {false, mrCancel, 0},  // CN_KEYDOWN: a dialog key for the form, which cancels
-      {true, mrAbort, 1},    // the control takes it; the form stays until the step ends it
+      {false, true, mrCancel, 0},  // a dialog key the child takes: the key message is dropped
+      {true, true, mrAbort, 1},    // the focused control takes it; the form stays until the step ends it
+      {false, false, mrAbort, 1},  // nobody takes the dialog key: the key message goes on; the form itself keeps it open
   };
   zt::platform::Clock::SetManual(true);
   zt::testing::SetIdleStep(&EscapeStep);
@@ -400,11 +418,12 @@ TEST_F(VclFormsTest, InjectedEscapeEndsAModalFormUnlessTheFocusedControlWantsIt)
     ctl->SetParent(form);
     ctl->SetBounds(0, 0, 50, 20);
     ctl->WantsAllKeys = c.ControlWantsAllKeys;
+    if (c.CancelChild) CancelControl::Create(form)->SetParent(form);
     form->SetActiveControl(ctl);
     g_escapeForm = form;
     g_escapeSteps = 0;
-    EXPECT_EQ(form->ShowModal(), c.Result) << c.ControlWantsAllKeys;
-    EXPECT_EQ(ctl->Reached.size(), c.KeysReached) << c.ControlWantsAllKeys;
+    EXPECT_EQ(form->ShowModal(), c.Result) << c.ControlWantsAllKeys << c.CancelChild;
+    EXPECT_EQ(ctl->Reached.size(), c.KeysReached) << c.ControlWantsAllKeys << c.CancelChild;
     if (!ctl->Reached.empty()) {
       EXPECT_EQ(ctl->Reached[0], VK_ESCAPE);
     }

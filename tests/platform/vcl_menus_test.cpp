@@ -1,12 +1,17 @@
 // Menus and their commands; string lists.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <stdexcept>
+#include <thread>
 
-#include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/menus.h"
 #include "vcl/string_list.h"
+#include "vcl/sysutils.h"
+#include "win/input.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -113,6 +118,187 @@ TEST_F(VclMenusTest, RightClickPopsUpTheControlsMenu) {
   form->Free();
 }
 
+// A menu whose items are of its own class, as derived menus make them.
+class TagItem : public TMenuItem {
+ public:
+  VCL_CREATE(TagItem)
+  explicit TagItem(TComponent* AOwner) : TMenuItem(AOwner) {}
+  bool Literal = false;  // narrows IsLine, as a derived item may
+  bool IsLine() const override { return !Literal && TMenuItem::IsLine(); }
+  bool AlwaysReachable = false;
+  bool IsReachable() const override { return AlwaysReachable || TMenuItem::IsReachable(); }
+};
+class TagMenu : public TPopupMenu {
+ public:
+  VCL_CREATE(TagMenu)
+  explicit TagMenu(TComponent* AOwner) : TPopupMenu(AOwner) {}
+
+ protected:
+  TMenuItem* CreateMenuItem() override { return TagItem::Create(nullptr); }
+};
+
+TEST_F(VclMenusTest, TheRootItemComesFromTheMenusFactory) {
+  TagMenu* menu = TagMenu::Create(nullptr);
+  ASSERT_NE(dynamic_cast<TagItem*>(menu->Items()), nullptr);
+  EXPECT_EQ(menu->Items()->GetParentMenu(), menu);
+  menu->Free();
+  TPopupMenu* plain = TPopupMenu::Create(nullptr);
+  EXPECT_EQ(dynamic_cast<TagItem*>(plain->Items()), nullptr);
+  plain->Free();
+}
+
+TEST_F(VclMenusTest, LinesAndAccelerators) {
+  const struct {
+    const char16_t* Caption;
+    bool Line;
+    WCHAR Hotkey;
+    const char16_t* Stripped;
+  } cases[] = {
+      {u"-", true, 0, u"-"},
+      {u"-View", true, 0, u"-View"},
+      {u"", false, 0, u""},
+      {u"a-b", false, 0, u"a-b"},
+      {u"&Reset", false, u'R', u"Reset"},
+      {u"Save &as", false, u'a', u"Save as"},
+      {u"Fish && Chips", false, 0, u"Fish & Chips"},
+      {u"&&x &y", false, u'y', u"&x y"},
+      {u"end&", false, 0, u"end"},
+  };
+  TagItem* item = TagItem::Create(nullptr);
+  for (const auto& c : cases) {
+    item->SetCaption(c.Caption);
+    EXPECT_EQ(item->IsLine(), c.Line) << UTF8Encode(c.Caption);
+    EXPECT_EQ(GetHotkey(c.Caption), c.Hotkey) << UTF8Encode(c.Caption);
+    EXPECT_EQ(StripHotkey(c.Caption), c.Stripped) << UTF8Encode(c.Caption);
+  }
+  item->SetCaption(u"-");
+  item->Literal = true;
+  EXPECT_FALSE(item->IsLine());
+  item->Free();
+  EXPECT_TRUE(IsAccel('A', u"Save &as"));
+  EXPECT_TRUE(IsAccel(u'\u00e9', u"Caf&\u00c9"));
+  EXPECT_FALSE(IsAccel('S', u"Save &as")) << "only the marked character";
+  EXPECT_FALSE(IsAccel('F', u"Fish && Chips"));
+}
+
+TEST_F(VclMenusTest, ShortcutTextsRoundTrip) {
+  const struct {
+    TShortCut Key;
+    const char16_t* Text;
+  } cases[] = {
+      {static_cast<TShortCut>(scCtrl | 'Z'), u"Ctrl+Z"},
+      {static_cast<TShortCut>(scCtrl | VK_DELETE), u"Ctrl+Del"},
+      {static_cast<TShortCut>(scCtrl | VK_UP), u"Ctrl+Up"},
+      {static_cast<TShortCut>(scShift | scCtrl | scAlt | VK_F4), u"Shift+Ctrl+Alt+F4"},
+      {static_cast<TShortCut>(VK_NUMPAD0 + 5), u"Num 5"},
+      {VK_RETURN, u"Enter"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShortCutToText(c.Key), c.Text);
+    EXPECT_EQ(TextToShortCut(c.Text), c.Key) << UTF8Encode(c.Text);
+  }
+  EXPECT_EQ(TextToShortCut(u"ctrl+shift+e"), static_cast<TShortCut>(scCtrl | scShift | 'E'));
+  EXPECT_EQ(ShortCut('M', TShiftState{ssCtrl}), static_cast<TShortCut>(scCtrl | 'M'));
+  for (const char16_t* bad : {u"", u"Ctrl+", u"Bogus", u"Ctrl+Ctrl"}) EXPECT_EQ(TextToShortCut(bad), 0) << UTF8Encode(bad);
+  EXPECT_EQ(ShortCutToText(0), u"");
+  EXPECT_EQ(ShortCutToText(scCtrl | 0xFF), u"") << "a key without a name";
+}
+
+TEST_F(VclMenusTest, SeparatorReductionKeepsOnlyLinesBetweenShownItems) {
+  Menu = TPopupMenu::Create(nullptr);
+  TMenuItem* root = Menu->Items();
+  TMenuItem* sub = Item(root, u"Sub");
+  std::vector<TMenuItem*> items;
+  for (const char16_t* c : {u"-", u"a", u"-", u"-Header", u"b", u"-", u"c", u"-"}) items.push_back(Item(sub, c));
+  items[4]->SetVisible(false);   // "b": hidden by its owner
+  items[2]->SetVisible(false);   // a needed line comes back
+  const std::vector<bool> want = {false, true, true, false, false, false, true, false};
+  auto shown = [&] {
+    std::vector<bool> v;
+    for (TMenuItem* i : items) v.push_back(i->Visible());
+    return v;
+  };
+  Menu->SetAutoLineReduction(maManual);
+  EXPECT_FALSE(root->RethinkLines()) << "manual: nothing changes";
+  sub->SetAutoLineReduction(maAutomatic);  // the item's own flag wins over the menu's
+  EXPECT_TRUE(root->RethinkLines());
+  EXPECT_EQ(shown(), want);
+  EXPECT_FALSE(sub->RethinkLines()) << "a second pass changes nothing";
+
+  // Hot keys: the first free letter or digit, for captions without one.
+  TMenuItem* keys = Item(root, u"Keys");
+  std::vector<TMenuItem*> k;
+  for (const char16_t* c : {u"&Open", u"Options", u"Exit", u"-", u"&&Copy", u"1st", u"??"}) k.push_back(Item(keys, c));
+  Menu->SetAutoHotkeys(maManual);
+  EXPECT_FALSE(root->RethinkHotkeys());
+  Menu->SetAutoHotkeys(maAutomatic);
+  EXPECT_TRUE(root->RethinkHotkeys());
+  std::vector<UnicodeString> captions;
+  for (TMenuItem* i : k) captions.push_back(i->Caption());
+  EXPECT_EQ(captions, (std::vector<UnicodeString>{u"&Open", u"O&ptions", u"&Exit", u"-", u"&&&Copy", u"&1st", u"??"}));
+  EXPECT_EQ(root->Items(0)->Caption(), u"&Sub") << "every level";
+  Menu->Free();
+}
+
+TEST_F(VclMenusTest, ShortcutKeysRunReachableItemsOfTheControlsMenu) {
+  TagMenu* menu = TagMenu::Create(nullptr);
+  TForm* form = TForm::Create(nullptr);
+  TWinControl* edit = TWinControl::Create(form);
+  edit->SetParent(form);
+  form->SetPopupMenu(menu);  // a parent's menu counts too
+  TMenuItem* folder = TagItem::Create(menu);
+  menu->Items()->Add(folder);
+  auto* undo = TagItem::Create(menu);
+  undo->SetShortCut(TextToShortCut(u"Ctrl+Z"));
+  undo->OnClick = TNotifyEvent::Bind<&Clicks::OnClick>(&Log);
+  folder->Add(undo);
+  ASSERT_NE(edit->Handle(), nullptr);
+
+  zt::platform::SetKeyDown(VK_CONTROL, true);
+  EXPECT_EQ(edit->Perform(CN_KEYDOWN, 'Z', 0), 1);
+  EXPECT_EQ(Log.Seen, (std::vector<TObject*>{undo}));
+  folder->SetVisible(false);
+  EXPECT_EQ(edit->Perform(CN_KEYDOWN, 'Z', 0), 0) << "a hidden parent makes it unreachable";
+  undo->AlwaysReachable = true;
+  EXPECT_EQ(edit->Perform(CN_KEYDOWN, 'Z', 0), 1);
+  zt::platform::SetKeyDown(VK_CONTROL, false);
+  EXPECT_EQ(edit->Perform(CN_KEYDOWN, 'Z', 0), 0) << "Z alone is not Ctrl+Z";
+  EXPECT_EQ(Log.Seen.size(), 2u);
+  form->Free();
+  menu->Free();
+}
+
+TEST_F(VclMenusTest, WorkersCallIntoTheMainThreadThroughItsIdleStep) {
+  struct Target {
+    std::vector<DWORD> Threads;
+    void Run() { Threads.push_back(GetCurrentThreadId()); }
+    void Fail() { throw std::runtime_error("refused"); }
+  } target;
+  TThread::Queue(TThreadMethod::Bind<&Target::Run>(&target));  // the main thread runs it at once
+  ASSERT_EQ(target.Threads.size(), 1u);
+  EXPECT_FALSE(CheckSynchronize()) << "nothing queued";
+
+  std::atomic<bool> done{false};
+  std::string error;
+  std::thread worker([&] {
+    TThread::Synchronize(TThreadMethod::Bind<&Target::Run>(&target));
+    try {
+      TThread::Synchronize(TThreadMethod::Bind<&Target::Fail>(&target));
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    done = true;
+    PostThreadMessageW(MainThreadID(), WM_NULL, 0, 0);  // the loop below may be waiting
+  });
+  // The worker's wake-up ends the wait; the idle step runs its calls.
+  while (!done) Application->HandleMessage();
+  worker.join();
+  EXPECT_EQ(target.Threads, (std::vector<DWORD>(2, GetCurrentThreadId())));
+  EXPECT_EQ(error, "refused") << "the worker gets the main thread's exception";
+  EXPECT_FALSE(CheckSynchronize());
+  Application->ProcessMessages();  // the wake-up messages
+}
+
 TEST(VclStringList, SortedListsFindAndRefuseDuplicates) {
   TStringList* l = TStringList::Create();
   l->SetSorted(true);
@@ -176,27 +362,6 @@ TEST(VclStringList, OwnedObjectsAreFreedWithTheirLines) {
   EXPECT_EQ(freed, 1);
   l->Free();
   EXPECT_EQ(freed, 2);
-}
-
-TEST(VclOpenDialog, ExecuteIsAnsweredByTheHook) {
-  TOpenDialog* d = TOpenDialog::Create(nullptr);
-  d->SetFileName(u"old.dls");
-  EXPECT_FALSE(d->Execute());  // no hook: cancelled, nothing changes
-  EXPECT_EQ(d->FileName(), u"old.dls");
-  zt::vcl::SetOpenDialogHook([](TOpenDialog& D, std::vector<UnicodeString>& Files) {
-    if (D.Filter() != u"Downloadable Sounds (*.dls)|*.dls") return false;
-    Files = {u"/sounds/a.dls", u"/sounds/b.dls"};
-    return true;
-  });
-  d->SetFilter(u"Downloadable Sounds (*.dls)|*.dls");
-  EXPECT_TRUE(d->Execute());
-  EXPECT_EQ(d->FileName(), u"/sounds/a.dls");
-  EXPECT_EQ(d->Files().Count(), 1);  // one file unless multi-select
-  d->SetOptions(d->Options() + ofAllowMultiSelect);
-  EXPECT_TRUE(d->Execute());
-  EXPECT_EQ(d->Files().Count(), 2);
-  zt::vcl::SetOpenDialogHook(nullptr);
-  d->Free();
 }
 
 }  // namespace

@@ -170,6 +170,19 @@ TEST_F(WindowingTest, KeysGoToTheFocusAndFollowTheKeyStateWhenTaken) {
   zt::testing::KeyUp(VK_MENU);
   zt::testing::PumpMessages();
   EXPECT_EQ(Messages(edit), (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYUP}));
+
+  // F1 asks for help after its key-down, even for a loop that never
+  // translates keys; with Alt held it is a system key and asks nothing.
+  Log().clear();
+  zt::testing::KeyDown(VK_F1);
+  zt::testing::KeyUp(VK_F1);
+  zt::testing::KeyDown(VK_MENU);
+  zt::testing::KeyDown(VK_F1);
+  zt::testing::KeyUp(VK_F1);
+  zt::testing::KeyUp(VK_MENU);
+  zt::testing::PumpMessages();
+  EXPECT_EQ(Messages(edit), (std::vector<UINT>{WM_KEYDOWN, WM_KEYF1, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYDOWN,
+                                               WM_SYSKEYUP, WM_SYSKEYUP}));
 }
 
 TEST_F(WindowingTest, HiddenOrDestroyedWindowsGiveUpFocusActivationAndCapture) {

@@ -145,6 +145,17 @@ TEST_F(WindowingTest, ReparentingIntoAnotherTopLevelWindowMovesTheTree) {
   POINT q{5, 5};
   MapWindowPoints(knob, host, &q, 1);
   EXPECT_EQ(q.x, 15);
+
+  // No window ever has the desktop's handle, whose points are the screen's
+  // (a window that had it mapped its points as if it were the screen).
+  EXPECT_FALSE(IsWindow(GetDesktopWindow()));
+  for (int i = 0; i < 12; ++i) {
+    HWND w = Child(host, i, 20, 5, 5);
+    EXPECT_NE(w, GetDesktopWindow());
+    POINT o{0, 0};
+    MapWindowPoints(w, nullptr, &o, 1);
+    EXPECT_EQ(o.x, 100 + i);
+  }
 }
 
 TEST_F(WindowingTest, QueueHandsOutPostedThenInputThenPaintThenTimers) {
