@@ -375,8 +375,10 @@ void TCustomForm::ShowingChanged() {
       HandleNeeded();  // made visible
     ApplyWindowState();
     FFormState.Exclude(fsShowing);
-    // The shown form becomes the active one.
-    BecomeActiveForm();
+    // The shown form becomes the active one; a form inside another control
+    // is part of its parent's form and leaves the screen's active form as
+    // it is (it marks itself active when it acts as such).
+    if (!Parent()) BecomeActiveForm();
     return;
   }
   DoHide();
@@ -519,7 +521,9 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TCustomForm::SetActiveControl(TWinControl* Control) {
   if (Control == FActiveControl) return;
-  if (Control && (Control == this || ParentFormOf(Control) != this)) return;
+  // A child form inside this form is its own form: it counts from its parent.
+  if (Control && (Control == this || ParentFormOf(Control->IsFormControl() ? Control->Parent() : Control) != this))
+    return;
   if (FActiveControl) RemoveFreeNotification(FActiveControl);
   FActiveControl = Control;
   if (FActiveControl) FreeNotification(FActiveControl);
