@@ -3,12 +3,14 @@
 #include "controls/drag_cursor.h"
 #include "controls/quick_labels.h"
 #include "controls/selector.h"
+#include "controls/wheel.h"
 
 namespace {
 const TModuleStep kControlsModules[] = {
     {"DragCursor", &DragCursor_Init, &DragCursor_Fini},
-    {"Selectors", &Selectors_Init, nullptr},
     {"QuickLabels", &QuickLabels_Init, nullptr},
+    {"Selectors", &Selectors_Init, nullptr},
+    {"Wheels", &Wheels_Init, nullptr},
 };
 }  // namespace
 
