@@ -1,6 +1,7 @@
 #include "controls/module_table.h"
 
 #include "controls/drag_cursor.h"
+#include "controls/quick_buttons.h"
 #include "controls/quick_labels.h"
 #include "controls/selector.h"
 #include "controls/wheel.h"
@@ -9,6 +10,7 @@ namespace {
 const TModuleStep kControlsModules[] = {
     {"DragCursor", &DragCursor_Init, &DragCursor_Fini},
     {"QuickLabels", &QuickLabels_Init, nullptr},
+    {"QuickButtons", &QuickButtons_Init, &QuickButtons_Fini},
     {"Selectors", &Selectors_Init, nullptr},
     {"Wheels", &Wheels_Init, nullptr},
 };

@@ -99,8 +99,9 @@ void TQuickLabel::SetOptions(TQuickLabelOptions Value) {
 
 void TQuickLabel::AdjustBounds() {
   ZT_ASSERT_GUI();
-  if (ComponentState().Contains(TComponentStateFlag::csReading) || !HasQuickFont() || QuickFont()->Name().empty() ||
-      !AutoSized(FOptions))
+  // The form loader marks what it reads as loading.
+  if (IsLoading() || ComponentState().Contains(TComponentStateFlag::csReading) || !HasQuickFont() ||
+      QuickFont()->Name().empty() || !AutoSized(FOptions))
     return;
   int w = 0, h = 0;
   QuickFont()->MeasureText(Caption(), w, h, static_cast<std::uint32_t>(FTextFlags & 0x2000000) | 0x308000);
