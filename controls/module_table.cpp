@@ -3,6 +3,7 @@
 #include "controls/drag_cursor.h"
 #include "controls/quick_buttons.h"
 #include "controls/quick_labels.h"
+#include "controls/quick_scroller.h"
 #include "controls/selector.h"
 #include "controls/wheel.h"
 
@@ -11,6 +12,7 @@ const TModuleStep kControlsModules[] = {
     {"DragCursor", &DragCursor_Init, &DragCursor_Fini},
     {"QuickLabels", &QuickLabels_Init, nullptr},
     {"QuickButtons", &QuickButtons_Init, &QuickButtons_Fini},
+    {"QuickScroller", &QuickScroller_Init, nullptr},
     {"Selectors", &Selectors_Init, nullptr},
     {"Wheels", &Wheels_Init, nullptr},
 };
