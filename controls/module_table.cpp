@@ -1,5 +1,6 @@
 #include "controls/module_table.h"
 
+#include "controls/check_boxes.h"
 #include "controls/drag_cursor.h"
 #include "controls/quick_buttons.h"
 #include "controls/quick_labels.h"
@@ -13,6 +14,7 @@ const TModuleStep kControlsModules[] = {
     {"QuickLabels", &QuickLabels_Init, nullptr},
     {"QuickButtons", &QuickButtons_Init, &QuickButtons_Fini},
     {"QuickScroller", &QuickScroller_Init, nullptr},
+    {"CheckBoxes", &CheckBoxes_Init, nullptr},
     {"Selectors", &Selectors_Init, nullptr},
     {"Wheels", &Wheels_Init, nullptr},
 };

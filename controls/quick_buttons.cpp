@@ -571,12 +571,15 @@ UnicodeString ButtonTextFor(TCustomQuickBtn* Button, std::int32_t Value) {
   return text;
 }
 
+void TCustomQuickBtn::FollowDown() {
+  if (FValue == (FDown ? 1 : 0)) return;
+  FValue = FDown ? 1 : 0;
+  if (OnGetText) SetCaption(ButtonTextFor(this, FValue));
+}
+
 void TQuickBtn::SetDown(bool Value) {
   TCustomQuickBtn::SetDown(Value);
-  if (FValue != (FDown ? 1 : 0)) {
-    FValue = FDown ? 1 : 0;
-    if (OnGetText) SetCaption(ButtonTextFor(this, FValue));
-  }
+  FollowDown();
 }
 
 // ---------------------------------------------------------------------------

@@ -299,6 +299,14 @@ class TCustomQuickBtn : public TCustomSelector {
   // glyph, else the base's.
   void UpdateHotRect() override;
 
+  // [gui] Value := Down, and the caption from OnGetText when it is set (the
+  // push buttons and check boxes after their change of Down).
+  void FollowDown();
+  // [gui] The frame style stored without the setter's flag rules.
+  void StoreStyle(TBtnFrameStyle Value) { FStyle = Value; }
+  // [gui] Frees an owned glyph strip.
+  void DropGlyph() { FreeAndNil(FGlyph); }
+
   bool FDown = false;
   std::uint8_t FPressState = 2;
   bool FMouseOver = false;
