@@ -56,7 +56,8 @@ class TVectorCheckBox : public TQuickCheckBox {
   void SetCheckGlossColor(TWinColor Value);
 
   // [gui] The glyph cell := the indicator side: CheckSize, or min(Height,
-  // max(Height div 4, the font's odd height)).
+  // max(Height div 4, the font's odd height)). Loading runs it; a check box
+  // made in code calls it once its size, font and caption are set.
   void UpdateCheckSize();
   // [gui] The indicator in its style into Rect.
   void DrawGlyph(const RECT& Rect) override;
@@ -64,8 +65,6 @@ class TVectorCheckBox : public TQuickCheckBox {
   void Loaded() override;
   // [gui] CheckSize by the ratio, then the indicator's size.
   void ChangeScale(int M, int D) override;
-  // [gui] A size or font change sizes the indicator again.
-  void WndProc(TMessage& Message) override;
 
  private:
   void DrawLed(TDIB* DIB, const RECT& Rect);

@@ -73,11 +73,44 @@ class ControlsSheet : public ControlsTest {
 };
 
 const char* const kFrameNames[] = {
-    "Bitmap", "Transparent", "Gol3D", "Gol3D2", "GolFlat", "GolFlat2", "GolGradient", "Raised", "Engraved", "Plain",
-    "FlatBorder", "Glass", "Glass2", "GolFlatOld", "VectorTransparent", "Sober", "SoberCombo", "SoberDarkBottom",
-    "SoberFlat", "SoberLight", "SoberLightFill", "SoberGlass", "SoberPlain", "Pad", "TitleBar", "DigiWheel",
-    "SoberSunken", "SoberOutline", "SoberOutlineColor", "SoberOutlineTransparent", "SoberOutlineSwitch",
-    "SoberOutlineFill", "SoberPlainFadeIn", "Channel", "PanelTab", "DistinctArrow", "ColorBtn", "Pad2Color",
+    "Bitmap",
+    "Transparent",
+    "Gol3D",
+    "Gol3D2",
+    "GolFlat",
+    "GolFlat2",
+    "GolGradient",
+    "Raised",
+    "Engraved",
+    "Plain",
+    "FlatBorder",
+    "Glass",
+    "Glass2",
+    "GolFlatOld",
+    "VectorTransparent",
+    "Sober",
+    "SoberCombo",
+    "SoberDarkBottom",
+    "SoberFlat",
+    "SoberLight",
+    "SoberLightFill",
+    "SoberGlass",
+    "SoberPlain",
+    "Pad",
+    "TitleBar",
+    "DigiWheel",
+    "SoberSunken",
+    "SoberOutline",
+    "SoberOutlineColor",
+    "SoberOutlineTransparent",
+    "SoberOutlineSwitch",
+    "SoberOutlineFill",
+    "SoberPlainFadeIn",
+    "Channel",
+    "PanelTab",
+    "DistinctArrow",
+    "ColorBtn",
+    "Pad2Color",
 };
 
 TEST_F(ControlsSheet, WritesTheSheet) {
@@ -117,11 +150,12 @@ TEST_F(ControlsSheet, WritesTheSheet) {
     l->QuickFont()->SetName("P_Normal");
     l->QuickFont()->SetColor(0x202020);
     l->SetColor(0xF4EEE8);
-    l->SetStyle(c.Style);
-    l->SetAlignment(c.Align);
-    l->SetOptions(c.Options);
-    l->SetCaption(W(c.Name));
+    // The size first: the auto-size options then fit it to the caption.
     l->SetBounds(x, y, c.W, c.H);
+    l->SetStyle(c.Style);
+    l->SetOptions(c.Options);
+    l->SetAlignment(c.Align);
+    l->SetCaption(W(c.Name));
     x += 128;
     if (x > kW - 130) {
       x = 10;
@@ -133,10 +167,10 @@ TEST_F(ControlsSheet, WritesTheSheet) {
   y += 48;
   Text(10, y, "Bevels", "P_NormalBold");
   y += 20;
-  const char* const bevelNames[] = {"Single",     "OpaqueSingle",       "Plain",
-                                    "ShadowSplit_Up", "ShadowSplit_Down", "PlainRounded",
-                                    "OpaqueDouble", "OpaqueDoubleRounded", "OpaqueSingleRounded",
-                                    "PlainRoundedTop", "PlainRoundedBottom", "PlainRoundedGradient"};
+  const char* const bevelNames[] = {"Single",          "OpaqueSingle",        "Plain",
+                                    "ShadowSplit_Up",  "ShadowSplit_Down",    "PlainRounded",
+                                    "OpaqueDouble",    "OpaqueDoubleRounded", "OpaqueSingleRounded",
+                                    "PlainRoundedTop", "PlainRoundedBottom",  "PlainRoundedGradient"};
   for (int s = 0; s < 12; ++s) {
     const int bx = 10 + (s % 12) * 84;
     auto* b = Add<TVectorBevel>(bx, y + 12, 76, 28);
@@ -167,7 +201,10 @@ TEST_F(ControlsSheet, WritesTheSheet) {
       b->SetOptions({tbShowPressed});
       b->SetBorderStyleEx(bsxSingle);
       b->SetCaption(u"Button");
-      if (st < FS_VectorTransparent) b->QuickFont()->SetColor(0x101010);
+      // Dark text where the style leaves the face open.
+      const bool open = st < FS_VectorTransparent || st == FS_VectorTransparent ||
+                        (st >= FS_SoberOutline && st <= FS_SoberOutlineFill);
+      if (open) b->QuickFont()->SetColor(0x101010);
       if (state == 1) {
         b->SetFXType(FX_Blend);
         b->SetFXWhen(FX_OnOver);
@@ -185,8 +222,8 @@ TEST_F(ControlsSheet, WritesTheSheet) {
   Text(10, y, "Check boxes: off, on", "P_NormalBold");
   Text(560, y, "System buttons: normal, hot", "P_NormalBold");
   y += 20;
-  const char* const checkNames[] = {"RoundLed", "RoundLed2", "Flat", "FlatRound", "RectangleLed", "RectangleLedVert",
-                                    "Brundel", "RoundLed3"};
+  const char* const checkNames[] = {"RoundLed",     "RoundLed2",        "Flat",    "FlatRound",
+                                    "RectangleLed", "RectangleLedVert", "Brundel", "RoundLed3"};
   FSheet->Panels.push_back({RECT{6, y - 4, 540, y + 4 * 22 + 30}, 0xFF3B3731});
   std::vector<TVectorCheckBox*> checks;
   for (int s = 0; s < 8; ++s) {
@@ -234,7 +271,8 @@ TEST_F(ControlsSheet, WritesTheSheet) {
       b->QuickFont()->SetColor(0xD3CFC9);
       b->SetColor(static_cast<TColor>(sys[i].Color));
       b->SetStyle(FS_SoberOutlineTransparent);
-      b->SetOptions(i == 0 ? TTransBtnOptions{tbDirectClick, tbTransparent, tbDownArrow} : TTransBtnOptions{tbTransparent});
+      b->SetOptions(i == 0 ? TTransBtnOptions{tbDirectClick, tbTransparent, tbDownArrow}
+                           : TTransBtnOptions{tbTransparent});
       b->SetSpacing(i == 0 ? 5 : 1);
       b->SetFXType(FX_Blend);
       b->SetFXWhen(FX_OnOver);
@@ -300,8 +338,8 @@ TEST_F(ControlsSheet, WritesTheSheet) {
   const std::uint32_t on = PixelAt(d, checks[1]->Left() + (g.left + g.right) / 2, checks[1]->Top() + 9);
   EXPECT_GT(Channel(on, 2), Channel(off, 2) + 40);
   EXPECT_LT(bars[0]->Knob()->Left(), bars[3]->Knob()->Left());
-  EXPECT_NE(PixelAt(d, bars[0]->Left() + bars[0]->Knob()->Left() + 8, bars[0]->Top() + 8),
-            PixelAt(d, bars[3]->Left() + bars[0]->Knob()->Left() + 8, bars[3]->Top() + 8));
+  const int kx = bars[0]->Knob()->Left() + 3;
+  EXPECT_NE(PixelAt(d, bars[0]->Left() + kx, bars[0]->Top() + 8), PixelAt(d, bars[3]->Left() + kx, bars[3]->Top() + 8));
   d->Free();
 }
 
