@@ -21,6 +21,7 @@ class TQuickCheckBox : public TCustomQuickBtn {
   // [gui] The inherited change; then Value follows Down (OnGetText may give
   // the caption).
   void SetDown(bool Value) override;
+  // [gui] The published view of Down.
   bool Checked() const { return Down(); }
   void SetChecked(bool Value) { SetDown(Value); }
 };
@@ -46,6 +47,7 @@ class TVectorCheckBox : public TQuickCheckBox {
   // [gui] Side of the indicator in pixels; 0 from the font and the height.
   std::int32_t CheckSize() const { return FCheckSize; }
   void SetCheckSize(std::int32_t Value);
+  // [gui] The style and the off, on and gloss colours; each repaints.
   TVectorCheckBoxCheckStyle CheckStyle() const { return FCheckStyle; }
   void SetCheckStyle(TVectorCheckBoxCheckStyle Value);
   TWinColor CheckOffColor() const { return FCheckOffColor; }
