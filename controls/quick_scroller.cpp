@@ -66,7 +66,7 @@ void TQuickScrollerBtn::MouseDown(TMouseButton Button, TShiftState Shift, int X,
 void TQuickScrollerBtn::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   const bool pressed = FPressState != 2;
   TQuickBtn::MouseUp(Button, Shift, X, Y);
-  if (pressed && Button == mbLeft)
+  if (pressed && FPressState == 2)
     if (TQuickScroller* bar = Bar()) bar->Release();
 }
 
