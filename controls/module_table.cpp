@@ -8,6 +8,7 @@
 #include "controls/quick_labels.h"
 #include "controls/quick_scroller.h"
 #include "controls/selector.h"
+#include "controls/vector_panel.h"
 #include "controls/vector_wheel.h"
 #include "controls/volumeter.h"
 #include "controls/wheel.h"
@@ -19,6 +20,7 @@ const TModuleStep kControlsModules[] = {
     {"QuickButtons", &QuickButtons_Init, &QuickButtons_Fini},
     {"QuickScroller", &QuickScroller_Init, nullptr},
     {"CheckBoxes", &CheckBoxes_Init, nullptr},
+    {"VectorPanels", &VectorPanels_Init, nullptr},
     {"Selectors", &Selectors_Init, nullptr},
     {"Wheels", &Wheels_Init, nullptr},
     {"VectorWheels", &VectorWheels_Init, nullptr},

@@ -165,7 +165,9 @@ TEST_F(VclControlBase, CanvasDrawsTextInItsFontOverWhatIsThere) {
         ++red;
       else if (c != 0xFFFFFFu && ((c >> 16) & 0xFF) < 0xF0)
         ++other;
-      if (c != 0xFFFFFFu) EXPECT_TRUE(x >= 2 && y >= 2 && y < 2 + h) << x << "," << y;
+      if (c != 0xFFFFFFu) {
+        EXPECT_TRUE(x >= 2 && y >= 2 && y < 2 + h) << x << "," << y;
+      }
     }
   EXPECT_GT(red, 4) << "the font's colour, no background filled";
   EXPECT_EQ(other, 0) << "only shades of red over white";
