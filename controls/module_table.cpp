@@ -1,10 +1,12 @@
 #include "controls/module_table.h"
 
 #include "controls/drag_cursor.h"
+#include "controls/quick_menus.h"
 
 namespace {
 const TModuleStep kControlsModules[] = {
     {"DragCursor", &DragCursor_Init, &DragCursor_Fini},
+    {"QuickMenus", &QuickMenus_Init, &QuickMenus_Fini},
 };
 }  // namespace
 
