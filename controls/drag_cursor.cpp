@@ -26,11 +26,9 @@ struct TDragCapture {
 TDragCapture g_drag;
 int g_initCount = 0;
 
-bool IsTouchDrag() { return g_drag.Factor != 1; }
+bool IsTouchDrag() { return g_drag.StartShift.Contains(ssTouch) || g_drag.StartShift.Contains(ssPen); }
 
-bool ReadCursor(POINT& P) {
-  return (GetPhysicalCursorPos ? GetPhysicalCursorPos(&P) : GetCursorPos(&P)) != FALSE;
-}
+bool ReadCursor(POINT& P) { return (GetPhysicalCursorPos ? GetPhysicalCursorPos(&P) : GetCursorPos(&P)) != FALSE; }
 
 void MoveCursor(POINT P) {
   if (SetPhysicalCursorPos)
@@ -139,6 +137,21 @@ bool EndDragCursor() {
 bool IsDragCursorActive() {
   ZT_ASSERT_GUI();
   return g_drag.Start.x != kNoCapture;
+}
+
+TShiftState DragCursorStartShift() {
+  ZT_ASSERT_GUI();
+  return g_drag.StartShift;
+}
+
+std::int32_t DragCursorFactor() {
+  ZT_ASSERT_GUI();
+  return g_drag.Factor;
+}
+
+void SetDragCursorFactor(std::int32_t Factor) {
+  ZT_ASSERT_GUI();
+  g_drag.Factor = Factor;
 }
 
 RECT DragCursorSafeArea() {

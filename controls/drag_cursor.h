@@ -37,6 +37,14 @@ POINT DragCursorDelta();
 bool EndDragCursor();
 // [gui] True while a capture runs.
 bool IsDragCursorActive();
+// [gui] The shift state the running (or last) capture started with.
+TShiftState DragCursorStartShift();
+// [gui] The factor the motion is counted with: 1, or 3 for a capture
+// started by touch or pen. A control that moves at mouse speed whatever
+// started the drag sets it to 1; whether the cursor is warped and put back
+// still follows how the drag started.
+std::int32_t DragCursorFactor();
+void SetDragCursorFactor(std::int32_t Factor);
 // [gui] The safe area of the running (or last) capture, in screen coordinates.
 RECT DragCursorSafeArea();
 

@@ -1,11 +1,24 @@
 #include "controls/module_table.h"
 
+#include "controls/check_boxes.h"
 #include "controls/drag_cursor.h"
+#include "controls/quick_buttons.h"
+#include "controls/quick_labels.h"
 #include "controls/quick_menus.h"
+#include "controls/quick_scroller.h"
+#include "controls/selector.h"
+#include "controls/wheel.h"
 
 namespace {
 const TModuleStep kControlsModules[] = {
     {"DragCursor", &DragCursor_Init, &DragCursor_Fini},
+    {"QuickLabels", &QuickLabels_Init, nullptr},
+    {"QuickButtons", &QuickButtons_Init, &QuickButtons_Fini},
+    {"QuickScroller", &QuickScroller_Init, nullptr},
+    {"CheckBoxes", &CheckBoxes_Init, nullptr},
+    {"Selectors", &Selectors_Init, nullptr},
+    {"Wheels", &Wheels_Init, nullptr},
+    // The menus come after the buttons and the scroll bar they use.
     {"QuickMenus", &QuickMenus_Init, &QuickMenus_Fini},
 };
 }  // namespace

@@ -145,6 +145,8 @@ class TQuickGraphicControl : public TControl, public TQuickFlagsOwner, public TQ
  protected:
   // [gui] The windowless WM_PAINT: WParam a DC, LParam a TDIB* or 0.
   void WMPaint(TMessage& Message);
+  // [gui] For UpdateHotRect overrides that reach further than the base.
+  void SetHotRect(const RECT& Rect) { FHotRect = Rect; }
 
  private:
   void FadeTick() { AnimateFade(); }

@@ -519,7 +519,9 @@ void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
 
 void TCustomForm::SetActiveControl(TWinControl* Control) {
   if (Control == FActiveControl) return;
-  if (Control && (Control == this || ParentFormOf(Control) != this)) return;
+  // A child form inside this form is its own form: it counts from its parent.
+  if (Control && (Control == this || ParentFormOf(Control->IsFormControl() ? Control->Parent() : Control) != this))
+    return;
   if (FActiveControl) RemoveFreeNotification(FActiveControl);
   FActiveControl = Control;
   if (FActiveControl) FreeNotification(FActiveControl);

@@ -240,7 +240,8 @@ class TCustomForm : public TWinControl {
   void SetModalResult(TModalResult Value) { FModalResult = Value; }
 
   // [gui] The control that has (or gets, when the form is activated) the
-  // focus inside this form.
+  // focus inside this form (a control of this form, or a child form lying
+  // in it).
   TWinControl* ActiveControl() const { return FActiveControl; }
   void SetActiveControl(TWinControl* Control);
   // [gui] Makes Control the active control and, when the form was not

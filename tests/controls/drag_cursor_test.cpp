@@ -91,8 +91,8 @@ TEST_F(DragCursor, TouchAndPenDragsCountThreefoldAndAreNeverWarped) {
 }
 
 TEST_F(DragCursor, TheSafeAreaKeepsToTheMonitorAndTheCursorClip) {
-  const std::vector<zt::platform::MonitorSetup> monitors{
-      {RECT{0, 0, 960, 1080}, RECT{0, 0, 960, 1040}, 96}, {RECT{960, 0, 1920, 1080}, RECT{960, 0, 1920, 1080}, 96}};
+  const std::vector<zt::platform::MonitorSetup> monitors{{RECT{0, 0, 960, 1080}, RECT{0, 0, 960, 1040}, 96},
+                                                         {RECT{960, 0, 1920, 1080}, RECT{960, 0, 1920, 1080}, 96}};
   zt::platform::SetMonitors(&monitors);
   ASSERT_TRUE(BeginDragCursor(nullptr, POINT{1000, 100}, TShiftState()));
   EXPECT_EQ(DragCursorSafeArea(), (RECT{992, 32, 1888, 1048}));
