@@ -1,12 +1,15 @@
 #include "controls/module_table.h"
 
 #include "controls/check_boxes.h"
+#include "controls/digi_wheel.h"
 #include "controls/drag_cursor.h"
 #include "controls/quick_buttons.h"
 #include "controls/quick_labels.h"
 #include "controls/quick_menus.h"
 #include "controls/quick_scroller.h"
 #include "controls/selector.h"
+#include "controls/vector_wheel.h"
+#include "controls/volumeter.h"
 #include "controls/wheel.h"
 
 namespace {
@@ -18,6 +21,9 @@ const TModuleStep kControlsModules[] = {
     {"CheckBoxes", &CheckBoxes_Init, nullptr},
     {"Selectors", &Selectors_Init, nullptr},
     {"Wheels", &Wheels_Init, nullptr},
+    {"VectorWheels", &VectorWheels_Init, nullptr},
+    {"VectorDigiWheels", &VectorDigiWheels_Init, nullptr},
+    {"WAVVolumeters", &WAVVolumeters_Init, nullptr},
     // The menus come after the buttons and the scroll bar they use.
     {"QuickMenus", &QuickMenus_Init, &QuickMenus_Fini},
 };
