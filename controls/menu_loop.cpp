@@ -6,6 +6,7 @@
 #include "controls/menu_bar.h"
 #include "controls/menu_window.h"
 #include "graphics/gui_settings.h"
+#include "gui/quick_input.h"
 #include "runtime/gui_thread.h"
 #include "runtime/vista_util.h"
 #include "runtime/win_tools.h"
@@ -566,10 +567,14 @@ void TQuickPopupMenu::HandleMouse(MSG& Msg) {
       if (FOptions.Contains(poScrollOnMouseWheel))
         if (TQuickPopupMenuWindow* top = TopWindow()) {
           const int delta = static_cast<short>(HIWORD(Msg.wParam));
-          if (top->ScrollBar->Visible())
-            top->ScrollBar->DoMouseWheel(TShiftState{}, delta, pt);
-          else
+          if (top->ScrollBar->Visible()) {
+            // The bar's own wheel handling, without keys.
+            TMessage wheel{WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<WORD>(delta)) << 16,
+                           MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)), 0};
+            DeliverMouseWheel(top->ScrollBar, wheel);
+          } else {
             KeyStep(top, delta < 0 ? 1 : -1);
+          }
         }
       break;
     default: break;

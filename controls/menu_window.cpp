@@ -14,6 +14,7 @@
 #include "runtime/win_tools.h"
 #include "vcl/sysutils.h"
 #include "win/paint.h"
+#include "win/windowing.h"
 
 const char16_t GlyphChars[13] = {u'a', u'b', u'c', u'd', u'e', u'f', u'g', u'h', u'i', u'j', u'k', u'l', u'-'};
 std::int32_t FlyOutDuration = 1152;
@@ -21,6 +22,8 @@ std::int32_t LevelFadeTimes[2] = {400, 1800};
 float LevelFadeCoefficient = 0;
 
 namespace {
+
+std::vector<TQuickPopupMenuWindow*> g_flyOuts;
 
 int RoundInt(double V) { return static_cast<int>(std::nearbyint(V)); }
 
@@ -53,6 +56,12 @@ TPixelARGB Px(TWinColor C) { return WinColorToPixel(C & 0xFFFFFF); }
 
 }  // namespace
 
+int MenuFlyOutCount() { return static_cast<int>(g_flyOuts.size()); }
+
+void FreeMenuFlyOuts() {
+  while (!g_flyOuts.empty()) g_flyOuts.back()->Free();
+}
+
 TQuickPopupMenuWindow* MenuWindowOf(TControl* Control) {
   for (TControl* c = Control; c; c = c->Parent())
     if (auto* w = dynamic_cast<TQuickPopupMenuWindow*>(c)) return w;
@@ -61,31 +70,45 @@ TQuickPopupMenuWindow* MenuWindowOf(TControl* Control) {
 
 TQuickPopupMenuWindow::TQuickPopupMenuWindow(TComponent* AOwner)
     : TBaseGlassForm(AOwner), AnimatedItems(false), Prop(new TQuickMenuProp()) {
+  // The form's layout (what its definition holds): 186 x 330, no border,
+  // stay on top, not scaled, no gestures, a hidden scroll bar at the bottom.
   SetBorderStyle(bsNone);
   SetFormStyle(fsStayOnTop);
   SetScaled(false);
   SetColor(static_cast<TColor>(0xFF000004));  // clMenu
   SetBounds(0, 0, 186, 330);
-  Touch().SetInteractiveGestures(TInteractiveGestures{});
   Touch().SetTabletOptions(TTabletOptions{toTouchUIForceOff});
   OnGesture = TGestureEvent::Bind<&TQuickPopupMenuWindow::FormGesture>(this);
-  GlassFrame().SetSheetOfGlass(true);
-  GlassFrame().SetEnabled(true);
-  ControlStyle().Exclude(csCaptureMouse);
 
   ScrollBar = TNumBar::Create(this);
   ScrollBar->SetParent(this);
   ScrollBar->SetAlign(alBottom);
   ScrollBar->SetVisible(false);
   ScrollBar->SetParentColor(true);
-  ScrollBar->LineSize = 50;
-  ScrollBar->PageSize = 100;
+  ScrollBar->SetOptions(TNumBarOptions{nbInteger, nbElastic, nbAutoElastic, nbSlideKnob, nbUpdateOnChange,
+                                       nbPaint_Arrows, nbPaint_Handle});
+  ScrollBar->SetOrientation(trHorizontal);
   ScrollBar->SetRange(0, 100);
+  ScrollBar->SetMoveRange(0, 5);
+  ScrollBar->SetLineSize(50);
+  ScrollBar->SetPageSize(100);
+  ScrollBar->SetSmoothingTime(350);
+  ScrollBar->SetInertiaTime(1500);
+  ScrollBar->SetArrowsWidth(23);
+  ScrollBar->SetBtnStyle(FS_VectorTransparent);
+  ScrollBar->SetStyle(ssSimpleOpaque);
   ScrollBar->QuickFont()->SetName("P_Normal");
   ScrollBar->Touch().SetTabletOptions(TTabletOptions{toTouchUIForceOff, toFlickFallbackKeys});
   ScrollBar->OnChange = TNotifyEvent::Bind<&TQuickPopupMenuWindow::ScrollBarChange>(this);
   ScrollBar->OnSetKnobWidth = TSetKnobWidth::Bind<&TQuickPopupMenuWindow::ScrollBarSetKnobWidth>(this);
+}
 
+void TQuickPopupMenuWindow::InitializeForm() {
+  TBaseGlassForm::InitializeForm();
+  GlassFrame().SetSheetOfGlass(true);
+  GlassFrame().SetEnabled(true);
+  SetPaintRoot(this, true);
+  ControlStyle().Exclude(csCaptureMouse);
   PressDecay = DecayFactor(750);
   HoverDecay = DecayFactor(300);
   SlideDecay = DecayFactor(200);
@@ -95,6 +118,7 @@ TQuickPopupMenuWindow::TQuickPopupMenuWindow(TComponent* AOwner)
 
 TQuickPopupMenuWindow::~TQuickPopupMenuWindow() {
   RemoveAnimCallbacksOf(this);
+  g_flyOuts.erase(std::remove(g_flyOuts.begin(), g_flyOuts.end(), this), g_flyOuts.end());
   if (CurrentMenuWindow == this) CurrentMenuWindow = nullptr;
   FreeAndNil(FlyOutImage);
   delete Prop;
@@ -210,7 +234,7 @@ void TQuickPopupMenuWindow::Layout(int X, int Y, TPopupAlignment Alignment) {
 
   // The scroll bar's size, odd in both directions.
   const int barH = RoundInt(p->ScaleFactor * 17) | 1;
-  ScrollBar->ArrowsWidth = RoundInt(p->ScaleFactor * 23) | 1;
+  ScrollBar->SetArrowsWidth(RoundInt(p->ScaleFactor * 23) | 1);
   ScrollBar->SetVisible(false);
 
   // The work area of the monitor the menu pops up on.
@@ -326,8 +350,8 @@ void TQuickPopupMenuWindow::Layout(int X, int Y, TPopupAlignment Alignment) {
   if (bar) {
     ScrollBar->SetRange(0, wt - e);
     h0 += barH - 1;
-    ScrollBar->LineSize = 50;
-    ScrollBar->PageSize = 4 * ScrollBar->LineSize;
+    ScrollBar->SetLineSize(50);
+    ScrollBar->SetPageSize(4 * ScrollBar->LineSize());
     Touch().SetInteractiveGestures(TInteractiveGestures{igPan});
     Touch().SetInteractiveGestureOptions(TInteractiveGestureOptions{igoPanSingleFingerHorizontal});
   } else {
@@ -585,6 +609,7 @@ void TQuickPopupMenuWindow::FlyOut(TMenuItem* AItem) {
   FlyOutRect = ItemClientRect(AItem);
   SlideIn = 0;
   SetBounds(Left(), Top(), FlyOutRect.right, FlyOutRect.bottom);
+  UpdateGlassFrame(true);
   if (HandleAllocated()) {
     SetWindowLongPtrW(Handle(), GWL_EXSTYLE, GetWindowLongPtrW(Handle(), GWL_EXSTYLE) | WS_EX_TRANSPARENT);
     HRGN rgn = CreateRectRgn(FlyOutRect.left, FlyOutRect.top, FlyOutRect.right, FlyOutRect.bottom);
@@ -599,6 +624,7 @@ void TQuickPopupMenuWindow::FlyOut(TMenuItem* AItem) {
   if (Application) Application->InsertComponent(this);
   FFlyOut = true;
   FlyOutFrames = 0;
+  g_flyOuts.push_back(this);
   Invalidate();
 }
 
@@ -622,7 +648,7 @@ void TQuickPopupMenuWindow::PaintFlyOut(TDIB* D) {
   if (!FlyOutImage) return;
   FlyOutImage->CopyRectTo(D, FlyOutRect.left, FlyOutRect.top,
                           RECT{0, 0, FlyOutImage->GetWidth(), FlyOutImage->GetHeight()});
-  D->MultiplyRect(FlyOutRect, OpacityFactor());
+  D->MultiplyRect(FlyOutRect, static_cast<float>(Opacity() & 255) / 255);
 }
 
 void TQuickPopupMenuWindow::Paint() {

@@ -24,9 +24,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "controls/glass_form_stub.h"
-#include "controls/numbar_stub.h"
 #include "controls/quick_menus.h"
+#include "controls/quick_scroller.h"
+#include "gui/vector_form.h"
 #include "vcl/touch_manager.h"
 
 // One item of the level.
@@ -160,6 +160,9 @@ class TQuickPopupMenuWindow : public TBaseGlassForm {
   void WndProc(TMessage& Message) override;
 
  protected:
+  // [gui] The glass frame over the whole form, a paint root that never
+  // captures the mouse, with the popup display metrics.
+  void InitializeForm() override;
   void CreateParams(TCreateParams& Params) override;
 
  private:
@@ -173,3 +176,7 @@ class TQuickPopupMenuWindow : public TBaseGlassForm {
 
 // [gui] The popup-menu window that is, or holds, Control (null when none).
 TQuickPopupMenuWindow* MenuWindowOf(TControl* Control);
+// [gui] The fly-outs still fading, and freeing them at once (the module's
+// finalisation, before the fonts they hold go).
+int MenuFlyOutCount();
+void FreeMenuFlyOuts();

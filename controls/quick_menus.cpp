@@ -525,6 +525,49 @@ void ApplyMargins(int Margin) {
   if (DefaultMenuProp) DefaultMenuProp->Margins = RECT{Margin, Margin, Margin, Margin};
 }
 
+// The buttons' way to the menus (they live below this module).
+void LinkSetPopupAlign(TPopupMenu* Menu, TPopupAlign Align) {
+  if (auto* q = dynamic_cast<TQuickPopupMenu*>(Menu)) q->PopupAlign = Align;
+}
+
+// A button's own colours for the windows of one popup: the scheme is applied
+// to each window as it opens, then the menu's own handler runs.
+struct TOwnScheme {
+  TOnOpenWindow Saved;
+  TWinColor Base = 0, Highlight = 0;
+  bool Dimmed = false;
+  void Apply(TObject* Sender, TQuickPopupMenuWindow* Window) {
+    Window->Prop->SchemeFromColor(Base, Highlight);
+    if (Dimmed) Window->Prop->BlendToBackground(160);
+    if (Saved) Saved(Sender, Window);
+  }
+};
+TOwnScheme g_ownScheme;
+
+void LinkBeginOwnScheme(TPopupMenu* Menu, TWinColor Base, TWinColor Highlight, bool Dimmed) {
+  auto* q = dynamic_cast<TQuickPopupMenu*>(Menu);
+  if (!q) return;
+  g_ownScheme.Saved = q->OnOpenWindow;
+  g_ownScheme.Base = Base;
+  g_ownScheme.Highlight = Highlight;
+  g_ownScheme.Dimmed = Dimmed;
+  q->OnOpenWindow = TOnOpenWindow::Bind<&TOwnScheme::Apply>(&g_ownScheme);
+}
+
+void LinkEndOwnScheme(TPopupMenu* Menu) {
+  auto* q = dynamic_cast<TQuickPopupMenu*>(Menu);
+  if (!q) return;
+  q->OnOpenWindow = g_ownScheme.Saved;
+  g_ownScheme.Saved = TOnOpenWindow{};
+}
+
+std::int32_t LinkSetDefaultMinWidth(std::int32_t Width) {
+  if (!DefaultMenuProp) return 0;
+  const std::int32_t old = DefaultMenuProp->MinWidth;
+  DefaultMenuProp->MinWidth = Width;
+  return old;
+}
+
 void RegisterMenuClasses() {
   RegisterEnum<TQuickMenuItemFlag>("TQuickMenuItemFlag", {{"qmfNormalCaption", qmfNormalCaption},
                                                           {"qmfStartEllipsis", qmfStartEllipsis},
@@ -542,11 +585,6 @@ void RegisterMenuClasses() {
                                                         {"poScrollOnMouseWheel", poScrollOnMouseWheel},
                                                         {"poClickAnyOutside", poClickAnyOutside},
                                                         {"poEatClicks", poEatClicks}});
-  RegisterEnum<TPopupAlign>("TPopupAlign", {{"Popup_Right", Popup_Right},
-                                            {"Popup_Bottom", Popup_Bottom},
-                                            {"Popup_Normal", Popup_Normal},
-                                            {"Popup_Left", Popup_Left},
-                                            {"Popup_Top", Popup_Top}});
   RegisterClassInfo<TQuickMenuItem, TMenuItem>("TQuickMenuItem").Property<&TQuickMenuItem::SetFlags>("Flags");
   RegisterClassInfo<TQuickPopupMenu, TPopupMenu>("TQuickPopupMenu")
       .Property<&TQuickPopupMenu::SetOptions>("Options")
@@ -569,6 +607,9 @@ bool QuickMenus_Init() {
   SetQuickMenuQueries(&queries);
   UpdateMenuBlendLevelHook = &UpdateMenuBlendLevel;
   ApplyDefaultMenuMargins = &ApplyMargins;
+  static const TButtonMenuLink link{&LinkSetPopupAlign, &LinkBeginOwnScheme, &LinkEndOwnScheme, &CloseOpenMenu,
+                                    &LinkSetDefaultMinWidth};
+  SetButtonMenuLink(&link);
   RegisterMenuClasses();
   return true;
 }
@@ -577,7 +618,9 @@ void QuickMenus_Fini() {
   ZT_ASSERT_GUI();
   if (g_startCount == 0 || --g_startCount > 0) return;
   CloseOpenMenu();
+  FreeMenuFlyOuts();
   SetQuickMenuQueries(nullptr);
+  SetButtonMenuLink(nullptr);
   UpdateMenuBlendLevelHook = nullptr;
   ApplyDefaultMenuMargins = nullptr;
   delete DefaultMenuProp;

@@ -32,6 +32,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "controls/quick_buttons.h"
 #include "graphics/dib.h"
 #include "graphics/quick_font.h"
 #include "runtime/helpers.h"
@@ -200,10 +201,6 @@ enum TQuickPopupOption : std::uint8_t {
 };
 using TQuickPopupOptions = TEnumSet<TQuickPopupOption, std::uint8_t>;
 
-// Where a button places the menu it opens (the first level opens to the left
-// of or above the popup point for Popup_Left and Popup_Top).
-enum TPopupAlign : std::uint8_t { Popup_Right, Popup_Bottom, Popup_Normal, Popup_Left, Popup_Top };
-
 using TOnOpenWindow = TEvent<void(TObject* Sender, TQuickPopupMenuWindow* Window)>;
 using TOnSelectItem = TEvent<void(TObject* Sender, TMenuItem* Item)>;
 using TOnCloseMenu = TEvent<void(TObject* Sender)>;
@@ -247,6 +244,8 @@ class TQuickPopupMenu : public TPopupMenu {
   bool NoFlyOut = false;              // the next choice is made without the fly-out
   TDIB* DragImage = nullptr;          // owned: the picture of the dragged item
   POINT DragOffset{0, 0};  // the cursor relative to the dragged item's top-left, plus (1, 1)
+  // Set by the button that opens the menu; Popup_Left and Popup_Top make the
+  // first level open to the left of or above the popup point.
   TPopupAlign PopupAlign = Popup_Right;
 
   // ---- Opening, closing and the loop.
