@@ -1,6 +1,7 @@
 #include "controls/module_table.h"
 
 #include "controls/check_boxes.h"
+#include "controls/combo_button.h"
 #include "controls/digi_wheel.h"
 #include "controls/drag_cursor.h"
 #include "controls/quick_buttons.h"
@@ -26,6 +27,7 @@ const TModuleStep kControlsModules[] = {
     {"WAVVolumeters", &WAVVolumeters_Init, nullptr},
     // The menus come after the buttons and the scroll bar they use.
     {"QuickMenus", &QuickMenus_Init, &QuickMenus_Fini},
+    {"QuickCombos", &QuickCombos_Init, &QuickCombos_Fini},
 };
 }  // namespace
 
