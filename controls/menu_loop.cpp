@@ -71,9 +71,7 @@ void SetHintsFromCaptions(TMenuItem* Item) {
   }
 }
 
-TMenuItem* TimerItem(const TQuickTimer* Timer) {
-  return Timer ? reinterpret_cast<TMenuItem*>(Timer->Tag()) : nullptr;
-}
+TMenuItem* TimerItem(const TQuickTimer* Timer) { return Timer ? reinterpret_cast<TMenuItem*>(Timer->Tag()) : nullptr; }
 
 POINT ClientPoint(const TQuickPopupMenuWindow* W, POINT Screen) {
   const POINT o = W->ClientOrigin();
@@ -185,7 +183,11 @@ void TQuickPopupMenu::CloseWindows(TQuickPopupMenuWindow* Window) {
     while (LevelWindows.Count > index + 1) CloseWindows(TopWindow());
     LevelWindows.Delete(LevelWindows.IndexOf(Window));
     if (FirstWindow == Window) FirstWindow = nullptr;
-    if (Window->ScrollBar->HandleAllocated() && GetCapture() == Window->ScrollBar->Handle()) ReleaseCapture();
+    // A closing level keeps no capture (its scroll bar's, or its own, which
+    // it took over from the control that opened the menu).
+    if (GetCapture() && (GetCapture() == Window->Handle() ||
+                         (Window->ScrollBar->HandleAllocated() && GetCapture() == Window->ScrollBar->Handle())))
+      ReleaseCapture();
     if (HotWindow == Window) {
       HotWindow = nullptr;
       if (LevelWindows.Count > 0) SetHotWindow(TopWindow());

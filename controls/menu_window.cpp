@@ -27,9 +27,7 @@ std::vector<TQuickPopupMenuWindow*> g_flyOuts;
 
 int RoundInt(double V) { return static_cast<int>(std::nearbyint(V)); }
 
-float DecayFactor(double TimeMs) {
-  return static_cast<float>(std::exp(LnOnePercent * AnimFrameInterval / TimeMs));
-}
+float DecayFactor(double TimeMs) { return static_cast<float>(std::exp(LnOnePercent * AnimFrameInterval / TimeMs)); }
 
 // The check-column glyph of an item's image index (bits 0-15), -1 for none.
 int ImageGlyph(int ImageIndex) {
@@ -215,7 +213,8 @@ void TQuickPopupMenuWindow::MeasureMenuItem(TMenuItem* AItem, int& W, int& H) {
       if (const char16_t icon = IconChar(AItem->ImageIndex()))
         p->IconColumnWidth =
             std::max(p->IconColumnWidth, TextWidth(p->GlyphFont, UnicodeString(1, icon), true) + p->IconSpacing);
-      if (AItem->ShortCut() != 0) tw += TextWidth(p->ShortcutFont, ShortCutToText(AItem->ShortCut()), true) + p->ShortcutGap;
+      if (AItem->ShortCut() != 0)
+        tw += TextWidth(p->ShortcutFont, ShortCutToText(AItem->ShortCut()), true) + p->ShortcutGap;
       W = 2 * p->TextIndent + tw + 1;
       H = p->ItemHeight;
       break;
@@ -611,6 +610,8 @@ void TQuickPopupMenuWindow::FlyOut(TMenuItem* AItem) {
   SetBounds(Left(), Top(), FlyOutRect.right, FlyOutRect.bottom);
   UpdateGlassFrame(true);
   if (HandleAllocated()) {
+    // Click-through from now on: it keeps no mouse capture either.
+    if (GetCapture() == Handle()) ReleaseCapture();
     SetWindowLongPtrW(Handle(), GWL_EXSTYLE, GetWindowLongPtrW(Handle(), GWL_EXSTYLE) | WS_EX_TRANSPARENT);
     HRGN rgn = CreateRectRgn(FlyOutRect.left, FlyOutRect.top, FlyOutRect.right, FlyOutRect.bottom);
     if (rgn && !SetWindowRgn(Handle(), rgn, TRUE)) DeleteObject(rgn);
@@ -808,7 +809,8 @@ void TQuickPopupMenuWindow::PaintItem(TDIB* D, int Index, const RECT& Rect) {
                       Px(text), alpha);
         else
           D->DrawText(p->GlyphFont, UnicodeString(1, GlyphChars[glyph]), box, 0x1A, Px(text), alpha);
-        if (glyph == 9 && it->Checked()) D->DrawText(p->GlyphFont, UnicodeString(1, GlyphChars[11]), box, 0x1A, Px(text), 256);
+        if (glyph == 9 && it->Checked())
+          D->DrawText(p->GlyphFont, UnicodeString(1, GlyphChars[11]), box, 0x1A, Px(text), 256);
       }
     }
   }

@@ -39,9 +39,7 @@ int RoundInt(float V) { return static_cast<int>(std::nearbyint(V)); }
 // ---------------------------------------------------------------------------
 // Items
 
-bool TQuickMenuItem::IsReachable() const {
-  return TMenuItem::IsReachable() || FFlags.Contains(qmfClickIfInvisible);
-}
+bool TQuickMenuItem::IsReachable() const { return TMenuItem::IsReachable() || FFlags.Contains(qmfClickIfInvisible); }
 
 void TQuickMenuItem::Click() {
   if (RadioItem() && Checked()) return;
@@ -60,24 +58,16 @@ TQuickMenuItemFlags MenuItemFlags(const TMenuItem* Item) {
   return q ? q->Flags() : TQuickMenuItemFlags{};
 }
 
-int MenuItemLineKind(const TMenuItem* Item) {
-  return Item->IsLine() ? ClassifyMenuCaption(Item->Caption()) : mlNormal;
-}
+int MenuItemLineKind(const TMenuItem* Item) { return Item->IsLine() ? ClassifyMenuCaption(Item->Caption()) : mlNormal; }
 
-bool IsMenuItemSelectable(const TMenuItem* Item) {
-  return Item->Visible() && Item->Enabled() && !Item->IsLine();
-}
+bool IsMenuItemSelectable(const TMenuItem* Item) { return Item->Visible() && Item->Enabled() && !Item->IsLine(); }
 
 // ---------------------------------------------------------------------------
 // Properties
 
 TQuickMenuProp::TQuickMenuProp()
-    : NormalFont(TQuickFont::Create()),
-      DefaultFont(TQuickFont::Create()),
-      HeaderFont(TQuickFont::Create()),
-      ShortcutFont(TQuickFont::Create()),
-      GlyphFont(TQuickFont::Create()),
-      SmallGlyphFont(TQuickFont::Create()) {}
+    : NormalFont(TQuickFont::Create()), DefaultFont(TQuickFont::Create()), HeaderFont(TQuickFont::Create()),
+      ShortcutFont(TQuickFont::Create()), GlyphFont(TQuickFont::Create()), SmallGlyphFont(TQuickFont::Create()) {}
 
 TQuickMenuProp::~TQuickMenuProp() {
   for (TQuickFont* f : {NormalFont, DefaultFont, HeaderFont, ShortcutFont, GlyphFont, SmallGlyphFont}) f->Free();
@@ -462,8 +452,7 @@ void AccelSelect(TQuickPopupMenu* Menu, TQuickPopupMenuWindow* Window, WCHAR Cha
   const int hot = Window->IndexOfItem(Window->HotItem);
   auto matches = [&](int Pass, TMenuItem* I) {
     if (!I->Enabled()) return false;
-    if (Pass == 1)
-      return I->Visible() && !MenuItemFlags(I).Contains(qmfNormalCaption) && IsAccel(Char, I->Caption());
+    if (Pass == 1) return I->Visible() && !MenuItemFlags(I).Contains(qmfNormalCaption) && IsAccel(Char, I->Caption());
     const UnicodeString& c = I->Caption();
     return !c.empty() && FoldCase(c.front()) == FoldCase(Char) && GetHotkey(c) == 0;
   };

@@ -231,19 +231,19 @@ class TQuickPopupMenu : public TPopupMenu {
   TOnCloseMenu OnCloseMenu;     // the last level closed
 
   // ---- The state of an opening (the loop and the windows work on these).
-  TQuickList LevelWindows;                    // the open level windows, first level first
+  TQuickList LevelWindows;  // the open level windows, first level first
   TQuickPopupMenuWindow* FirstWindow = nullptr;
-  TQuickPopupMenuWindow* HotWindow = nullptr;  // the level the mouse or keyboard works in
+  TQuickPopupMenuWindow* HotWindow = nullptr;   // the level the mouse or keyboard works in
   TQuickPopupMenuWindow* DragWindow = nullptr;  // kept alive until the menu is freed
-  TMenuItem* RootItem = nullptr;  // whose children form the first level while open
-  std::uint8_t ButtonDown = 0;    // 0 none, 1 left, 2 right: pressed inside a window this opening
-  TQuickTimer* HoverTimer = nullptr;  // owned while open; its Tag is the item it is armed for
-  bool Running = false;               // the modal loop runs
-  POINT OpenPoint{0, 0};              // the cursor when the last level window opened
-  bool IgnoreUp = false;              // the next button release is swallowed
-  bool NoFlyOut = false;              // the next choice is made without the fly-out
-  TDIB* DragImage = nullptr;          // owned: the picture of the dragged item
-  POINT DragOffset{0, 0};  // the cursor relative to the dragged item's top-left, plus (1, 1)
+  TMenuItem* RootItem = nullptr;                // whose children form the first level while open
+  std::uint8_t ButtonDown = 0;                  // 0 none, 1 left, 2 right: pressed inside a window this opening
+  TQuickTimer* HoverTimer = nullptr;            // owned while open; its Tag is the item it is armed for
+  bool Running = false;                         // the modal loop runs
+  POINT OpenPoint{0, 0};                        // the cursor when the last level window opened
+  bool IgnoreUp = false;                        // the next button release is swallowed
+  bool NoFlyOut = false;                        // the next choice is made without the fly-out
+  TDIB* DragImage = nullptr;                    // owned: the picture of the dragged item
+  POINT DragOffset{0, 0};                       // the cursor relative to the dragged item's top-left, plus (1, 1)
   // Set by the button that opens the menu; Popup_Left and Popup_Top make the
   // first level open to the left of or above the popup point.
   TPopupAlign PopupAlign = Popup_Right;

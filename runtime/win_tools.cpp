@@ -193,7 +193,8 @@ bool WinTools_Init() {
 
   // 1. Optional system functions.
   if (HMODULE user32 = GetModuleHandleW(u"User32.dll"))
-    UpdateLayeredWindowProc = reinterpret_cast<TUpdateLayeredWindowProc>(GetProcAddress(user32, "UpdateLayeredWindow"));
+    UpdateLayeredWindowProc =
+        reinterpret_cast<TUpdateLayeredWindowProc>(GetProcAddress(user32, "UpdateLayeredWindow"));
   if (HMODULE kernel32 = GetModuleHandleW(u"Kernel32.dll"))
     GlobalMemoryStatusExProc =
         reinterpret_cast<TGlobalMemoryStatusExProc>(GetProcAddress(kernel32, "GlobalMemoryStatusEx"));

@@ -39,6 +39,7 @@ class ComboTest : public MenuTest {
   POINT ComboPoint(int X, int Y) const { return Combo->ClientToScreen(POINT{X, Y}); }
   // Presses the left button on the combo; the list's loop runs the script.
   void PressCombo() {
+    Wait(1000);  // never a double click with the press before
     const POINT p = ComboPoint(20, 12);
     zt::testing::MoveMouse(p.x, p.y);
     zt::testing::PressButton(zt::testing::Button::Left);
@@ -192,8 +193,27 @@ TEST_F(ComboTest, TheWheelAndTheExtraButtonsStepAndWrapInSortedOrder) {
     Key(VK_RETURN);
   });
   PressCombo();
+  // The list closed before the button came up: the fading choice keeps no
+  // capture, so the release and the next press reach the combo.
+  EXPECT_EQ(GetCapture(), nullptr);
+  zt::testing::ReleaseButton(zt::testing::Button::Left);
+  PumpAll();
   EXPECT_EQ(Combo->Caption(), u"pear");
   EXPECT_EQ(Combo->GetItemIndex(), 0);
+
+  // A line added to the list directly takes its sorted place: choosing it
+  // selects it, not the line that was there before.
+  Combo->Items()->Add(u"banana");  // sorted: apple, banana, fig, pear
+
+  S::Then([&] {
+    Key(VK_HOME);
+    Key(VK_DOWN);
+    Key(VK_RETURN);
+  });
+  PressCombo();
+  EXPECT_EQ(S::Left(), 0u);
+  EXPECT_EQ(Combo->Caption(), u"banana");
+  EXPECT_EQ(Combo->GetItemIndex(), 3);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 
 #include <cstdlib>
 
+#include "graphics/anim_timer.h"
 #include "gui/menu_queries.h"
 #include "menu_test_support.h"
+#include "runtime/vista_util.h"
+#include "runtime/win_tools.h"
 
 namespace zt::test {
 namespace {
@@ -205,9 +208,27 @@ TEST_F(MenuTest, AClickOnAnItemChoosesItAndAClickOutsideClosesTheMenu) {
       }
     EXPECT_EQ(pressed, c.Reaches);
   }
-  // A click on an item chooses it.
+  // A press outside while a level holds the capture (it took the capture of
+  // the control that opened it) reaches the window under the point, at its
+  // own point there.
   Menu->SetOptions(TQuickPopupOptions{});
   Menu->SetPopupComponent(nullptr);
+  SetCapture(Host->Handle());
+  below->Log.clear();
+  S::Then([&] {
+    EXPECT_EQ(GetCapture(), Level(0)->Handle());
+    Wait(1000);
+    zt::testing::MoveMouse(700, 400);
+    zt::testing::PressButton(zt::testing::Button::Left);
+  });
+  Menu->Popup(100, 100);
+  zt::testing::ReleaseButton(zt::testing::Button::Left);
+  PumpAll();
+  ASSERT_FALSE(below->Log.empty());
+  EXPECT_EQ(below->Log[0].Msg, static_cast<UINT>(WM_LBUTTONDOWN));
+  EXPECT_EQ(below->Log[0].LParam, MAKELPARAM(100, 100));
+
+  // A click on an item chooses it.
   S::Then([&] {
     const POINT p = At(Open);
     zt::testing::Click(p.x, p.y);
@@ -287,6 +308,13 @@ TEST_F(MenuTest, AQuitRequestOrTheApplicationGoingEndsTheLoop) {
   ASSERT_TRUE(quit);
   EXPECT_EQ(m.wParam, 3u);
 
+  // A wait that nothing can ever end closes the menu instead of hanging.
+  S::Steps().clear();
+  S::Then([] {});
+  Menu->Popup(100, 100);
+  EXPECT_EQ(Levels(), 0);
+  EXPECT_FALSE(Menu->Running);
+
   // Another application taking over, and the hooks are gone with the menu.
   S::Steps().clear();
   S::Then([] { zt::testing::SimulateAppSwitch(false); });
@@ -363,6 +391,116 @@ TEST_F(MenuTest, HostNavigationCodesReachTheOpenMenu) {
   EXPECT_EQ(Chosen[0], Open);
 }
 
+TEST_F(MenuTest, HelpComesFromTheHotItemItsParentsOrTheMenuAndNotWithAKeyHeld) {
+  Menu->SetHelpContext(7);
+  Sub->SetHelpContext(30);
+  SubB->SetHelpContext(31);
+  const std::size_t before = Application->HelpRequests().size();
+  S::Then([&] {
+    Key(VK_DOWN);
+    Key(VK_F1);  // Open has none: the menu's
+  });
+  S::Then([&] {
+    Key(VK_DOWN);
+    Key(VK_RIGHT);
+    Key(VK_DOWN);
+    Key(VK_F1);  // "a" has none: its parent's
+  });
+  S::Then([&] {
+    Key(VK_DOWN);
+    Key(VK_F1);  // "b" has its own
+  });
+  S::Then([&] {
+    zt::testing::KeyDown(VK_CONTROL);
+    Key(VK_F1);  // nothing with Ctrl held
+  });
+  S::Then([&] {
+    zt::testing::KeyUp(VK_CONTROL);
+    Key(VK_ESCAPE);
+    Key(VK_ESCAPE);
+  });
+  Menu->Popup(100, 100);
+  EXPECT_EQ(S::Left(), 0u);
+  const std::vector<int>& asked = Application->HelpRequests();
+  ASSERT_EQ(asked.size(), before + 3);
+  EXPECT_EQ(asked[before], 7);
+  EXPECT_EQ(asked[before + 1], 30);
+  EXPECT_EQ(asked[before + 2], 31);
+}
+
+TEST_F(MenuTest, DraggingADraggableItemOutChoosesItWithoutAFlyOut) {
+  Quit->SetFlags(TQuickMenuItemFlags{qmfDraggable});
+  POINT press{};
+  S::Then([&] {
+    press = At(Quit);
+    zt::testing::MoveMouse(press.x, press.y);
+  });
+  S::Then([&] { zt::testing::PressButton(zt::testing::Button::Left); });
+  S::Then([&] { zt::testing::MoveMouse(press.x + 8, press.y); });  // not yet
+  S::Then([&] {
+    EXPECT_EQ(Levels(), 1);
+    zt::testing::MoveMouse(press.x + 9, press.y);
+  });
+  Menu->Popup(100, 100);
+  EXPECT_EQ(Levels(), 0);
+  zt::testing::ReleaseButton(zt::testing::Button::Left);
+  PumpAll();
+  ASSERT_EQ(Chosen.size(), 1u);
+  EXPECT_EQ(Chosen[0], Quit);
+  EXPECT_TRUE(Menu->NoFlyOut);
+  EXPECT_EQ(MenuFlyOutCount(), 0);
+  ASSERT_NE(Menu->DragWindow, nullptr);
+  ASSERT_NE(Menu->DragImage, nullptr);
+  const RECT r = Menu->DragWindow->ItemScreenRect(Quit);
+  EXPECT_EQ(Menu->DragImage->GetWidth(), r.right - r.left);
+  EXPECT_EQ(Menu->DragOffset.x, press.x + 9 - r.left + 1);
+  EXPECT_EQ(Menu->DragOffset.y, press.y - r.top + 1);
+}
+
+TEST_F(MenuTest, AChosenItemFliesOutFromFullOpacityAndIsGoneAfterItsFade) {
+  if (!UpdateLayeredWindowProc || !IsCompositionEnabled() || AnimationLevel <= 0) GTEST_SKIP() << "no fly-outs here";
+  const std::int32_t interval = AnimFrameInterval;
+  for (int frame : {16, 33}) {
+    SCOPED_TRACE(frame);
+    SetAnimFrameInterval(frame);
+    S::Then([&] {
+      Key(VK_DOWN);
+      Key(VK_RETURN);
+    });
+    Menu->Popup(100, 100);
+    ASSERT_EQ(MenuFlyOutCount(), 1);
+    // Time passes frame by frame, as the display shows it.
+    int elapsed = 0;
+    auto run = [&](int Ms) {
+      for (const int end = elapsed + Ms; elapsed + frame <= end; elapsed += frame) {
+        Wait(frame);
+        PumpAll();
+      }
+    };
+    // It keeps its place and fades exponentially from full opacity, faster
+    // than linearly, whatever the frame rate.
+    run(2 * frame);
+    ASSERT_EQ(MenuFlyOutCount(), 1);
+    int last = 256;
+    while (elapsed < 700) {
+      const int ms = elapsed;
+      TQuickPopupMenuWindow* f = nullptr;
+      for (int i = 0; i < Application->ComponentCount(); ++i)
+        if (auto* w = dynamic_cast<TQuickPopupMenuWindow*>(Application->Components(i)); w && w->IsFlyOut()) f = w;
+      ASSERT_NE(f, nullptr) << ms;
+      EXPECT_LT(f->Opacity(), last);
+      EXPECT_LT(f->Opacity(), 255 * (1152 - ms) / 1152 + 1);
+      last = f->Opacity();
+      run(100);
+    }
+    run(1152 + frame - elapsed);
+    PumpAll();
+    EXPECT_EQ(MenuFlyOutCount(), 0);
+  }
+  SetAnimFrameInterval(interval);
+  EXPECT_EQ(Chosen.size(), 2u);
+}
+
 TEST_F(MenuTest, AMenuOpenedFromTheLoopClosesTheFirst) {
   TQuickPopupMenu* second = TQuickPopupMenu::Create(nullptr);
   TMenuItem* x = Item(second->Items(), u"X");
@@ -380,6 +518,20 @@ TEST_F(MenuTest, AMenuOpenedFromTheLoopClosesTheFirst) {
   ASSERT_EQ(Chosen.size(), 1u);
   EXPECT_EQ(Chosen[0], x);
   second->Free();
+
+  // The same menu popped up again from its own loop: the first opening ends
+  // and the second runs with a hover timer of its own.
+  S::Then([&] { Menu->Popup(300, 300); });
+  S::Then([&] {
+    EXPECT_EQ(OpenMenu, Menu);
+    EXPECT_EQ(Levels(), 1);
+    EXPECT_NE(Menu->HoverTimer, nullptr);
+    Key(VK_ESCAPE);
+  });
+  Menu->Popup(100, 100);
+  EXPECT_EQ(S::Left(), 0u);
+  EXPECT_EQ(Menu->HoverTimer, nullptr);
+  EXPECT_EQ(OpenMenu, nullptr);
 }
 
 }  // namespace

@@ -193,9 +193,8 @@ TEST_F(MenuSheet, WritesTheSheet) {
   Label(520, 250, u"a combo button with its list open");
 
   const std::string path = (BinDir() / "menu_sheet.png").string();
-  ASSERT_TRUE(
-      zt::platform::WritePng(path, reinterpret_cast<const std::uint32_t*>(Sheet->ScanLine(0)), Sheet->Width, Sheet->Height,
-                             Sheet->Stride));
+  ASSERT_TRUE(zt::platform::WritePng(path, reinterpret_cast<const std::uint32_t*>(Sheet->ScanLine(0)), Sheet->Width,
+                                     Sheet->Height, Sheet->Stride));
   comboForm->Free();
   barForm->Free();
   bars->Free();

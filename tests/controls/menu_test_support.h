@@ -110,6 +110,7 @@ class MenuTest : public ::testing::Test {
   void TearDown() override {
     MenuScript::Steps().clear();
     if (Menu) Menu->Free();
+    FreeMenuFlyOuts();  // what the test chose may still be fading
     Host->Free();
     PumpAll();
     zt::testing::SetIdleStep(nullptr);

@@ -68,8 +68,8 @@ TEST_F(MenuWindowTest, AlignmentsPlaceTheFirstLevelAroundThePopupPoint) {
     int DX, DY;  // the expected top-left less the point, in window widths and heights (x2)
   };
   const Case cases[] = {
-      {paLeft, Popup_Right, 0, 0},   {paRight, Popup_Right, -2, 0}, {paCenter, Popup_Right, -1, 0},
-      {paLeft, Popup_Left, -2, 0},   {paLeft, Popup_Top, 0, -2},
+      {paLeft, Popup_Right, 0, 0}, {paRight, Popup_Right, -2, 0}, {paCenter, Popup_Right, -1, 0},
+      {paLeft, Popup_Left, -2, 0}, {paLeft, Popup_Top, 0, -2},
   };
   for (const Case& c : cases) {
     Menu->SetAlignment(c.Alignment);
@@ -141,8 +141,7 @@ TEST_F(MenuWindowTest, AMenuTallerAndWiderThanTheScreenSplitsIntoColumnsAndScrol
   // The columns do not fit across: the window takes the width it may have
   // and the scroll bar covers the rest.
   int wt = 2 * bw + w->Prop->Margins.left + w->Prop->Margins.right;
-  for (int c = 0; c < w->ColumnCount; ++c)
-    wt += w->Columns[c].Width + (c + 1 < w->ColumnCount ? w->Columns[c].Gap : 0);
+  for (int c = 0; c < w->ColumnCount; ++c) wt += w->Columns[c].Width + (c + 1 < w->ColumnCount ? w->Columns[c].Gap : 0);
   const RECT r = Bounds(w);
   EXPECT_EQ(r.right - r.left, 400 - 2);
   ASSERT_TRUE(w->ScrollBar->Visible());
@@ -166,6 +165,15 @@ TEST_F(MenuWindowTest, BreaksGapsAndTheLeastWidthShapeTheColumns) {
   EXPECT_EQ(w->Columns[0].Gap, p->ColumnGap + p->Margins.left + p->Margins.right);
   EXPECT_EQ(w->InfoOf(Quit)->Rect.left, w->InfoOf(Open)->Rect.right + w->Columns[0].Gap);
   Menu->CloseWindows(nullptr);
+
+  // A break on the very first item opens no empty column before it.
+  Quit->SetBreak(TMenuItem::mbNone);
+  Open->SetBreak(TMenuItem::mbBarBreak);
+  w = OpenAt(100, 100);
+  EXPECT_EQ(w->ColumnCount, 1);
+  EXPECT_EQ(w->InfoOf(Open)->Rect.left, p->BorderWidth + p->Margins.left);
+  Menu->CloseWindows(nullptr);
+  Open->SetBreak(TMenuItem::mbNone);
 
   Quit->SetBreak(TMenuItem::mbBreak);
   DefaultMenuProp->MinWidth = 600;
