@@ -17,9 +17,7 @@ class ComboTest : public MenuTest {
  protected:
   void SetUp() override {
     MenuTest::SetUp();
-    Form = TObject::Make<TLogForm>(nullptr);
-    Form->SetBorderStyle(bsNone);
-    Form->SetBounds(200, 200, 300, 100);
+    Form = TLogForm::Make(200, 200, 300, 100);
     Combo = TQuickCombo::Create(Form);
     Combo->SetParent(Form);
     Combo->SetBounds(10, 10, 120, 24);

@@ -24,9 +24,7 @@ class MenuBarTest : public MenuTest {
     Help = Item(Bars->Items(), u"&Help");
     Item(Help, u"About");
     for (TMenuItem* i : {File, Edit, Help}) i->OnClick = TNotifyEvent{};
-    Form = TObject::Make<TLogForm>(nullptr);
-    Form->SetBorderStyle(bsNone);
-    Form->SetBounds(100, 100, 400, 200);
+    Form = TLogForm::Make(100, 100, 400, 200);
     Bar = TNewMenu::Create(Form);
     Bar->SetParent(Form);
     Bar->SetBounds(0, 0, 400, 20);

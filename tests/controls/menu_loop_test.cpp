@@ -67,9 +67,7 @@ TEST_F(MenuTest, KeysMoveOpenAndCloseLevelsAndChooseAfterTheLoop) {
   EXPECT_EQ(OpenMenu, nullptr);
   // The command comes through the queue, after the loop, with no menu open.
   EXPECT_TRUE(Chosen.empty());
-  PumpAll();
-  ASSERT_EQ(Chosen.size(), 1u);
-  EXPECT_EQ(Chosen[0], Quit);
+  EXPECT_EQ(ChosenAfterLoop(), Quit);
   EXPECT_FALSE(OpenWhenChosen[0]);
 }
 
@@ -126,9 +124,7 @@ TEST_F(MenuTest, AcceleratorsCycleAmongMatchesAndADoubledAmpersandIsNone) {
   });
   Menu->Popup(100, 100);
   EXPECT_EQ(S::Left(), 0u);
-  PumpAll();
-  ASSERT_EQ(Chosen.size(), 1u);
-  EXPECT_EQ(Chosen[0], rb);
+  EXPECT_EQ(ChosenAfterLoop(), rb);
 }
 
 TEST_F(MenuTest, HoverOpensASubmenuAfterItsDelayAndALeafClosesItAfterItsOwn) {
@@ -166,9 +162,7 @@ TEST_F(MenuTest, HoverOpensASubmenuAfterItsDelayAndALeafClosesItAfterItsOwn) {
 }
 
 TEST_F(MenuTest, AClickOnAnItemChoosesItAndAClickOutsideClosesTheMenu) {
-  TLogForm* below = TObject::Make<TLogForm>(nullptr);
-  below->SetBorderStyle(bsNone);
-  below->SetBounds(600, 300, 200, 200);
+  TLogForm* below = TLogForm::Make(600, 300, 200, 200);
   below->Show();
   struct Case {
     const char* What;
@@ -234,9 +228,7 @@ TEST_F(MenuTest, AClickOnAnItemChoosesItAndAClickOutsideClosesTheMenu) {
     zt::testing::Click(p.x, p.y);
   });
   Menu->Popup(100, 100);
-  PumpAll();
-  ASSERT_EQ(Chosen.size(), 1u);
-  EXPECT_EQ(Chosen[0], Open);
+  EXPECT_EQ(ChosenAfterLoop(), Open);
   below->Free();
 }
 
@@ -268,9 +260,7 @@ TEST_F(MenuTest, TheRightButtonHeldAtOpeningIsIgnoredUntilTheMouseMoves) {
   });
   Menu->Popup(100, 100);
   EXPECT_EQ(S::Left(), 0u);
-  PumpAll();
-  ASSERT_EQ(Chosen.size(), 1u);
-  EXPECT_EQ(Chosen[0], Open);
+  EXPECT_EQ(ChosenAfterLoop(), Open);
 }
 
 TEST_F(MenuTest, ALeafThatStaysOpenRunsItsCommandInsideTheLoop) {
@@ -386,9 +376,7 @@ TEST_F(MenuTest, HostNavigationCodesReachTheOpenMenu) {
     EXPECT_EQ(MenuNavigationKey(10, 1), 1);  // Return
   });
   Menu->Popup(100, 100);
-  PumpAll();
-  ASSERT_EQ(Chosen.size(), 1u);
-  EXPECT_EQ(Chosen[0], Open);
+  EXPECT_EQ(ChosenAfterLoop(), Open);
 }
 
 TEST_F(MenuTest, HelpComesFromTheHotItemItsParentsOrTheMenuAndNotWithAKeyHeld) {
@@ -444,9 +432,7 @@ TEST_F(MenuTest, DraggingADraggableItemOutChoosesItWithoutAFlyOut) {
   Menu->Popup(100, 100);
   EXPECT_EQ(Levels(), 0);
   zt::testing::ReleaseButton(zt::testing::Button::Left);
-  PumpAll();
-  ASSERT_EQ(Chosen.size(), 1u);
-  EXPECT_EQ(Chosen[0], Quit);
+  EXPECT_EQ(ChosenAfterLoop(), Quit);
   EXPECT_TRUE(Menu->NoFlyOut);
   EXPECT_EQ(MenuFlyOutCount(), 0);
   ASSERT_NE(Menu->DragWindow, nullptr);
@@ -514,9 +500,7 @@ TEST_F(MenuTest, AMenuOpenedFromTheLoopClosesTheFirst) {
   });
   Menu->Popup(100, 100);
   EXPECT_EQ(OpenMenu, nullptr);
-  PumpAll();
-  ASSERT_EQ(Chosen.size(), 1u);
-  EXPECT_EQ(Chosen[0], x);
+  EXPECT_EQ(ChosenAfterLoop(), x);
   second->Free();
 
   // The same menu popped up again from its own loop: the first opening ends

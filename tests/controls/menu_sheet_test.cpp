@@ -127,10 +127,7 @@ TEST_F(MenuSheet, WritesTheSheet) {
   Item(edit, u"&Paste")->SetShortCut(ShortCut('V', TShiftState{ssCtrl}));
   Item(edit, u"-");
   Item(edit, u"Select &all");
-  TLogForm* barForm = TObject::Make<TLogForm>(nullptr);
-  barForm->SetBorderStyle(bsNone);
-  barForm->SetColor(static_cast<TColor>(0xF0ECE6));
-  barForm->SetBounds(500, 40, 420, 150);
+  TLogForm* barForm = TLogForm::Make(500, 40, 420, 150);
   TNewMenu* bar = TNewMenu::Create(barForm);
   bar->SetParent(barForm);
   bar->SetBounds(0, 0, 420, 22);
@@ -159,10 +156,7 @@ TEST_F(MenuSheet, WritesTheSheet) {
   Label(520, 8, u"a menu bar with its Edit menu open");
 
   // 3. A combo button with its list open.
-  TLogForm* comboForm = TObject::Make<TLogForm>(nullptr);
-  comboForm->SetBorderStyle(bsNone);
-  comboForm->SetColor(static_cast<TColor>(0xF0ECE6));
-  comboForm->SetBounds(500, 300, 200, 150);
+  TLogForm* comboForm = TLogForm::Make(500, 300, 200, 150);
   TQuickCombo* combo = TQuickCombo::Create(comboForm);
   combo->SetParent(comboForm);
   combo->SetBounds(10, 10, 160, 24);

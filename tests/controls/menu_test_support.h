@@ -77,6 +77,13 @@ class TLogForm : public TForm {
     for (const TEntry& e : Log) m.push_back(e.Msg);
     return m;
   }
+  // [test] A borderless one at (X, Y) of W x H, not shown yet.
+  static TLogForm* Make(int X, int Y, int W, int H) {
+    TLogForm* f = TObject::Make<TLogForm>(nullptr);
+    f->SetBorderStyle(bsNone);
+    f->SetBounds(X, Y, W, H);
+    return f;
+  }
 };
 
 // Forms, the manual clock, a 1024 x 768 screen and the script around each
@@ -92,9 +99,7 @@ class MenuTest : public ::testing::Test {
     zt::testing::SetIdleStep(&MenuScript::Step);
     MenuScript::Steps().clear();
     // The window that has the keyboard while the menu is open.
-    Host = TObject::Make<TLogForm>(nullptr);
-    Host->SetBorderStyle(bsNone);
-    Host->SetBounds(0, 0, 60, 60);
+    Host = TLogForm::Make(0, 0, 60, 60);
     Host->Show();
     Menu = TQuickPopupMenu::Create(nullptr);
     Open = Item(Menu->Items(), u"&Open");
@@ -148,6 +153,12 @@ class MenuTest : public ::testing::Test {
     zt::testing::KeyUp(VKey);
   }
   static void Wait(int Ms) { zt::platform::Clock::AdvanceMs(Ms); }
+  // After the loop: the commands it posted run; the one item chosen, or
+  // null when none or several were.
+  TMenuItem* ChosenAfterLoop() {
+    PumpAll();
+    return Chosen.size() == 1 ? Chosen[0] : nullptr;
+  }
 
  public:
   void Throw(TObject*) { throw std::runtime_error("the handler failed"); }
