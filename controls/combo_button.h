@@ -87,7 +87,11 @@ class TQuickCombo : public TCustomQuickBtn {
   static TQuickPopupMenu* SharedMenu();
 
  protected:
+  // [gui] Left opens the list (not a press made from touch); middle, or a
+  // press with Alt and a default, resets; X1 and X2 step; right as a button.
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // [gui] One item per notch (up: the previous one in sorted order,
+  // wrapping); nothing while the mouse is captured. Always handled.
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, POINT MousePos) override;
 
  private:

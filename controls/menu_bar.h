@@ -64,10 +64,15 @@ class TNewMenu : public TQuickCustomControl {
   // item or when the mirrored menu is no quick menu.
   void OpenHotMenu();
 
+  // [gui] The bar, its separators and the hot item into the back buffer.
   void Paint() override;
+  // [gui] WM_NEWMENUOPEN, Left and Right, and font changes.
   void WndProc(TMessage& Message) override;
 
  protected:
+  // [gui] No double clicks; a press follows the mouse as a move does; a
+  // move with the capture (or while a submenu is open) switches items; a
+  // size or font change shares the width again; a freed menu is let go.
   void CreateParams(TCreateParams& Params) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;

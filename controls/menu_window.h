@@ -151,18 +151,22 @@ class TQuickPopupMenuWindow : public TBaseGlassForm {
   // [gui] The window's bounds on the screen.
   RECT ScreenBounds();
 
-  // [gui] Paints the level into the back buffer (Algorithms of painting).
+  // [gui] Paints the frame, the column dividers and the items that meet the
+  // clip into the back buffer, scaled by the level's opacity.
   void Paint() override;
   // [gui] One animation frame (hover, press, slide-in, opacity, fly-out).
   void AnimTick();
   // [gui] True once the window became a fly-out.
   bool IsFlyOut() const { return FFlyOut; }
+  // [gui] Clicks never activate the window; its deferred release frees it
+  // and drops a pending mouse move of the thread.
   void WndProc(TMessage& Message) override;
 
  protected:
   // [gui] The glass frame over the whole form, a paint root that never
   // captures the mouse, with the popup display metrics.
   void InitializeForm() override;
+  // [gui] In a host (no main form): a top-most tool popup.
   void CreateParams(TCreateParams& Params) override;
 
  private:

@@ -213,6 +213,7 @@ class TQuickPopupMenu : public TPopupMenu {
   // [gui] Closes every window of the menu (CloseWindows(nullptr)) and frees
   // the window an item was dragged from and the drag picture.
   void BeforeDestruction() override;
+  // [gui]
   ~TQuickPopupMenu() override;
 
   // [gui] OpenQuickMenu(this, X, Y, nullptr, nullptr): returns when the menu
