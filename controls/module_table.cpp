@@ -1,11 +1,14 @@
 #include "controls/module_table.h"
 
 #include "controls/check_boxes.h"
+#include "controls/digi_wheel.h"
 #include "controls/drag_cursor.h"
 #include "controls/quick_buttons.h"
 #include "controls/quick_labels.h"
 #include "controls/quick_scroller.h"
 #include "controls/selector.h"
+#include "controls/vector_wheel.h"
+#include "controls/volumeter.h"
 #include "controls/wheel.h"
 
 namespace {
@@ -17,6 +20,9 @@ const TModuleStep kControlsModules[] = {
     {"CheckBoxes", &CheckBoxes_Init, nullptr},
     {"Selectors", &Selectors_Init, nullptr},
     {"Wheels", &Wheels_Init, nullptr},
+    {"VectorWheels", &VectorWheels_Init, nullptr},
+    {"VectorDigiWheels", &VectorDigiWheels_Init, nullptr},
+    {"WAVVolumeters", &WAVVolumeters_Init, nullptr},
 };
 }  // namespace
 

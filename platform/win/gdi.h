@@ -445,12 +445,131 @@ BOOL FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h);
 BOOL PaintRgn(HDC hdc, HRGN hrgn);  // with the selected brush
 BOOL InvertRgn(HDC hdc, HRGN hrgn);
 
+// ---------------------------------------------------------------------------
+// Fonts and text
+//
+// A font object is a LOGFONTW; the face is found when text is first drawn or
+// measured with it: the face name (case ignored) among the system's installed
+// faces (the registry's Fonts list, its files in the system fonts folder; see
+// win/system_fonts.h), the regular, bold or italic file as lfWeight (600 and
+// above is bold) and lfItalic ask. A face without the style asked is
+// emboldened or slanted; an unknown face takes the default face ("MS Sans
+// Serif"). Glyphs are drawn through FreeType as anti-aliased grey coverage
+// blended into the surface in the DC's text colour (alpha byte 0, as the other
+// drawing calls write); every advance is a whole pixel and no kerning is
+// applied, so a string's width is the sum of its characters' widths.
+// Escapement and orientation are ignored (text runs left to right). Text is
+// placed at its top-left corner (the cell's top, not the baseline).
+
+constexpr int LF_FACESIZE = 32;
+constexpr LONG FW_DONTCARE = 0;
+constexpr LONG FW_NORMAL = 400;
+constexpr LONG FW_SEMIBOLD = 600;
+constexpr LONG FW_BOLD = 700;
+constexpr BYTE ANSI_CHARSET = 0;
+constexpr BYTE DEFAULT_CHARSET = 1;
+constexpr BYTE OUT_DEFAULT_PRECIS = 0;
+constexpr BYTE CLIP_DEFAULT_PRECIS = 0;
+constexpr BYTE DEFAULT_QUALITY = 0;
+constexpr BYTE ANTIALIASED_QUALITY = 4;
+constexpr BYTE DEFAULT_PITCH = 0;
+constexpr BYTE FF_DONTCARE = 0x00;
+constexpr BYTE FF_SWISS = 0x20;
+constexpr int SYSTEM_FONT = 13;       // stock: "MS Sans Serif", 16-pixel cell, bold
+constexpr int DEFAULT_GUI_FONT = 17;  // stock: "MS Sans Serif", 11-pixel em
+
+struct LOGFONTW {
+  LONG lfHeight;  // < 0: the em height in pixels; > 0: the cell height; 0: 11-pixel em
+  LONG lfWidth;   // 0: natural; else the average character width (the face is stretched)
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  WCHAR lfFaceName[LF_FACESIZE];
+};
+static_assert(sizeof(LOGFONTW) == 92);
+
+constexpr BYTE TMPF_FIXED_PITCH = 0x01;  // set for variable-pitch faces, as on the platform
+constexpr BYTE TMPF_VECTOR = 0x02;
+constexpr BYTE TMPF_TRUETYPE = 0x04;
+
+struct TEXTMETRICW {
+  LONG tmHeight;  // tmAscent + tmDescent: the cell height, one line of text
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;  // tmHeight less the em height
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+static_assert(sizeof(TEXTMETRICW) == 60);
+
+// [any] A font object (deleted with DeleteObject; selected with SelectObject, which
+// returns the previous font). Null for a null argument. GetObjectW gives the
+// LOGFONTW back.
+HFONT CreateFontIndirectW(const LOGFONTW* lplf);
+
+// [any] The metrics of the DC's font.
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* lptm);
+// [any] The width of c characters in the DC's font and the cell height.
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl);
+
 constexpr UINT ETO_OPAQUE = 0x0002;
 constexpr UINT ETO_CLIPPED = 0x0004;
-// With ETO_OPAQUE fills lprect with the background colour. Text is not drawn
-// by this call (the system draws its text through its own font renderer).
+// [any] Draws c characters with their cell's top-left corner at (x, y), in the
+// text colour. ETO_OPAQUE fills lprect with the background colour first;
+// ETO_CLIPPED keeps the text inside lprect. Without ETO_OPAQUE, the OPAQUE
+// background mode fills the text's cell with the background colour. lpDx
+// (null: the font's widths) gives the advance after each UTF-16 unit. With c
+// 0 only the ETO_OPAQUE fill happens.
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
                  const INT* lpDx);
+// [any] ExtTextOutW without options, rectangle or widths.
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
+
+constexpr UINT DT_TOP = 0x0000;
+constexpr UINT DT_LEFT = 0x0000;
+constexpr UINT DT_CENTER = 0x0001;
+constexpr UINT DT_RIGHT = 0x0002;
+constexpr UINT DT_VCENTER = 0x0004;
+constexpr UINT DT_BOTTOM = 0x0008;
+constexpr UINT DT_SINGLELINE = 0x0020;
+constexpr UINT DT_NOCLIP = 0x0100;
+constexpr UINT DT_CALCRECT = 0x0400;
+constexpr UINT DT_NOPREFIX = 0x0800;
+constexpr UINT DT_END_ELLIPSIS = 0x8000;
+// [any] Draws text into a rectangle (cchText -1: up to the terminating 0), clipped
+// to it unless DT_NOCLIP. Lines break at CR, LF and CR LF, except with
+// DT_SINGLELINE, where DT_VCENTER and DT_BOTTOM place the line vertically.
+// Each line is aligned left, centred or right (centred lines start at
+// left + (width - line width) / 2). DT_END_ELLIPSIS replaces the end of a line
+// that does not fit by "...". Without DT_NOPREFIX an "&" is not drawn and
+// underlines the character after it ("&&" draws one "&"). DT_CALCRECT draws
+// nothing: it sets lprc's right and bottom to the text's extent (lines that
+// were shortened count as shortened). Returns the text's height, or for a
+// single line placed with DT_VCENTER or DT_BOTTOM the distance from
+// lprc->top to the text's bottom; 0 on failure. Word breaks and tab expansion are not supported.
+int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, RECT* lprc, UINT format);
 
 // SetPixel returns the colour written (CLR_INVALID when clipped away);
 // GetPixel the pixel's colour, CLR_INVALID outside the clip or surface.

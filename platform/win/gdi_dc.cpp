@@ -15,6 +15,7 @@ DcState FreshDcState(bool Memory) {
   S.Brush = StockObjectLocked(WHITE_BRUSH);
   S.Pen = StockObjectLocked(BLACK_PEN);
   S.Palette = StockObjectLocked(DEFAULT_PALETTE);
+  S.Font = StockObjectLocked(SYSTEM_FONT);
   return S;
 }
 
@@ -71,6 +72,7 @@ void Revalidate(DcState& S, bool Memory) {
   if (!FindBrush(S.Brush)) S.Brush = StockObjectLocked(WHITE_BRUSH);
   if (!FindPen(S.Pen)) S.Pen = StockObjectLocked(BLACK_PEN);
   if (!Find<PaletteObject>(S.Palette, Kind::Palette)) S.Palette = StockObjectLocked(DEFAULT_PALETTE);
+  if (!FindFont(S.Font)) S.Font = StockObjectLocked(SYSTEM_FONT);
   if (!Memory) {
     S.Bitmap = nullptr;
     return;
@@ -139,6 +141,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     }
     case Kind::Brush: Old = S.Brush; S.Brush = h; return Old;
     case Kind::Pen: Old = S.Pen; S.Pen = h; return Old;
+    case Kind::Font: Old = S.Font; S.Font = h; return Old;
     case Kind::Region:
       S.Clip = static_cast<RegionObject*>(O)->Rgn;
       return reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(ClipKind(*D)));

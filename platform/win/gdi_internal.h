@@ -48,7 +48,7 @@ class Region {
   std::vector<Band> Bands;
 };
 
-enum class Kind { Region, Brush, Pen, Bitmap, Palette, Dc };
+enum class Kind { Region, Brush, Pen, Bitmap, Palette, Dc, Font };
 
 struct Object {
   virtual ~Object() = default;
@@ -80,6 +80,15 @@ struct PenObject : Object {
 struct PaletteObject : Object {
   PaletteObject() : Object(Kind::Palette) {}
   std::vector<PALETTEENTRY> Entries;
+};
+
+// A face at one size, as a font object draws (gdi_text.cpp).
+struct RealizedFont;
+
+struct FontObject : Object {
+  FontObject() : Object(Kind::Font) {}
+  LOGFONTW Log{};
+  std::shared_ptr<RealizedFont> Realized;  // found on first use
 };
 
 struct BitmapObject : Object {
@@ -156,6 +165,7 @@ inline DcObject* FindDc(HDC H) { return Find<DcObject>(H, Kind::Dc); }
 inline BitmapObject* FindBitmap(HGDIOBJ H) { return Find<BitmapObject>(H, Kind::Bitmap); }
 inline BrushObject* FindBrush(HGDIOBJ H) { return Find<BrushObject>(H, Kind::Brush); }
 inline PenObject* FindPen(HGDIOBJ H) { return Find<PenObject>(H, Kind::Pen); }
+inline FontObject* FindFont(HGDIOBJ H) { return Find<FontObject>(H, Kind::Font); }
 void RemoveObject(HGDIOBJ H);
 HGDIOBJ StockObjectLocked(int I);
 HBITMAP DefaultBitmapLocked();  // the 1x1 bitmap of a fresh memory DC
@@ -172,6 +182,10 @@ inline RECT ToDevice(const DcState& S, const RECT& R) {
   POINT A = ToDevice(S, R.left, R.top), B = ToDevice(S, R.right, R.bottom);
   return {A.x, A.y, B.x, B.y};
 }
+
+// Applies a pattern operation (a ternary raster operation; 0xF0: copy the
+// pattern) over a device-coordinate area, within the DC's clip.
+void FillArea(DcObject& Dc, const Region& Area, std::uint32_t Pattern, BYTE Rop = 0xF0);
 
 // Pixel formats.
 inline std::uint32_t PixelOf(COLORREF C) {

@@ -44,6 +44,16 @@ HGDIOBJ StockPen(COLORREF C, int Style, bool Dc = false) {
   return MakeStock(std::move(P));
 }
 
+HGDIOBJ StockFont(LONG Height, LONG Weight) {
+  auto F = std::make_unique<FontObject>();
+  F->Log.lfHeight = Height;
+  F->Log.lfWeight = Weight;
+  F->Log.lfCharSet = DEFAULT_CHARSET;
+  const char16_t Face[] = u"MS Sans Serif";
+  std::copy(std::begin(Face), std::end(Face), F->Log.lfFaceName);
+  return MakeStock(std::move(F));
+}
+
 void MakeStockObjects(Table& T) {
   if (T.Stock[WHITE_BRUSH]) return;
   T.Stock[WHITE_BRUSH] = StockBrush(RGB(255, 255, 255), BS_SOLID);
@@ -57,6 +67,8 @@ void MakeStockObjects(Table& T) {
   T.Stock[NULL_PEN] = StockPen(0, PS_NULL);
   T.Stock[DC_BRUSH] = StockBrush(RGB(255, 255, 255), BS_SOLID, true);
   T.Stock[DC_PEN] = StockPen(0, PS_SOLID, true);
+  T.Stock[SYSTEM_FONT] = StockFont(16, FW_BOLD);
+  T.Stock[DEFAULT_GUI_FONT] = StockFont(-11, FW_NORMAL);
   // The default palette: the sixteen colours every display has.
   auto Pal = std::make_unique<PaletteObject>();
   static const BYTE Vga[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
@@ -242,6 +254,7 @@ int GetObjectType(HGDIOBJ h) {
     case Kind::Bitmap: return OBJ_BITMAP;
     case Kind::Palette: return OBJ_PAL;
     case Kind::Dc: return static_cast<DcObject*>(O)->IsWindow ? OBJ_DC : OBJ_MEMDC;
+    case Kind::Font: return OBJ_FONT;
   }
   return 0;
 }
@@ -298,8 +311,18 @@ int GetObjectW(HANDLE h, int c, LPVOID pv) {
       WORD N = static_cast<WORD>(static_cast<PaletteObject*>(O)->Entries.size());
       return Put(&N, sizeof(N));
     }
+    case Kind::Font: return Put(&static_cast<FontObject*>(O)->Log, sizeof(LOGFONTW));
     default: return 0;
   }
+}
+
+HFONT CreateFontIndirectW(const LOGFONTW* lplf) {
+  if (!lplf) return nullptr;
+  std::lock_guard Lock(GdiLock());
+  auto F = std::make_unique<FontObject>();
+  F->Log = *lplf;
+  F->Log.lfFaceName[LF_FACESIZE - 1] = 0;
+  return static_cast<HFONT>(AddObject(std::move(F)));
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
@@ -489,6 +512,7 @@ int LiveObjectCount(int Type) {
       case Kind::Bitmap: T = OBJ_BITMAP; break;
       case Kind::Palette: T = OBJ_PAL; break;
       case Kind::Dc: T = static_cast<DcObject*>(O.get())->IsWindow ? OBJ_DC : OBJ_MEMDC; break;
+      case Kind::Font: T = OBJ_FONT; break;
     }
     if (Type == 0 || Type == T) ++N;
   }

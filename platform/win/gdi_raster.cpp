@@ -93,8 +93,9 @@ bool SelectedPen(DcObject& Dc, std::uint32_t& Pixel) {
 
 RECT Norm(int l, int t, int r, int b) { return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)}; }
 
-// Applies a pattern operation over a device-coordinate area, within the clip.
-void FillArea(DcObject& Dc, const Region& Area, std::uint32_t Pattern, BYTE Rop = 0xF0) {
+}  // namespace
+
+void zt::platform::gdi::detail::FillArea(DcObject& Dc, const Region& Area, std::uint32_t Pattern, BYTE Rop) {
   Target T = TargetOf(Dc);
   if (!T.Valid()) return;
   Region Clip = Region::Combine(EffectiveClip(Dc), Area, RGN_AND);
@@ -112,6 +113,8 @@ void FillArea(DcObject& Dc, const Region& Area, std::uint32_t Pattern, BYTE Rop 
     }
   }
 }
+
+namespace {
 
 void FillDeviceRect(DcObject& Dc, const RECT& R, std::uint32_t Pattern, BYTE Rop = 0xF0) {
   if (R.right <= R.left || R.bottom <= R.top) return;
@@ -598,15 +601,6 @@ BOOL FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h) {
     Inner = Region::Combine(Inner, Moved, RGN_AND);
   }
   FillArea(*D, Region::Combine(A, Inner, RGN_DIFF), P);
-  return TRUE;
-}
-
-BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
-                 const INT* lpDx) {
-  std::lock_guard Lock(GdiLock());
-  DcObject* D = FindDc(hdc);
-  if (!D) return FALSE;
-  if ((options & ETO_OPAQUE) && lprect) FillDeviceRect(*D, ToDevice(D->State, Norm(lprect->left, lprect->top, lprect->right, lprect->bottom)), PixelOf(D->State.BkColor));
   return TRUE;
 }
 

@@ -40,6 +40,8 @@ const TSystemFont kFonts[] = {
     {"Open Sans Condensed Light (TrueType)", "OpenSans-CondLight.ttf", "OpenSans-CondLight.ttf"},
 };
 
+constexpr const char16_t* kFontsKey = u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+
 std::string SourceOf(const TSystemFont& F) {
   return std::string(std::string(F.Source).rfind("OpenSans", 0) == 0 ? kOpen : kLib) + F.Source;
 }
@@ -70,9 +72,8 @@ std::string SystemFontsFolder() {
 void InstallSystemFonts() {
   const std::string dir = SystemFontsFolder();
   HKEY key = nullptr;
-  const std::u16string path = u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kFontsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
     return;
   for (const auto& f : kFonts) {
     std::error_code ec;
@@ -84,6 +85,69 @@ void InstallSystemFonts() {
                    static_cast<DWORD>((data.size() + 1) * sizeof(char16_t)));
   }
   RegCloseKey(key);
+}
+
+namespace {
+
+// Takes Word off the end of Name (after a space); true when it was there.
+bool DropWord(std::u16string& Name, std::u16string_view Word) {
+  if (Name.size() <= Word.size() || Name.compare(Name.size() - Word.size(), Word.size(), Word) != 0 ||
+      Name[Name.size() - Word.size() - 1] != u' ')
+    return false;
+  Name.resize(Name.size() - Word.size() - 1);
+  return true;
+}
+
+std::u16string Trimmed(std::u16string_view S) {
+  std::size_t b = 0, e = S.size();
+  while (b < e && S[b] == u' ') ++b;
+  while (e > b && S[e - 1] == u' ') --e;
+  return std::u16string(S.substr(b, e - b));
+}
+
+// The faces of one registry value ("Face Bold (TrueType)" = "file.ttf").
+void AddFaces(std::vector<TInstalledFace>& Out, std::u16string Value, const std::string& File,
+              const std::string& Folder) {
+  if (!DropWord(Value, u"(TrueType)") && !DropWord(Value, u"(OpenType)")) return;
+  std::string path = File.find('/') == std::string::npos ? Folder + "/" + File : File;
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return;
+  for (std::size_t start = 0; start <= Value.size();) {
+    std::size_t amp = Value.find(u'&', start);
+    if (amp == std::u16string::npos) amp = Value.size();
+    TInstalledFace f;
+    f.Face = Trimmed(std::u16string_view(Value).substr(start, amp - start));
+    f.Italic = DropWord(f.Face, u"Italic");
+    f.Bold = DropWord(f.Face, u"Bold");
+    f.Path = path;
+    if (!f.Face.empty()) Out.push_back(std::move(f));
+    start = amp + 1;
+  }
+}
+
+}  // namespace
+
+std::vector<TInstalledFace> InstalledFaces() {
+  const std::string dir = SystemFontsFolder();
+  std::vector<TInstalledFace> out;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kFontsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    for (const auto& f : kFonts) AddFaces(out, Utf8ToUtf16(f.Value), f.File, dir);
+    return out;
+  }
+  for (DWORD i = 0;; ++i) {
+    WCHAR name[512];
+    DWORD nameLen = 512, type = 0;
+    char16_t data[1024];
+    DWORD size = sizeof(data) - sizeof(char16_t);
+    const LSTATUS st = RegEnumValueW(key, i, name, &nameLen, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    if (st == ERROR_NO_MORE_ITEMS) break;
+    if (st != ERROR_SUCCESS || type != REG_SZ) continue;  // a name or file name too long is no font entry
+    data[size / sizeof(char16_t)] = 0;
+    AddFaces(out, std::u16string(name, nameLen), Utf16ToUtf8(data), dir);
+  }
+  RegCloseKey(key);
+  return out;
 }
 
 }  // namespace zt::platform

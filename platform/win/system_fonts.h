@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace zt::platform {
 
@@ -18,5 +19,20 @@ std::string SystemFontsFolder();
 // "Software\Microsoft\Windows NT\CurrentVersion\Fonts" ("Arial (TrueType)" =
 // "arial.ttf", ...), leaving values that exist alone, and makes the folder.
 void InstallSystemFonts();
+
+// One installed face as the registry's Fonts list names it: a value such as
+// "Arial Bold Italic (TrueType)" = "arialbi.ttf" gives Face "Arial", Bold and
+// Italic; "A & B (TrueType)" names two faces in one file.
+struct TInstalledFace {
+  std::u16string Face;
+  bool Bold = false;
+  bool Italic = false;
+  std::string Path;  // a bare file name in the value stands for the system fonts folder
+};
+
+// [any] The TrueType and OpenType faces of the registry's Fonts list whose
+// files exist; when the key is missing, the faces InstallSystemFonts would
+// list (without writing them).
+std::vector<TInstalledFace> InstalledFaces();
 
 }  // namespace zt::platform

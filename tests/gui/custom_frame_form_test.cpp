@@ -207,6 +207,17 @@ TEST_F(WPFormTest, MaximizingFillsTheWorkAreaWithoutFrameAndRestoringReturns) {
   EXPECT_EQ(f->NCBorder(), (RECT{4, 4, 4, 4}));
   EXPECT_EQ(f->ClientRect(), (RECT{0, 0, 292, 192}));
 
+  // Minimized, the window stays where the system parks it (it is not pulled
+  // back into the work area) and has no frame.
+  f->SetWindowState(wsMinimized);
+  RECT parked{};
+  GetWindowRect(f->Handle(), &parked);
+  EXPECT_EQ(parked.left, -32000);
+  EXPECT_FALSE(f->FrameOn());
+  f->SetWindowState(wsNormal);
+  EXPECT_EQ(f->BoundsRect(), (RECT{100, 100, 400, 300}));
+  EXPECT_TRUE(f->FrameOn());
+
   // A child form fills its parent's client area.
   TForm* parent = Make<TForm>(0, 0, 500, 400);
   parent->SetBorderStyle(bsNone);
@@ -275,6 +286,40 @@ TEST_F(WPFormTest, AChildFormSizedWithoutFlickerLocksItsParentUntilTheStepIsDone
   Pump();
   EXPECT_TRUE(LockWindowUpdate(other->Handle())) << "unlocked once the posted message ran";
   LockWindowUpdate(nullptr);
+}
+
+TEST_F(WPFormTest, AFormIsASolidPaintRootAndCanShowWithoutTakingTheActivation) {
+  TCustomWPForm* f = Framed(100, 100, 300, 200);
+  EXPECT_EQ(f->QuickFlags(), QF_Solid | QF_PaintRoot | QF_NoFlicker);
+  EXPECT_EQ(GetQuickFlags(f), f->QuickFlags());
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(f->Handle(), GWL_STYLE));
+  const auto ex = static_cast<DWORD>(GetWindowLongPtrW(f->Handle(), GWL_EXSTYLE));
+  EXPECT_EQ(style & WS_CLIPCHILDREN, 0u) << "a paint root covers its children";
+  EXPECT_EQ(ex & WS_EX_TRANSPARENT, 0u);
+  f->SetFlags(f->QuickFlags() & ~QF_Solid);
+  EXPECT_NE(static_cast<DWORD>(GetWindowLongPtrW(f->Handle(), GWL_EXSTYLE)) & WS_EX_TRANSPARENT, 0u);
+  EXPECT_EQ(f->Touch().InteractiveGestures(), TInteractiveGestures{igPressAndTap});
+
+  // Shown without activation, and brought to the front without it too.
+  auto* quiet = Make<TCustomWPForm>(600, 100, 200, 100);
+  quiet->ShowNoActivate();
+  EXPECT_TRUE(IsWindowVisible(quiet->Handle()));
+  EXPECT_EQ(GetActiveWindow(), f->Handle());
+  quiet->BringToFront();
+  EXPECT_EQ(GetActiveWindow(), f->Handle());
+  EXPECT_EQ(GetTopWindow(nullptr), quiet->Handle());
+}
+
+TEST_F(WPFormTest, ScalingScalesTheLimitsTheBorderAndTheCaptionSize) {
+  TCustomWPForm* f = Framed(100, 100, 308, 208);
+  f->SetMinMax(RECT{100, 60, 400, 300});
+  f->SetCaptionSize(POINT{100, 20});
+  f->ScaleBy(3, 2);
+  EXPECT_EQ(f->MinMax(), (RECT{150, 90, 600, 450}));
+  EXPECT_EQ(f->WindowBorder(), (RECT{6, 6, 6, 6}));
+  EXPECT_EQ(f->NCBorder(), (RECT{6, 6, 6, 6}));
+  EXPECT_EQ(f->CaptionSize(), (POINT{150, 30}));
+  EXPECT_EQ(f->SnapBuffer(), 12);
 }
 
 }  // namespace
