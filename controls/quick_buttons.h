@@ -383,6 +383,3 @@ UnicodeString ButtonTextFor(TCustomQuickBtn* Button, std::int32_t Value);
 // shared animation timer down when the count returns to zero.
 bool QuickButtons_Init();
 void QuickButtons_Fini();
-// [gui] Registers the frame painters' vocabularies for the published
-// properties (styles, corners, borders, text placement).
-void RegisterFrameEnums();
