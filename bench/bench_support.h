@@ -8,7 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "runtime/module_init.h"
+#include "vcl/forms.h"
 #include "win/kernel.h"
 #include "win/registry.h"
 
@@ -71,7 +74,8 @@ class TRatioReporter : public benchmark::BenchmarkReporter {
 
   void Finalize() override {
     FDisplay->Finalize();
-    if (!dynamic_cast<benchmark::ConsoleReporter*>(FDisplay.get())) return;
+    // Benchmarks that report no throughput get no summary.
+    if (FRates.empty() || !dynamic_cast<benchmark::ConsoleReporter*>(FDisplay.get())) return;
     std::FILE* out = stdout;
     std::fflush(out);
     std::fprintf(out, "\nThroughput as a fraction of %s in the same run (bytes per second):\n", FBase.c_str());
@@ -97,14 +101,44 @@ class TRatioReporter : public benchmark::BenchmarkReporter {
   std::map<std::string, std::map<std::string, TRate>> FRates;
 };
 
+// [test] The base most summaries compare with: a memcpy of Bytes between two
+// buffers per iteration, counted as Bytes processed.
+inline void RunMemcpy(benchmark::State& State, std::size_t Bytes) {
+  std::vector<std::uint8_t> a(Bytes, 1), b(Bytes);
+  for (auto _ : State) {
+    std::memcpy(b.data(), a.data(), a.size());
+    benchmark::ClobberMemory();
+  }
+  State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(Bytes));
+}
+
 // [test] Initialize (which takes the library's flags from argv), the run with
-// the ratio summary over Base, Shutdown.
-inline void RunWithRatios(int& Argc, char** Argv, const std::string& Base) {
+// the ratio summary over Base, Shutdown; false (nothing run) when argv holds
+// an argument the library does not know.
+inline bool RunWithRatios(int& Argc, char** Argv, const std::string& Base) {
   benchmark::Initialize(&Argc, Argv);
-  if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return;
+  if (benchmark::ReportUnrecognizedArguments(Argc, Argv)) return false;
   TRatioReporter reporter(Base);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  return true;
+}
+
+// [test] The main of a benchmark of the GUI: starts the modules of Tables
+// in order (1, with a message, when one fails), runs the benchmarks with the
+// component library up and the summary over Base, then shuts everything
+// down again.
+inline int RunGuiBenchmarks(int& Argc, char** Argv, std::initializer_list<std::span<const TModuleStep> (*)()> Tables,
+                            const std::string& Base) {
+  if (!StartModules(Argv[0], Tables)) {
+    std::fprintf(stderr, "the modules did not start (are the maker's libraries built beside this program?)\n");
+    return 1;
+  }
+  InitForms();
+  RunWithRatios(Argc, Argv, Base);
+  DoneForms();
+  FinalizeModules();
+  return 0;
 }
 
 }  // namespace zt::bench

@@ -16,7 +16,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -97,26 +96,12 @@ BENCHMARK(BM_ComposedRepaint)->Arg(0)->Arg(1)->ArgName("scale");
 
 void BM_Memcpy(benchmark::State& State) {
   const double s = kScales[State.range(0)];
-  std::vector<std::uint8_t> a(static_cast<std::size_t>(Scaled(277, s)) * Scaled(248, s) * 4, 1), b(a.size());
-  for (auto _ : State) {
-    std::memcpy(b.data(), a.data(), a.size());
-    benchmark::ClobberMemory();
-  }
-  State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(a.size()));
+  zt::bench::RunMemcpy(State, static_cast<std::size_t>(Scaled(277, s)) * Scaled(248, s) * 4);
 }
 BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->ArgName("scale");
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!zt::bench::StartModules(argv[0], {&RuntimeModules, &GraphicsModules, &GuiModules})) {
-    std::cerr << "the runtime, graphics or GUI modules did not start (are the maker's libraries built beside this "
-                 "program?)\n";
-    return 1;
-  }
-  InitForms();
-  zt::bench::RunWithRatios(argc, argv, "BM_Memcpy");
-  DoneForms();
-  FinalizeModules();
-  return 0;
+  return zt::bench::RunGuiBenchmarks(argc, argv, {&RuntimeModules, &GraphicsModules, &GuiModules}, "BM_Memcpy");
 }

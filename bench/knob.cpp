@@ -10,10 +10,6 @@
 // folder, set (in a registry kept in memory) to this program's own folder.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <iostream>
-#include <vector>
-
 #include "bench/bench_support.h"
 #include "controls/module_table.h"
 #include "controls/vector_wheel.h"
@@ -72,26 +68,13 @@ BENCHMARK(BM_PaintVolumeKnob)->Arg(0)->Arg(1)->ArgName("scale");
 
 void BM_Memcpy(benchmark::State& State) {
   const TScale& s = kScales[State.range(0)];
-  std::vector<std::uint8_t> a(static_cast<std::size_t>(s.Size) * s.Size * 4, 1), b(a.size());
-  for (auto _ : State) {
-    std::memcpy(b.data(), a.data(), a.size());
-    benchmark::ClobberMemory();
-  }
-  State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(a.size()));
+  zt::bench::RunMemcpy(State, static_cast<std::size_t>(s.Size) * s.Size * 4);
 }
 BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->ArgName("scale");
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!zt::bench::StartModules(argv[0], {&RuntimeModules, &GraphicsModules, &GuiModules, &ControlsModules})) {
-    std::cerr << "the runtime, graphics, GUI or controls modules did not start (are the maker's libraries built "
-                 "beside this program?)\n";
-    return 1;
-  }
-  InitForms();
-  zt::bench::RunWithRatios(argc, argv, "BM_Memcpy");
-  DoneForms();
-  FinalizeModules();
-  return 0;
+  return zt::bench::RunGuiBenchmarks(argc, argv, {&RuntimeModules, &GraphicsModules, &GuiModules, &ControlsModules},
+                                     "BM_Memcpy");
 }

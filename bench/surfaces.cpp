@@ -144,12 +144,7 @@ BENCHMARK(BM_Memset)->Arg(0)->Arg(1)->ArgName("size");
 
 void BM_Memcpy(benchmark::State& S) {
   const Size sz = kSizes[S.range(0)];
-  std::vector<std::uint8_t> a(static_cast<std::size_t>(sz.W) * sz.H * 4, 1), b(a.size());
-  for (auto _ : S) {
-    std::memcpy(b.data(), a.data(), a.size());
-    benchmark::ClobberMemory();
-  }
-  S.SetBytesProcessed(static_cast<std::int64_t>(S.iterations()) * static_cast<std::int64_t>(a.size()));
+  zt::bench::RunMemcpy(S, static_cast<std::size_t>(sz.W) * sz.H * 4);
 }
 BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->ArgName("size");
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "lib/wav_writer.h"
 
 namespace {
@@ -69,4 +70,4 @@ BENCHMARK(BM_LibsndfileWriter)->ArgName("pcm16")->Arg(0)->Arg(1)->Unit(benchmark
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return zt::bench::RunWithRatios(argc, argv, "BM_LibsndfileWriter") ? 0 : 1; }

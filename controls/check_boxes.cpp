@@ -105,11 +105,6 @@ void TVectorCheckBox::ChangeScale(int M, int D) {
   UpdateCheckSize();
 }
 
-void TVectorCheckBox::WndProc(TMessage& Message) {
-  TQuickCheckBox::WndProc(Message);
-  if ((Message.Msg == WM_WINDOWPOSCHANGED || Message.Msg == CM_FONTCHANGED) && !IsLoading()) UpdateCheckSize();
-}
-
 void TVectorCheckBox::DrawGlyph(const RECT& Rect) {
   TDIB* dib = CanvasDIB(this);
   if (!dib || GlyphHeight() <= 0) return;
@@ -160,12 +155,13 @@ void TVectorCheckBox::DrawLed(TDIB* DIB, const RECT& Rect) {
   }
   if (!vr) return;
   const double r = t - 1;
-  vr->NoStroke();
+  // NoStroke holds for the next ellipse or rectangle only.
   if (FCheckStyle == VCS_RoundLed2) {
     const TWinColor light = LightenColor(C, RoundInt(f * 160) + 64);
     const double r2 = r - 0.22;
     vr->LinearGradient(cx, cy - r, cx, cy + r - 0.22, vtFill);
     DIB->SetGradient2(Vec(C), Vec(light), 1.0f, 0, vtFill);
+    vr->NoStroke();
     vr->Ellipse(cx, cy, 0.95 * r2, r2);
     // The gloss: a crescent along the top.
     const double tt = std::max(R / 7, 1.0);
@@ -183,10 +179,12 @@ void TVectorCheckBox::DrawLed(TDIB* DIB, const RECT& Rect) {
   // The body, then its highlight.
   vr->RadialGradientEx(cx, cy + r + 0.5, 2 * r, 0, 1.0, vtFill);
   DIB->SetGradient2(Vec(C), Vec(G), 1.4f, 0, vtFill);
+  vr->NoStroke();
   vr->Ellipse(cx, cy, 0.95 * r, r);
   const double rh = r - 0.22, d = std::max(0.065 * rh, 0.5);
   vr->RadialGradientEx(cx, cy - rh + 0.5, 2 * rh, 0, 1.4, vtFill);
   DIB->SetGradient2(Vec(C), Vec(G), 0.1f, 0, vtFill);
+  vr->NoStroke();
   vr->Ellipse(cx, cy + d, 0.95 * rh, rh - d);
   if (brundel) {
     const double cw = GlyphWidth(), ch = GlyphHeight();
@@ -259,12 +257,13 @@ void TVectorCheckBox::DrawBar(TDIB* DIB, const RECT& Rect) {
   if (!vr) return;
   const double in = 2 * half;
   const TWinColor light = LightenColor(C, RoundInt(f * 160) + 32);
-  vr->NoStroke();
   vr->LinearGradient(l + in, t + in, r - in, b - in, vtFill);
   DIB->SetGradient2(Vec(C), Vec(light), 1.0f, 0, vtFill);
+  vr->NoStroke();
   vr->Rectangle(l + in, t + in, r - in, b - in);
   vr->LinearGradient(l + in, t + in, l + in, b - in, vtFill);
   DIB->SetGradient2(Vec(light), Vec(light, 0), 1.0f, 0, vtFill);
+  vr->NoStroke();
   vr->Rectangle(l + in, t + in, r - in, b - in);
 }
 

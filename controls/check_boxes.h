@@ -21,6 +21,7 @@ class TQuickCheckBox : public TCustomQuickBtn {
   // [gui] The inherited change; then Value follows Down (OnGetText may give
   // the caption).
   void SetDown(bool Value) override;
+  // [gui] The published view of Down.
   bool Checked() const { return Down(); }
   void SetChecked(bool Value) { SetDown(Value); }
 };
@@ -46,6 +47,7 @@ class TVectorCheckBox : public TQuickCheckBox {
   // [gui] Side of the indicator in pixels; 0 from the font and the height.
   std::int32_t CheckSize() const { return FCheckSize; }
   void SetCheckSize(std::int32_t Value);
+  // [gui] The style and the off, on and gloss colours; each repaints.
   TVectorCheckBoxCheckStyle CheckStyle() const { return FCheckStyle; }
   void SetCheckStyle(TVectorCheckBoxCheckStyle Value);
   TWinColor CheckOffColor() const { return FCheckOffColor; }
@@ -56,7 +58,8 @@ class TVectorCheckBox : public TQuickCheckBox {
   void SetCheckGlossColor(TWinColor Value);
 
   // [gui] The glyph cell := the indicator side: CheckSize, or min(Height,
-  // max(Height div 4, the font's odd height)).
+  // max(Height div 4, the font's odd height)). Loading runs it; a check box
+  // made in code calls it once its size, font and caption are set.
   void UpdateCheckSize();
   // [gui] The indicator in its style into Rect.
   void DrawGlyph(const RECT& Rect) override;
@@ -64,8 +67,6 @@ class TVectorCheckBox : public TQuickCheckBox {
   void Loaded() override;
   // [gui] CheckSize by the ratio, then the indicator's size.
   void ChangeScale(int M, int D) override;
-  // [gui] A size or font change sizes the indicator again.
-  void WndProc(TMessage& Message) override;
 
  private:
   void DrawLed(TDIB* DIB, const RECT& Rect);

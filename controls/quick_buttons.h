@@ -74,8 +74,6 @@ using TTransBtnOptions2 = TEnumSet<TTransBtnOption2, std::uint8_t>;
 
 // A button may move the point its popup opens at (client coordinates).
 using TBeforePopup = TEvent<void(TObject* Sender, POINT& P)>;
-// The caption for a value (the buttons pass Down as 0 or 1).
-using TOnVectorDigiGetText = TEvent<void(TObject* Sender, std::int32_t ThisValue, UnicodeString& ThisText)>;
 
 // The FX level of full highlight.
 constexpr std::int32_t FXLevelFull = 12288;
@@ -125,6 +123,7 @@ class TCustomQuickBtn : public TCustomSelector {
   // switch on) a release starts from full level, then the FX follows Down;
   // otherwise a repaint.
   virtual void SetDown(bool Value);
+  // [gui]
   bool Down() const { return FDown; }
   // [gui] When Down differs: SetDown, then Click with DoClick.
   void SetDownClick(bool ADown, bool DoClick);
@@ -155,6 +154,7 @@ class TCustomQuickBtn : public TCustomSelector {
   void FXTick();
   // [gui] Level / 12288.
   double GetFXLevel() const { return FFXLevel / static_cast<double>(FXLevelFull); }
+  // [gui] The level, its target and the two blinks (0..1).
   std::int32_t FXLevel() const { return FFXLevel; }
   bool FXTarget() const { return FFXTarget; }
   float PressBlink() const { return FPressBlink; }
@@ -194,6 +194,10 @@ class TCustomQuickBtn : public TCustomSelector {
   virtual void DrawGlyph(const RECT& Rect);
 
   // ---- Properties
+  // [gui] The published properties. Style sets QF_OwnCanvasHandle for the
+  // vector styles (clears it below them) and Transparent for
+  // FS_Transparent, FS_VectorTransparent and tbTransparent; the setters of
+  // the look repaint.
   TBtnFrameStyle Style() const { return FStyle; }
   void SetStyle(TBtnFrameStyle Value);
   std::int32_t Spacing() const { return FSpacing; }
@@ -214,6 +218,8 @@ class TCustomQuickBtn : public TCustomSelector {
   TWinColor ExtraColor() const { return FExtraColor; }
   void SetExtraColor(TWinColor Value);
   // [gui] Corners 0..3: top-left, top-right, bottom-right, bottom-left.
+  // Then the FX's kind, moment, blink and speeds, and the popup's alignment,
+  // mouse button and the accelerator (255: none).
   TBtnCornerStyle Corner(int Index) const { return FCorners[Index]; }
   void SetCorner(int Index, TBtnCornerStyle Value);
   void SetAllCorners(TBtnCornerStyle Value);
@@ -237,6 +243,7 @@ class TCustomQuickBtn : public TCustomSelector {
   void SetPopupButton(TMouseButton Value) { FPopupButton = Value; }
   std::uint8_t AccelKey() const { return FAccelKey; }
   void SetAccelKey(std::uint8_t Value) { FAccelKey = Value; }
+  // [gui] False: a press does nothing beyond the platform's handling.
   bool MouseHandling() const { return FMouseHandling; }
   void SetMouseHandling(bool Value) { FMouseHandling = Value; }
   // [gui] The owned strip, made on first read (its changes run
@@ -249,6 +256,8 @@ class TCustomQuickBtn : public TCustomSelector {
   // [gui] Images of an owned strip; 1 without one.
   std::int32_t NumGlyphs() const;
   void SetNumGlyphs(std::int32_t Value);
+  // [gui] The list whose strip is shared (at run time), the button whose
+  // strip is shared after loading, the first image in the strip.
   TDIBmpList* BmpList() const { return FBmpList; }
   void SetBmpList(TDIBmpList* Value);
   TCustomQuickBtn* SourceButton() const { return FSourceButton; }
@@ -263,9 +272,11 @@ class TCustomQuickBtn : public TCustomSelector {
     FGlyphWidth = Width;
     FGlyphHeight = Height;
   }
+  // [gui]
   std::int32_t DownOffset() const { return FDownOffset; }
   std::int32_t DisabledOffset() const { return FDisabledOffset; }
   std::int32_t OverOffset() const { return FOverOffset; }
+  // [gui] Shades of Color (amount 86).
   const TColorShades& Shades() const { return FShades; }
   // [gui] Image offsets, cell size, depth for blending, auto size and the
   // shrink to the glyph; repaint.
@@ -372,6 +383,3 @@ UnicodeString ButtonTextFor(TCustomQuickBtn* Button, std::int32_t Value);
 // shared animation timer down when the count returns to zero.
 bool QuickButtons_Init();
 void QuickButtons_Fini();
-// [gui] Registers the frame painters' vocabularies for the published
-// properties (styles, corners, borders, text placement).
-void RegisterFrameEnums();

@@ -66,7 +66,7 @@ void TQuickScrollerBtn::MouseDown(TMouseButton Button, TShiftState Shift, int X,
 void TQuickScrollerBtn::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   const bool pressed = FPressState != 2;
   TQuickBtn::MouseUp(Button, Shift, X, Y);
-  if (pressed && Button == mbLeft)
+  if (pressed && FPressState == 2)
     if (TQuickScroller* bar = Bar()) bar->Release();
 }
 
@@ -1154,7 +1154,6 @@ void TQuickScroller::PaintKnob(TDIB* DIB) {
     const double x1 = horizontal ? w : w - inset, y1 = horizontal ? h - inset : h;
     if (IVectorRenderer* vr = DIB->GetRenderer()) {
       const TWinColor c = ArrowColor(fx);
-      vr->NoStroke();
       vr->SetFillColor(0xFF000000u | c);
       const double r = std::min(x1 - x0, y1 - y0) / 2;
       vr->BeginPath();

@@ -146,6 +146,7 @@ class TQuickScroller : public TQuickBorderedControl {
   // [gui] V rounded with nbInteger and held in Min .. Max - SelLength
   // (wrapping to the other end with nbEndless, except while dragging).
   void Constrain(double& V) const;
+  // [gui] The true position.
   double Position() const { return FPosition; }
   // [gui] Constrain, store, place the knob; no event.
   virtual void SetPosition(double Value);
@@ -156,6 +157,8 @@ class TQuickScroller : public TQuickBorderedControl {
   void ScrollTo(double Pos, bool Notify, int Flags) { ScrollToEx(Pos, FSelLength, Notify, Flags); }
   // [gui] The selection A .. B (ordered, at least SelMin long).
   void SetSelection(double A, double B, bool Notify, int Flags);
+  // [gui] SelLength sets the selection from Position (notifying, smoothed);
+  // SelMin is 0 without nbCanSelect and at most Max - Min.
   double SelLength() const { return FSelLength; }
   void SetSelLength(double Value) { SetSelection(FPosition, FPosition + Value, true, 1); }
   double SelMin() const { return FSelMin; }
@@ -165,16 +168,20 @@ class TQuickScroller : public TQuickBorderedControl {
   // Max > Min.
   void SetRangeEx(double AMin, double AMax, double ASelMin);
   void SetRange(double AMin, double AMax) { SetRangeEx(AMin, AMax, FSelMin); }
+  // [gui] Each bound's setter keeps the other.
   double Min() const { return FMin; }
   double Max() const { return FMax; }
   void SetMin(double Value) { SetRange(Value, FMax); }
   void SetMax(double Value) { SetRange(FMin, Value); }
   // [gui] The knob's travel, held inside the range.
   void SetMoveRange(double A, double B);
+  // [gui] Each bound's setter keeps the other.
   double MoveMin() const { return FMoveMin; }
   double MoveMax() const { return FMoveMax; }
   void SetMoveMin(double Value) { SetMoveRange(Value, FMoveMax); }
   void SetMoveMax(double Value) { SetMoveRange(FMoveMin, Value); }
+  // [gui] The steps of an arrow or key and of a page (a page-mode change
+  // lays out again).
   double LineSize() const { return FLineSize; }
   void SetLineSize(double Value) { FLineSize = Value; }
   double PageSize() const { return FPageSize; }
@@ -183,6 +190,7 @@ class TQuickScroller : public TQuickBorderedControl {
   // compressed outside the move range with nbElastic.
   double GetVisualPosition() const;
   std::int32_t GetVisualPositionRounded() const;
+  // [gui] The smoothed values; ScrollerNoAnim while not smoothing.
   double AnimPos() const { return FAnimPos; }
   double AnimSel() const { return FAnimSel; }
   // [gui] Between values and client pixels along the axis.
@@ -205,6 +213,9 @@ class TQuickScroller : public TQuickBorderedControl {
   // [gui] Animation callbacks.
   void SmoothTick();
   void InertiaTick();
+  // [gui] Whether smoothing runs; the throw's velocity (value units per
+  // frame). The time setters stop what runs; SmoothingTime < 0 also smooths
+  // the selection.
   bool Smoothing() const { return FAnimPos != ScrollerNoAnim; }
   double Velocity() const { return FVelocity; }
   std::int32_t SmoothingTime() const { return FSmoothingTime; }
@@ -217,6 +228,8 @@ class TQuickScroller : public TQuickBorderedControl {
   void Layout();
   // [gui] The knob's length from the track and move range.
   void UpdateKnobSize();
+  // [gui] The published look and behaviour: each setter lays out again or
+  // re-styles the parts (FS_Transparent is stored as FS_VectorTransparent).
   std::int32_t ArrowsWidth() const { return FArrowsWidth; }
   void SetArrowsWidth(std::int32_t Value);
   TTrackOrientation Orientation() const { return FOrientation; }
@@ -231,6 +244,7 @@ class TQuickScroller : public TQuickBorderedControl {
   void SetMoveSpeed(float Value) { FMoveSpeed = Value; }
   TQuickScroller* LinkedScroller() const { return FLinkedScroller; }
   void SetLinkedScroller(TQuickScroller* Value) { FLinkedScroller = Value; }
+  // [gui] The parts and the layout in client pixels along the axis.
   TQuickScrollerHandle* Knob() const { return FKnob; }
   TQuickScrollerBtn* Arrow1() const { return FArrow1; }
   TQuickScrollerBtn* Arrow2() const { return FArrow2; }
@@ -268,8 +282,12 @@ class TQuickScroller : public TQuickBorderedControl {
   // [gui] Keys, focus, the dialog code, colour and window-style updates;
   // the rest inherited.
   void WndProc(TMessage& Message) override;
+  // [gui] After loading: the layout, then OnPaintKnob paints arrows and knob.
   void Loaded() override;
+  // [gui] ArrowsWidth by the ratio (less a line width); a bar of arrows only
+  // takes their width.
   void ChangeScale(int M, int D) override;
+  // [gui] The inherited update, then the parts styled again.
   void UpdateWindowStyle() override;
 
  protected:

@@ -140,6 +140,23 @@ std::uint64_t DroppedSynthEvents(const TSynthRenderer* Renderer) {
   return Renderer ? Renderer->GuiEvents.Drops() + Renderer->MidiEvents.Drops() : 0;
 }
 
+int VitalMidiKey(DWORD Message) {
+  const int status = static_cast<int>(Message & 0xFF), d1 = static_cast<int>((Message >> 8) & 0x7F),
+            d2 = static_cast<int>((Message >> 16) & 0x7F), ch = status & 0x0F;
+  switch (status & 0xF0) {
+    case 0x80:
+      return ch * 128 + d1;
+    case 0x90:
+      return d2 == 0 ? ch * 128 + d1 : -1;
+    case 0xB0: {
+      int slot = d1 == 120 ? 0 : d1 == 121 ? 1 : d1 >= 123 ? 2 : (d1 == 64 && d2 < 64) ? 3 : (d1 == 66 && d2 < 64) ? 4 : -1;
+      return slot < 0 ? -1 : 16 * 128 + ch * 5 + slot;
+    }
+    default:
+      return -1;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The driver
 
@@ -256,13 +273,11 @@ class TDirectMusicDriver final : public TSynthDriver {
     Renderer->Port->DownloadInstrument(found.Get(), Instrument.ReleaseAndGetAddressOf(), nullptr, 0);
   }
 
-  void PackEvent(TSynthRenderer* Renderer, std::uint32_t Message) override {
-    if (!Renderer) return;
+  bool PackEvent(TSynthRenderer* Renderer, std::uint32_t Message) override {
+    if (!Renderer) return false;
     TSynthEvent e{Renderer->RefTime.load(), Message};
-    if (std::this_thread::get_id() == Renderer->Owner)
-      Renderer->GuiEvents.Push(e);
-    else
-      Renderer->MidiEvents.Push(e);
+    TSynthEventQueue& queue = std::this_thread::get_id() == Renderer->Owner ? Renderer->GuiEvents : Renderer->MidiEvents;
+    return queue.Push(e, VitalMidiKey(Message));
   }
 
   void ResetSynth(TSynthRenderer* Renderer) override {
@@ -271,31 +286,44 @@ class TDirectMusicDriver final : public TSynthDriver {
     Renderer->Synth->Activate(TRUE);
   }
 
-  void PlayEvents(TSynthRenderer* Renderer) override {
-    if (!Renderer || !Renderer->Buffer || !Renderer->Port) return;
+  bool PlayEvents(TSynthRenderer* Renderer) override {
+    if (!Renderer || !Renderer->Buffer || !Renderer->Port) return false;
+    TSynthRenderer& r = *Renderer;
     // Every event waiting now sounds at the first frame of this block: it is
     // packed at the time this block starts (an event packed before a reset
     // would otherwise carry a time far ahead of the restarted position).
-    REFERENCE_TIME now = Renderer->RefTime.load();
+    REFERENCE_TIME now = r.RefTime.load();
+    // The port takes a buffer whole or not at all; one it refused is played
+    // again before anything newer, and what it cannot take yet waits in the
+    // queues for the next block.
+    auto play = [&] {
+      if (r.Port->PlayBuffer(r.Buffer.Get()) == DMUS_E_BUFFER_FULL) return false;
+      r.Buffer->Flush();
+      return true;
+    };
+    if (r.BufferHeld && !play()) return true;
+    r.BufferHeld = false;
     bool packed = false;
-    auto drain = [&](auto& Ring) {
-      TSynthEvent e;
-      while (Ring.Pop(e)) {
-        HRESULT hr = Renderer->Buffer->PackStructured(now, 0, e.Message);
-        if (hr == DMUS_E_BUFFER_FULL) {
-          // Play what the buffer holds and go on in an empty one.
-          Renderer->Port->PlayBuffer(Renderer->Buffer.Get());
-          Renderer->Buffer->Flush();
-          hr = Renderer->Buffer->PackStructured(now, 0, e.Message);
+    for (TSynthEventQueue* queue : {&r.GuiEvents, &r.MidiEvents}) {
+      while (const TSynthEvent* e = queue->Front()) {
+        HRESULT hr = r.Buffer->PackStructured(now, 0, e->Message);
+        if (hr == DMUS_E_BUFFER_FULL && packed) {
+          if (!play()) {
+            r.BufferHeld = true;
+            return true;
+          }
+          packed = false;
+          continue;  // the same event, into the empty buffer
         }
+        queue->Pop();
         packed |= SUCCEEDED(hr);
       }
-    };
-    drain(Renderer->GuiEvents);
-    drain(Renderer->MidiEvents);
-    if (!packed) return;
-    Renderer->Port->PlayBuffer(Renderer->Buffer.Get());
-    Renderer->Buffer->Flush();
+    }
+    if (packed && !play()) {
+      r.BufferHeld = true;
+      return true;
+    }
+    return false;
   }
 
   void RenderFrames(TSynthRenderer* Renderer, std::int16_t* Buffer, std::int32_t Frames) override {

@@ -257,10 +257,52 @@ void TLumoZorbiPlug::ReportProgress(int Pos, int Total) {
   SendHostText(text + ProgressText());
 }
 
+void TLumoZorbiPlug::FreeScratchBlock(BYTE* Scratch) {
+  if (Scratch) std::free(HeaderOf(Scratch));
+}
+
+void TLumoZorbiPlug::ReserveScratch(std::int32_t Frames) {
+  for (TScratchHeader* h = FScratchReturned.exchange(nullptr, std::memory_order_acquire); h;) {
+    TScratchHeader* next = h->Next;
+    std::free(h);
+    h = next;
+  }
+  if (Frames <= FScratchCapacity) return;
+  std::int32_t frames = Frames > INT32_MAX - 3 ? INT32_MAX & ~3 : (Frames + 3) & ~3;
+  std::size_t bytes = static_cast<std::size_t>(frames) * 16;
+  auto* h = static_cast<TScratchHeader*>(std::malloc(16 + bytes));
+  if (!h) return;  // no room: the render call goes on in pieces
+  static_assert(sizeof(TScratchHeader) <= 16);
+  h->Frames = frames;
+  h->Next = nullptr;
+  // An offer the render call has not taken up yet is replaced.
+  FreeScratchBlock(FScratchOffer.exchange(reinterpret_cast<BYTE*>(h) + 16, std::memory_order_acq_rel));
+  FScratchCapacity = frames;
+}
+
+std::int32_t TLumoZorbiPlug::TakeScratch(std::int32_t Frames) {
+  if (Frames > FLongestBlock.load(std::memory_order_relaxed)) FLongestBlock.store(Frames, std::memory_order_relaxed);
+  if (BYTE* offer = FScratchOffer.exchange(nullptr, std::memory_order_acq_rel)) {
+    if (FScratch) {
+      TScratchHeader* old = HeaderOf(FScratch);
+      old->Next = FScratchReturned.load(std::memory_order_relaxed);
+      while (!FScratchReturned.compare_exchange_weak(old->Next, old, std::memory_order_release,
+                                                     std::memory_order_relaxed)) {
+      }
+    }
+    FScratch = offer;
+    FScratchFrames = HeaderOf(offer)->Frames;
+  }
+  return FScratch ? FScratchFrames : 0;
+}
+
 void TLumoZorbiPlug::FreeScratchBuffer() {
-  std::free(FScratch);
+  ReserveScratch(0);  // what came back
+  FreeScratchBlock(FScratchOffer.exchange(nullptr));
+  FreeScratchBlock(FScratch);
   FScratch = nullptr;
   FScratchFrames = 0;
+  FScratchCapacity = 0;
 }
 
 void TLumoZorbiPlug::RenderControlToBitmap(HWND Wnd, TPlugBitmap& Bitmap) {

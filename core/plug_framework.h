@@ -8,9 +8,14 @@
 //
 // Threads: construction, destruction, HandleMessage, the hint and idle
 // handlers and the animation callbacks run on the host's GUI thread ([gui]);
-// the lists have no lock. The progress hook is a per-thread value.
+// the lists have no lock. The progress hook is a per-thread value. The
+// scratch buffer belongs to the render call: the GUI thread allocates a
+// larger one and offers it, the render call takes it up at its next start
+// and hands the old one back, and the GUI thread frees what it got back, so
+// the render call never allocates or frees.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -25,8 +30,9 @@ class TLumoZorbiPlug;
 // The host's path manager (host message 71); kept, not used.
 class TPathManagerWrapper {
  public:
-  // [gui] Keeps the host's object; [any] gives it back.
+  // [gui] Keeps the host's object.
   explicit TPathManagerWrapper(void* PathManager) : FPathManager(PathManager) {}
+  // [any] The host's object.
   void* PathManager() const { return FPathManager; }
 
  private:
@@ -135,7 +141,18 @@ class TLumoZorbiPlug : public TZorbiPlug {
   // [any] The progress hook: the thread's progress text with a progress
   // letter ("^." and 'a'..'u') when Total > 0.
   void ReportProgress(int Pos, int Total);
-  // [audio] [gui] Frees the scratch buffer.
+  // [gui] Makes sure the render call will have a scratch buffer of at least
+  // Frames frames (rounded up to a multiple of 4): a larger one is offered to
+  // the render call, which takes it up at its next start. Frees the buffers
+  // the render call gave back.
+  void ReserveScratch(std::int32_t Frames);
+  // [gui] ReserveScratch for the longest block the render call was given.
+  void FitScratchToBlocks() { ReserveScratch(FLongestBlock.load(std::memory_order_relaxed)); }
+  // [audio] At the start of a render call of Frames frames: takes up an
+  // offered scratch buffer (giving the old one back) and notes the block's
+  // length. The frames FScratch holds, 0 when there is none.
+  std::int32_t TakeScratch(std::int32_t Frames);
+  // [gui] Frees every scratch buffer (no render call may run any more).
   void FreeScratchBuffer();
   // [gui] Paints the editor panel whose window is Wnd into the host's picture.
   void RenderControlToBitmap(HWND Wnd, TPlugBitmap& Bitmap);
@@ -146,13 +163,14 @@ class TLumoZorbiPlug : public TZorbiPlug {
   }
   // [gui] The editor (null only while the instance is being torn down), the
   // sample-rate object, the host's text and path manager, event 1's value
-  // and the scratch buffer's capacity in frames.
+  // and the capacity in frames of the newest scratch buffer (the one the
+  // render call works in, or the larger one it takes up next).
   IPlugEditor* EditorForm() const { return FEditorForm; }
   TAudioRenderer* AudioRenderer() const { return FAudioRenderer; }
   const UnicodeString& HostText() const { return FHostText; }
   TPathManagerWrapper* PathManager() const { return FPathManager; }
   std::int32_t EventValue() const { return FEventValue; }
-  std::int32_t ScratchFrames() const { return FScratchFrames; }
+  std::int32_t ScratchFrames() const { return FScratchCapacity; }
 
  protected:
   ~TLumoZorbiPlug() = default;
@@ -170,6 +188,21 @@ class TLumoZorbiPlug : public TZorbiPlug {
   TPathManagerWrapper* FPathManager = nullptr;
   TRegisteredSideIOList* FSideInputs = nullptr;
   TRegisteredSideIOList* FSideOutputs = nullptr;
+
+ private:
+  // A scratch block: this header, then the buffer (16-byte aligned).
+  struct TScratchHeader {
+    std::int32_t Frames;
+    TScratchHeader* Next;  // on the list of blocks given back
+  };
+  static TScratchHeader* HeaderOf(BYTE* Scratch) { return reinterpret_cast<TScratchHeader*>(Scratch - 16); }
+  static void FreeScratchBlock(BYTE* Scratch);
+  // The block offered to the render call, the ones it gave back, the size
+  // of the newest (GUI thread only) and the longest block rendered.
+  std::atomic<BYTE*> FScratchOffer{nullptr};
+  std::atomic<TScratchHeader*> FScratchReturned{nullptr};
+  std::int32_t FScratchCapacity = 0;
+  std::atomic<std::int32_t> FLongestBlock{0};
 };
 
 // [gui] The framework module: creates PlugHelper and hooks the

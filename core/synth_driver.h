@@ -62,19 +62,21 @@ class TSynthDriver {
   virtual HRESULT LoadDlsCollection(TSynthRenderer* Renderer, const std::string& FileName) = 0;
   // [gui] The instruments of the loaded collection (empty without one).
   virtual void ListDlsPatches(TSynthRenderer* Renderer, TDMPatchList& List) = 0;
-  // [gui] [midi] Unloads Instrument (when set) and downloads the instrument
+  // [any] (GUI and MIDI input) Unloads Instrument (when set) and downloads the instrument
   // of Patch into it; none when the collection lacks that patch.
   virtual void DownloadChannelInstrument(TSynthRenderer* Renderer, std::int32_t Patch,
                                          ComPtr<IDirectMusicDownloadedInstrument>& Instrument) = 0;
-  // [gui] [midi] Packs a short MIDI message (status + data1 x 256 + data2 x
+  // [any] (GUI and MIDI input) Packs a short MIDI message (status + data1 x 256 + data2 x
   // 65536) into the event buffer at the synthesizer's current reference time,
-  // channel group 0.
-  virtual void PackEvent(TSynthRenderer* Renderer, std::uint32_t Message) = 0;
+  // channel group 0. False when it was dropped (memory ran out).
+  virtual bool PackEvent(TSynthRenderer* Renderer, std::uint32_t Message) = 0;
   // [gui] Deactivates and reactivates the synthesizer.
   virtual void ResetSynth(TSynthRenderer* Renderer) = 0;
 
   // [audio] Plays the packed events into the port and empties the buffer.
-  virtual void PlayEvents(TSynthRenderer* Renderer) = 0;
+  // True when some are left for the next call (the port could not take them
+  // all yet).
+  virtual bool PlayEvents(TSynthRenderer* Renderer) = 0;
   // [audio] Renders Frames frames of interleaved 16-bit stereo into Buffer.
   virtual void RenderFrames(TSynthRenderer* Renderer, std::int16_t* Buffer, std::int32_t Frames) = 0;
 };

@@ -5,10 +5,12 @@
 // Threads:
 // - The record is made, loaded and freed on the GUI thread (core/dm_synth.cpp).
 // - Events are packed from the GUI thread and from MIDI input: each producer
-//   pushes into a ring of the record (GuiEvents for the thread that made the
+//   pushes into a queue of the record (GuiEvents for the thread that made the
 //   record, MidiEvents for every other), and only the render call moves them
 //   into the DirectMusic event buffer and plays it, so the buffer has a
 //   single user and an event packed while a block renders goes to the next.
+//   The queues hold any burst; what the port cannot take yet stays queued
+//   (with the buffer the port refused) for the next render call.
 // - SamplePos and RefTime are written by the render call (and by Activate,
 //   which the port calls from the thread that (de)activates it) and read by
 //   any thread that packs an event.
@@ -33,6 +35,16 @@ struct TSynthEvent {
   DWORD Message = 0;
 };
 
+// The messages that must get through when memory runs out, one key each:
+// every channel's note-off of every key, then per channel all sound off,
+// reset all controllers, all notes off (with the mode messages that imply
+// it), sustain off and sostenuto off.
+constexpr std::size_t kVitalMidiKeys = 16 * 128 + 16 * 5;
+// [any] The vital key of a short message, or -1 for any other.
+int VitalMidiKey(DWORD Message);
+
+using TSynthEventQueue = TEventQueue<TSynthEvent, 4096, kVitalMidiKeys>;
+
 struct TSynthRenderer {
   ComPtr<IDirectMusicSynth> Synth;  // set by the sink's Init
   ComPtr<IDirectMusicLoader8> Loader;
@@ -51,8 +63,11 @@ struct TSynthRenderer {
 
   // Events on their way to the render call; see the thread notes above.
   std::thread::id Owner;
-  TEventRing<TSynthEvent, 4096> GuiEvents;
-  TEventRing<TSynthEvent, 4096> MidiEvents;
+  TSynthEventQueue GuiEvents;
+  TSynthEventQueue MidiEvents;
+  // Render call only: the event buffer holds events the port could not take
+  // yet; it is played again before anything else.
+  bool BufferHeld = false;
 };
 
 // The plug-in's synth sink: the port's synthesizer renders into the buffer
@@ -104,5 +119,5 @@ class CDirectMusicSynthSink final : public IDirectMusicSynthSink {
 // [any] The text shown for a synthesizer set-up error code.
 const char* SynthErrorText(HRESULT Code);
 
-// [any] Events refused since the record was made because its rings were full.
+// [any] Events refused since the record was made because memory ran out.
 std::uint64_t DroppedSynthEvents(const TSynthRenderer* Renderer);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -16,6 +16,7 @@
 #include "runtime/gui_thread.h"
 #include "runtime/win_tools.h"
 #include "vcl/sysutils.h"
+#include "win/kernel.h"
 
 const TPlugInfo PlugInfo = {1, "Zorbi Tavik", "Zorbi Tavik", 0x400000, 1, {}};
 
@@ -26,6 +27,10 @@ constexpr std::int32_t kVolumeMax = 160;
 constexpr std::int32_t kMeterMax = 104;
 constexpr std::int32_t kMidiPortMax = 255;
 constexpr std::size_t kMaxHostPath = 32768;
+
+// The scratch buffer the render call starts with at Rate: a fifth of a
+// second, at least 8192 frames (hosts seldom ask for longer blocks).
+std::int32_t GenerousBlock(std::int32_t Rate) { return std::max<std::int32_t>(8192, Rate / 5); }
 
 // The nearest integer to x - 0.4999999701976776, ties to even, in double.
 std::int32_t RoundDown(double x) { return static_cast<std::int32_t>(std::nearbyint(x - 0.4999999701976776)); }
@@ -49,6 +54,7 @@ TTestPlug* TTestPlug::Create(TZorbiPlugHost* Host, INT_PTR Tag) {
 TTestPlug::TTestPlug(INT_PTR Tag, TZorbiPlugHost* Host) : TLumoZorbiPlug(Tag, Host) {
   FGuiThread = std::this_thread::get_id();
   FInfo = &PlugInfo;
+  ReserveScratch(GenerousBlock(FAudioRenderer->SampleRate));
   FChannels[9].WantPatch = kDrumPatch;
   FChannels[9].CurPatch = FChannels[9].WantPatch.load();
   FMidiPort = 1;
@@ -70,6 +76,11 @@ void TTestPlug::DestroyInstance() {
   ZT_ASSERT_GUI();
   PlugGui().RemoveAnimCallbacksOf(this);
   CloseSynthPort();
+  if (std::uint64_t dropped = DroppedEvents()) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Zorbi Tavik: %llu MIDI events were dropped", static_cast<unsigned long long>(dropped));
+    OutputDebugStringA(text);
+  }
   TLumoZorbiPlug::DestroyInstance();
 }
 
@@ -78,6 +89,7 @@ void TTestPlug::DestroyInstance() {
 
 INT_PTR TTestPlug::HandleMessage(std::int32_t ID, INT_PTR Index, INT_PTR Value) {
   ZT_ASSERT_GUI();
+  FitScratchToBlocks();
   if (INT_PTR result = TLumoZorbiPlug::HandleMessage(ID, Index, Value)) return result;
   switch (ID) {
     case pm::EditorShow:
@@ -105,6 +117,7 @@ INT_PTR TTestPlug::HandleMessage(std::int32_t ID, INT_PTR Index, INT_PTR Value) 
         std::int32_t rate = static_cast<std::int32_t>(Value);
         FAudioRenderer->SetSampleRate(rate);
         SynthDriver().SetSynthSampleRate(rate);
+        ReserveScratch(GenerousBlock(rate));
         OpenSynthPort();
       }
       break;
@@ -136,7 +149,10 @@ void TTestPlug::OpenSynthPort() {
   // The synthesizer runs at this instance's rate, whatever rate another
   // instance set for the process since.
   SynthDriver().SetSynthSampleRate(FAudioRenderer->SampleRate);
-  SynthDriver().CreateSynthRenderer(renderer, FPortGuid, FEffectFlags);
+  HRESULT hr = SynthDriver().CreateSynthRenderer(renderer, FPortGuid, FEffectFlags);
+  // A saved port that is gone: the default port plays instead. FPortGuid
+  // stays, so the state keeps the port and uses it again once it is back.
+  if (FAILED(hr) && !(FPortGuid == GUID_NULL)) SynthDriver().CreateSynthRenderer(renderer, GUID_NULL, FEffectFlags);
   // Built completely before the other threads can see it.
   FSynth.Exchange(renderer);
   UnicodeString wanted = PlugGuidToString(FPortGuid);
@@ -188,18 +204,30 @@ void TTestPlug::SelectChannelPatch(int Channel, bool SendEvents) {
   if (Channel < 0 || Channel >= 16) return;
   if (OnGuiThread()) {
     // Only the GUI thread exchanges the record, so it may use it unlocked.
-    if (TSynthRenderer* renderer = FSynth.Current()) SelectPatchOn(renderer, Channel, SendEvents);
+    if (TSynthRenderer* renderer = FSynth.Current()) {
+      FHost->LockProcessing();
+      DownloadFor(renderer, Channel);
+      FHost->UnlockProcessing();
+      if (SendEvents) QueuePatchEvents(renderer, Channel);
+    }
     return;
   }
+  // Elsewhere the host's lock comes before the hold on the record.
+  FHost->LockProcessing();
   auto hold = FSynth.Read();
-  if (hold.Get()) SelectPatchOn(hold.Get(), Channel, SendEvents);
+  if (hold.Get()) DownloadFor(hold.Get(), Channel);
+  FHost->UnlockProcessing();
+  if (hold.Get() && SendEvents) QueuePatchEvents(hold.Get(), Channel);
 }
 
-void TTestPlug::SelectPatchOn(TSynthRenderer* Renderer, int Channel, bool SendEvents) {
+std::int32_t TTestPlug::DownloadCode(int Channel, std::int32_t Want) {
+  std::int32_t code = Want & 0x00FFFFFF;
+  return Channel == 9 ? code | kDrumPatch : code;
+}
+
+void TTestPlug::DownloadFor(TSynthRenderer* Renderer, int Channel) {
   TChanInfo& chan = FChannels[static_cast<std::size_t>(Channel)];
-  std::int32_t code = chan.WantPatch & 0x00FFFFFF;
-  if (Channel == 9) code |= kDrumPatch;
-  FHost->LockProcessing();
+  std::int32_t code = DownloadCode(Channel, chan.WantPatch);
   {
     std::lock_guard<std::mutex> downloads(FDownloadLock);
     SynthDriver().DownloadChannelInstrument(Renderer, code, chan.Instrument);
@@ -210,16 +238,27 @@ void TTestPlug::SelectPatchOn(TSynthRenderer* Renderer, int Channel, bool SendEv
     ShowPatchLabel(Channel, code);
   else
     chan.LabelPending = true;
-  FHost->UnlockProcessing();
-  if (SendEvents) {
-    std::uint32_t status = static_cast<std::uint32_t>(Channel);
-    std::uint32_t msb = (static_cast<std::uint32_t>(code) >> 16) & 0xFF;
-    std::uint32_t lsb = (static_cast<std::uint32_t>(code) >> 8) & 0xFF;
-    std::uint32_t prog = static_cast<std::uint32_t>(code) & 0xFF;
-    SynthDriver().PackEvent(Renderer, (0xB0 + status) | (0 << 8) | (msb << 16));
-    SynthDriver().PackEvent(Renderer, (0xB0 + status) | (32 << 8) | (lsb << 16));
-    SynthDriver().PackEvent(Renderer, (0xC0 + status) | (prog << 8));
-    FEventsQueued = true;
+}
+
+void TTestPlug::QueuePatchEvents(TSynthRenderer* Renderer, int Channel) {
+  std::uint32_t code = static_cast<std::uint32_t>(DownloadCode(Channel, FChannels[static_cast<std::size_t>(Channel)].WantPatch));
+  std::uint32_t status = static_cast<std::uint32_t>(Channel);
+  QueueEvent(Renderer, (0xB0 + status) | (0 << 8) | (((code >> 16) & 0xFF) << 16));
+  QueueEvent(Renderer, (0xB0 + status) | (32 << 8) | (((code >> 8) & 0xFF) << 16));
+  QueueEvent(Renderer, (0xC0 + status) | ((code & 0xFF) << 8));
+}
+
+void TTestPlug::QueueEvent(TSynthRenderer* Renderer, std::uint32_t Message) {
+  if (!SynthDriver().PackEvent(Renderer, Message)) NoteDroppedEvent();
+  FEventsQueued = true;
+}
+
+void TTestPlug::NoteDroppedEvent() {
+  FDroppedEvents.fetch_add(1, std::memory_order_relaxed);
+  if (FDropWarned.exchange(true)) return;
+  try {
+    OutputDebugStringA("Zorbi Tavik: memory ran out: MIDI events are being dropped (note-offs are kept)");
+  } catch (...) {  // no memory for the message either
   }
 }
 
@@ -241,6 +280,7 @@ void TTestPlug::SelectAllChannelPatches() {
 
 void TTestPlug::DecayMeters() {
   ZT_ASSERT_GUI();
+  FitScratchToBlocks();
   ApplyMidiUpdates();
   if (!FEditorForm) return;
   int frames = PlugGui().AnimFramesDue();
@@ -289,7 +329,22 @@ void TTestPlug::ReceiveMidi(const std::uint8_t* Message) {
       }
     }
   }
-  // The GUI thread is the one that replaces the record: it needs no hold.
+  if (!FSynth.Current()) return;
+  const std::uint32_t message = static_cast<std::uint32_t>(status) | (static_cast<std::uint32_t>(Message[1]) << 8) |
+                                (static_cast<std::uint32_t>(Message[2]) << 16);
+  std::uint32_t want = static_cast<std::uint32_t>(chan.WantPatch.load());
+  if (kind == 0xB0 && (Message[1] == 0 || Message[1] == 32)) {
+    int shift = Message[1] == 0 ? 16 : 8;
+    want = (want & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(Message[2]) << shift);
+  } else if (kind == 0xC0) {
+    want = (want & ~0xFFu) | Message[1];
+  }
+  // A program change to another patch than the one that plays downloads it
+  // inside the host's lock, which comes before the hold on the record (the
+  // GUI thread, which replaces the record, needs no hold): a host that keeps
+  // its lock while the synthesizer is re-created waits for no hold of ours.
+  const bool download = kind == 0xC0 && DownloadCode(channel, static_cast<std::int32_t>(want)) != chan.CurPatch;
+  if (download) FHost->LockProcessing();
   TRecordExchange<TSynthRenderer>::TReadGuard hold;
   TSynthRenderer* renderer;
   if (OnGuiThread()) {
@@ -298,24 +353,10 @@ void TTestPlug::ReceiveMidi(const std::uint8_t* Message) {
     hold = FSynth.Read();
     renderer = hold.Get();
   }
-  if (!renderer) return;
-  if (kind == 0xB0 && (Message[1] == 0 || Message[1] == 32)) {
-    int shift = Message[1] == 0 ? 16 : 8;
-    std::uint32_t want = static_cast<std::uint32_t>(chan.WantPatch.load());
-    want = (want & ~(0xFFu << shift)) | (static_cast<std::uint32_t>(Message[2]) << shift);
-    chan.WantPatch = static_cast<std::int32_t>(want);
-  } else if (kind == 0xC0) {
-    std::uint32_t want = static_cast<std::uint32_t>(chan.WantPatch.load());
-    want = (want & ~0xFFu) | Message[1];
-    chan.WantPatch = static_cast<std::int32_t>(want);
-    if (chan.WantPatch != chan.CurPatch) {
-      chan.CurPatch = chan.WantPatch.load();
-      SelectPatchOn(renderer, channel, false);
-    }
-  }
-  SynthDriver().PackEvent(renderer, static_cast<std::uint32_t>(status) | (static_cast<std::uint32_t>(Message[1]) << 8) |
-                                        (static_cast<std::uint32_t>(Message[2]) << 16));
-  FEventsQueued = true;
+  if (renderer && (kind == 0xB0 || kind == 0xC0)) chan.WantPatch = static_cast<std::int32_t>(want);
+  if (renderer && download) DownloadFor(renderer, channel);
+  if (download) FHost->UnlockProcessing();
+  if (renderer) QueueEvent(renderer, message);
 }
 
 void TTestPlug::RenderAudio(const float* Source, float* Dest, std::int32_t Frames) {
@@ -325,34 +366,32 @@ void TTestPlug::RenderAudio(const float* Source, float* Dest, std::int32_t Frame
     FHost->NotifyRenderPhase(FTag, 0, phase);
     return;
   }
-  bool scratchOk = true;
-  if (FScratchFrames < Frames) {
-    std::int32_t frames = (Frames + 3) & ~3;
-    void* grown = std::realloc(FScratch, static_cast<std::size_t>(frames) * 16);
-    if (grown) {
-      FScratch = static_cast<BYTE*>(grown);
-      FScratchFrames = frames;
-    } else {
-      scratchOk = false;  // no room: this block passes Source through
-    }
-  }
+  // The scratch buffer was sized outside the render call; none (no memory):
+  // this block passes Source through.
+  const std::int32_t room = TakeScratch(Frames);
   if (Source != Dest)
     ippsMove_8u(reinterpret_cast<const Ipp8u*>(Source), reinterpret_cast<Ipp8u*>(Dest), Frames * 8);
   // One try: in the instant the GUI exchanges the record, Dest keeps Source.
   auto hold = FSynth.TryRead();
   TSynthRenderer* renderer = hold.Get();
-  if (scratchOk && renderer) {
+  if (room > 0 && renderer) {
     TSynthDriver& driver = SynthDriver();
-    if (FEventsQueued.exchange(false)) driver.PlayEvents(renderer);
+    // What the port cannot take yet waits for the next block.
+    if (FEventsQueued.exchange(false) && driver.PlayEvents(renderer)) FEventsQueued = true;
     FHost->NotifyRenderPhase(FTag, 0, phase);
     auto* pcm = reinterpret_cast<std::int16_t*>(FScratch);
-    ippsZero_32s(reinterpret_cast<Ipp32s*>(pcm), Frames);
-    driver.RenderFrames(renderer, pcm, Frames);
-    float gain = FGain.load(std::memory_order_relaxed);
-    if (gain != 0.0f) {
-      auto* mixed = reinterpret_cast<float*>(FScratch + static_cast<std::size_t>(FScratchFrames) * 8);
-      ippsConvert_16s32f(pcm, mixed, Frames * 2);
-      MixAddStereo(mixed, Dest, static_cast<std::uint32_t>(Frames), gain, gain);
+    auto* mixed = reinterpret_cast<float*>(FScratch + static_cast<std::size_t>(FScratchFrames) * 8);
+    const float gain = FGain.load(std::memory_order_relaxed);
+    // A block longer than the scratch buffer goes through it in pieces.
+    for (std::int32_t at = 0; at < Frames;) {
+      const std::int32_t n = std::min(room, Frames - at);
+      ippsZero_32s(reinterpret_cast<Ipp32s*>(pcm), n);
+      driver.RenderFrames(renderer, pcm, n);
+      if (gain != 0.0f) {
+        ippsConvert_16s32f(pcm, mixed, n * 2);
+        MixAddStereo(mixed, Dest + 2 * static_cast<std::size_t>(at), static_cast<std::uint32_t>(n), gain, gain);
+      }
+      at += n;
     }
   }
   phase[2] = 1;

@@ -11,6 +11,13 @@
 // - Instrument downloads (GUI and MIDI input) and collection loads are
 //   serialised by FDownloadLock, inside the host's lock bracket; the render
 //   path takes neither.
+// - Lock order: the host's processing lock, then a hold on the record, then
+//   FDownloadLock. No thread waits for the host's lock while it holds the
+//   record, so a host that keeps its lock while it sends message 4 or loads a
+//   state (which wait for the holds to end) cannot deadlock with MIDI input.
+// - The render call never allocates: its scratch buffer is sized on the GUI
+//   thread (core/plug_framework.h) for a generous block and for the longest
+//   block seen, and a longer block goes through it in pieces.
 // - Events reach the synthesizer through the record's rings
 //   (core/synth_sink.h); the render call plays them at its start.
 // - MIDI input does not touch the editor: a note-on records the wanted meter
@@ -58,7 +65,8 @@ class TTestPlug final : public TLumoZorbiPlug {
   static TTestPlug* Create(TZorbiPlugHost* Host, INT_PTR Tag);
 
   // [gui] Removes its animation callbacks, closes the synthesizer and frees
-  // the instance.
+  // the instance; says in the debugger output how many MIDI events it had
+  // to drop ("Zorbi Tavik: N MIDI events were dropped") when there were any.
   void DestroyInstance() override;
   // [gui] The framework's messages first; then 0 (editor show/hide), 2
   // (synthesizer reset), 4 (sample rate) and 5 (editor size).
@@ -82,15 +90,16 @@ class TTestPlug final : public TLumoZorbiPlug {
   // [midi] Plays a message of the instance's MIDI port.
   void ReceiveMidi(const std::uint8_t* Message) override;
 
-  // [gui] Re-creates the synthesizer for FPortGuid and FEffectFlags, selects
-  // the port's row in the editor and loads the bank.
+  // [gui] Re-creates the synthesizer for FPortGuid and FEffectFlags (on the
+  // default port when that port cannot be opened), selects the port's row in
+  // the editor and loads the bank.
   void OpenSynthPort();
   // [gui] Frees the synthesizer (none afterwards).
   void CloseSynthPort();
   // [gui] Loads FBankFile (empty: the default collection), shows its name,
   // lists its instruments and selects every channel's instrument.
   void LoadBank();
-  // [gui] [midi] Downloads the instrument of the channel's WantPatch, shows
+  // [any] (GUI and MIDI input) Downloads the instrument of the channel's WantPatch, shows
   // its name and, with SendEvents, queues its bank-select and program events.
   void SelectChannelPatch(int Channel, bool SendEvents);
   // [gui] SelectChannelPatch(i, true) for every channel in order.
@@ -99,7 +108,8 @@ class TTestPlug final : public TLumoZorbiPlug {
   void DecayMeters();
 
   // [gui] The instance's settings, as the editor's handlers read and set
-  // them (the gain, MIDI port and queued-events flag may be read on [any]).
+  // them (the gain, MIDI port and queued-events flag may be read on any
+  // thread).
   std::int32_t Param(int Index) const { return FParams[static_cast<std::size_t>(Index)]; }
   float Gain() const { return FGain.load(std::memory_order_relaxed); }
   const GUID& PortGuid() const { return FPortGuid; }
@@ -112,12 +122,14 @@ class TTestPlug final : public TLumoZorbiPlug {
   void SetBankFile(const UnicodeString& FileName) { FBankFile = FileName; }
   TChanInfo& Channel(int Index) { return FChannels[static_cast<std::size_t>(Index)]; }
   const TDMPatchList& Patches() const { return FPatches; }
-  // [gui] Whether a synthesizer is open; [any] whether events wait for the
-  // next render.
+  // [gui] Whether a synthesizer is open.
   bool HasSynth() const { return FSynth.Current() != nullptr; }
   // [gui] The open synthesizer record (null: none), for inspection.
   TSynthRenderer* SynthRecord() const { return FSynth.Current(); }
+  // [any] Whether events wait for the next render.
   bool EventsQueued() const { return FEventsQueued.load(); }
+  // [any] MIDI events dropped since creation because memory ran out.
+  std::uint64_t DroppedEvents() const { return FDroppedEvents.load(std::memory_order_relaxed); }
 
   // The longest parameter name QueryName copies, terminator included.
   static constexpr std::size_t kMaxNameBytes = 64;
@@ -129,7 +141,17 @@ class TTestPlug final : public TLumoZorbiPlug {
 
   TAnimCallback DecayMetersCallback() { return TAnimCallback::Bind<&TTestPlug::DecayMeters>(this); }
   bool OnGuiThread() const { return std::this_thread::get_id() == FGuiThread; }
-  void SelectPatchOn(TSynthRenderer* Renderer, int Channel, bool SendEvents);
+  // The code a channel downloads for Want: bit 31 on for channel 10 only.
+  static std::int32_t DownloadCode(int Channel, std::int32_t Want);
+  // Inside the host's lock: downloads the channel's WantPatch into Renderer
+  // and labels the channel (at once on the GUI thread, else at its next tick).
+  void DownloadFor(TSynthRenderer* Renderer, int Channel);
+  // Queues the channel's bank-select and program events.
+  void QueuePatchEvents(TSynthRenderer* Renderer, int Channel);
+  // Queues one short message for the next render call.
+  void QueueEvent(TSynthRenderer* Renderer, std::uint32_t Message);
+  // Counts an event dropped because memory ran out; says so once.
+  void NoteDroppedEvent();
   // The patch label of a channel from its CurPatch (GUI thread).
   void ShowPatchLabel(int Channel, std::int32_t Code);
   // Applies what MIDI input left for the GUI: meter levels and patch labels.
@@ -154,6 +176,8 @@ class TTestPlug final : public TLumoZorbiPlug {
 
   std::mutex FDownloadLock;
   std::thread::id FGuiThread;
+  std::atomic<std::uint64_t> FDroppedEvents{0};
+  std::atomic<bool> FDropWarned{false};
 };
 
 // [gui] The instrument's module steps: the framework, then the

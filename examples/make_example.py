@@ -138,16 +138,21 @@ def make():
             lead.add(beats(t + 0.9), [0xB3, 1, 0])
     lead.add(beats(start + len(melody)), [0xE3, 0, 64])  # bend centred
 
-    tracks = [tempo, piano, strings, bass, lead, drums]
+    return song([tempo, piano, strings, bass, lead, drums])
+
+
+def song(tracks):
+    """A format 1 file of the tracks."""
     header = b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), PPQ)
     return header + b"".join(t.chunk() for t in tracks)
 
 
-def main():
-    out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).with_name("example.mid")
-    out.write_bytes(make())
+def write(default_name, make_song):
+    """Writes make_song() to the file named on the command line, else beside this script."""
+    out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).with_name(default_name)
+    out.write_bytes(make_song())
     print(f"wrote {out}")
 
 
 if __name__ == "__main__":
-    main()
+    write("example.mid", make)

@@ -72,6 +72,11 @@ void TUnpaintedWPForm::SetFocus() {
   TCustomWPForm::SetFocus();
 }
 
+void TUnpaintedWPForm::GetTabOrderList(std::vector<TWinControl*>& List) const {
+  if (Parent() && Screen && Screen->ActiveControl() == this) return;
+  TCustomWPForm::GetTabOrderList(List);
+}
+
 void TUnpaintedWPForm::DoShow() {
   TCustomWPForm::DoShow();
   if (!Parent() || (QuickFlags() & QF_NoChildFocus)) return;

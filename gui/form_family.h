@@ -52,6 +52,9 @@ class TUnpaintedWPForm : public TCustomWPForm {
   // [gui] Activation (the hook), deactivation (the hook goes), the caption
   // bar's text, and the child form's mouse activation.
   void WndProc(TMessage& Message) override;
+  // [gui] A child form that is the screen's active control keeps its
+  // controls out of the Tab order; any other form gives the platform's list.
+  void GetTabOrderList(std::vector<TWinControl*>& List) const override;
 
  protected:
   // [gui] After showing, a child form takes the focus and becomes its parent

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/gui_thread.h"
+#include "vcl/typinfo.h"
 
 namespace {
 
@@ -40,7 +41,9 @@ bool IsRightCorner(int i) { return i == 1 || i == 2; }
 bool IsBottomCorner(int i) { return i == 2 || i == 3; }
 
 // ---- Device-context steps of the classic painters, in the DIB's own
-// coordinates (the DC is addressed in buffer pixels).
+// coordinates: buffer pixel = DIB coordinate + origin, reached through the
+// DC's window origin as it stands (the compositor keeps it at minus the
+// DIB's origin, so that the DC and the DIB share coordinates).
 struct TDCPainter {
   HDC DC = nullptr;
   int DX = 0, DY = 0;
@@ -77,7 +80,10 @@ struct TDCPainter {
 
 TDCPainter PainterOf(TDIB* DIB) {
   if (!DIB->GetDC()) DIB->MakeGDIBacked();
-  return TDCPainter{DIB->GetDC(), DIB->OriginX, DIB->OriginY};
+  HDC dc = DIB->GetDC();
+  POINT org{0, 0};
+  if (dc) GetWindowOrgEx(dc, &org);
+  return TDCPainter{dc, DIB->OriginX + org.x, DIB->OriginY + org.y};
 }
 
 bool NonEmpty(const RECT& R) { return R.right > R.left && R.bottom > R.top; }
@@ -451,16 +457,21 @@ void DrawPadHalf(const TParams_BtnFrame& P, TDIB* DIB, IVectorRenderer* VR, TFlo
   ShrinkBtnFrameToContent(H);
   TBtnFrameShape S;
   CalcBtnFrameCorners(H, S);
+  // The doubled corner keeps within its sides: with corners of half a side
+  // (BC_Bean, BC_Rounded_Full) twice the radius would pass the other corner
+  // of the side, and the path would turn back on itself, its miter joins
+  // reaching out of the frame.
+  const float W = S.Right - S.Left, Ht = S.Bottom - S.Top;
   if (Upper) {
-    S.RX[0] *= 2;
-    S.RY[0] *= 2;
     S.RX[3] = S.RY[3] = 0;
     S.Kind[3] = 0;
+    S.RX[0] = std::min(S.RX[0] * 2, std::max(W - S.RX[1], 0.0f));
+    S.RY[0] = std::min(S.RY[0] * 2, std::max(Ht - S.RY[3], 0.0f));
   } else {
     S.RX[0] = S.RY[0] = 0;
     S.Kind[0] = 0;
-    S.RX[3] *= 2;
-    S.RY[3] *= 2;
+    S.RX[3] = std::min(S.RX[3] * 2, std::max(W - S.RX[2], 0.0f));
+    S.RY[3] = std::min(S.RY[3] * 2, std::max(Ht - S.RY[0], 0.0f));
   }
   BuildRoundRectPath(DIB, S);
   const TFloatRect& C = H.Rect;
@@ -1220,8 +1231,136 @@ void BevelRect(HDC DC, const RECT& R, TWinColor TopLeft, TWinColor BottomRight) 
   FillRectColor(DC, RECT{R.right - 1, R.top, R.right, R.bottom}, BottomRight);
 }
 
+void RegisterFrameEnums() {
+  RegisterEnum<TBtnFrameStyle>("TBtnFrameStyle", {{"FS_Bitmap", FS_Bitmap},
+                                                  {"FS_Transparent", FS_Transparent},
+                                                  {"FS_Gol3D", FS_Gol3D},
+                                                  {"FS_Gol3D2", FS_Gol3D2},
+                                                  {"FS_GolFlat", FS_GolFlat},
+                                                  {"FS_GolFlat2", FS_GolFlat2},
+                                                  {"FS_GolGradient", FS_GolGradient},
+                                                  {"FS_Raised", FS_Raised},
+                                                  {"FS_Engraved", FS_Engraved},
+                                                  {"FS_Plain", FS_Plain},
+                                                  {"FS_FlatBorder", FS_FlatBorder},
+                                                  {"FS_Glass", FS_Glass},
+                                                  {"FS_Glass2", FS_Glass2},
+                                                  {"FS_GolFlatOld", FS_GolFlatOld},
+                                                  {"FS_VectorTransparent", FS_VectorTransparent},
+                                                  {"FS_Sober", FS_Sober},
+                                                  {"FS_SoberCombo", FS_SoberCombo},
+                                                  {"FS_SoberDarkBottom", FS_SoberDarkBottom},
+                                                  {"FS_SoberFlat", FS_SoberFlat},
+                                                  {"FS_SoberLight", FS_SoberLight},
+                                                  {"FS_SoberLightFill", FS_SoberLightFill},
+                                                  {"FS_SoberGlass", FS_SoberGlass},
+                                                  {"FS_SoberPlain", FS_SoberPlain},
+                                                  {"FS_Pad", FS_Pad},
+                                                  {"FS_TitleBar", FS_TitleBar},
+                                                  {"FS_DigiWheel", FS_DigiWheel},
+                                                  {"FS_SoberSunken", FS_SoberSunken},
+                                                  {"FS_SoberOutline", FS_SoberOutline},
+                                                  {"FS_SoberOutlineColor", FS_SoberOutlineColor},
+                                                  {"FS_SoberOutlineTransparent", FS_SoberOutlineTransparent},
+                                                  {"FS_SoberOutlineSwitch", FS_SoberOutlineSwitch},
+                                                  {"FS_SoberOutlineFill", FS_SoberOutlineFill},
+                                                  {"FS_SoberPlainFadeIn", FS_SoberPlainFadeIn},
+                                                  {"FS_Channel", FS_Channel},
+                                                  {"FS_PanelTab", FS_PanelTab},
+                                                  {"FS_DistinctArrow", FS_DistinctArrow},
+                                                  {"FS_ColorBtn", FS_ColorBtn},
+                                                  {"FS_Pad2Color", FS_Pad2Color}});
+  RegisterEnum<TBtnCornerStyle>("TBtnCornerStyle", {{"BC_Square", BC_Square},
+                                                    {"BC_Rounded_Light", BC_Rounded_Light},
+                                                    {"BC_Rounded_Medium", BC_Rounded_Medium},
+                                                    {"BC_Rounded_Full", BC_Rounded_Full},
+                                                    {"BC_Rounded_Full_MoreRoom", BC_Rounded_Full_MoreRoom},
+                                                    {"BC_Rounded_Full_H", BC_Rounded_Full_H},
+                                                    {"BC_Rounded_Full_V", BC_Rounded_Full_V},
+                                                    {"BC_Rounded_Rel_Light", BC_Rounded_Rel_Light},
+                                                    {"BC_Balloon_Light", BC_Balloon_Light},
+                                                    {"BC_Balloon_Medium", BC_Balloon_Medium},
+                                                    {"BC_Balloon_Full", BC_Balloon_Full},
+                                                    {"BC_CRT", BC_CRT},
+                                                    {"BC_Pad_Soft", BC_Pad_Soft},
+                                                    {"BC_Pad_Light", BC_Pad_Light},
+                                                    {"BC_Pad_Medium", BC_Pad_Medium},
+                                                    {"BC_Pad_Full", BC_Pad_Full},
+                                                    {"BC_Pad_Cut", BC_Pad_Cut},
+                                                    {"BC_Bulge_H", BC_Bulge_H},
+                                                    {"BC_Bulge_V", BC_Bulge_V},
+                                                    {"BC_Drop_H", BC_Drop_H},
+                                                    {"BC_Drop_V", BC_Drop_V},
+                                                    {"BC_Bean", BC_Bean},
+                                                    {"BC_Bean_H", BC_Bean_H},
+                                                    {"BC_Bean_V", BC_Bean_V},
+                                                    {"BC_Bean_Alt_H", BC_Bean_Alt_H},
+                                                    {"BC_Cushion_Light_H", BC_Cushion_Light_H},
+                                                    {"BC_Cushion_Medium_H", BC_Cushion_Medium_H},
+                                                    {"BC_Drop_In_H", BC_Drop_In_H},
+                                                    {"BC_Arrow_In_H", BC_Arrow_In_H},
+                                                    {"BC_Arrow_In_V", BC_Arrow_In_V},
+                                                    {"BC_Arrow_Out_H", BC_Arrow_Out_H},
+                                                    {"BC_Arrow_Out_V", BC_Arrow_Out_V},
+                                                    {"BC_Skew_H", BC_Skew_H},
+                                                    {"BC_Skew_V", BC_Skew_V},
+                                                    {"BC_AltSkew_H", BC_AltSkew_H},
+                                                    {"BC_AltSkew_V", BC_AltSkew_V},
+                                                    {"BC_SharpSkew_H", BC_SharpSkew_H},
+                                                    {"BC_SharpSkew_V", BC_SharpSkew_V}});
+  using B = TQuickBorderStyle;
+  RegisterEnum<TQuickBorderStyle>("TQuickBorderStyle", {{"bsNone", B::bsNone},
+                                                        {"bsUnknown", B::bsUnknown},
+                                                        {"bsRaised", B::bsRaised},
+                                                        {"bsRounded", B::bsRounded},
+                                                        {"bsBlack", B::bsBlack},
+                                                        {"bsSingle", B::bsSingle},
+                                                        {"bsFlatSingle", B::bsFlatSingle},
+                                                        {"bsOpaqueSingle", B::bsOpaqueSingle},
+                                                        {"bsMiterSingle", B::bsMiterSingle},
+                                                        {"bsOpaqueMiterSingle", B::bsOpaqueMiterSingle},
+                                                        {"bsColorSingle", B::bsColorSingle},
+                                                        {"bsColorMiterSingle", B::bsColorMiterSingle},
+                                                        {"bsRoomSingle", B::bsRoomSingle},
+                                                        {"bsDouble", B::bsDouble},
+                                                        {"bsFlatDouble", B::bsFlatDouble},
+                                                        {"bsOpaqueDouble", B::bsOpaqueDouble},
+                                                        {"bsMiterDouble", B::bsMiterDouble},
+                                                        {"bsColorDouble", B::bsColorDouble},
+                                                        {"bsOutlineDouble", B::bsOutlineDouble},
+                                                        {"bsOpaqueDoubleAlt", B::bsOpaqueDoubleAlt}});
+  using X = TQuickBorderTrait;
+  RegisterEnum<TQuickBorderTrait>("TQuickBorderTrait", {{"bsxSingle", X::bsxSingle},
+                                                        {"bsxDouble", X::bsxDouble},
+                                                        {"bsxDoubleAlt", X::bsxDoubleAlt},
+                                                        {"bsxDoubleOutline", X::bsxDoubleOutline},
+                                                        {"bsxRoom", X::bsxRoom},
+                                                        {"bsxOpaque", X::bsxOpaque},
+                                                        {"bsxColor", X::bsxColor},
+                                                        {"bsxMiter", X::bsxMiter},
+                                                        {"bsxBlackFill", X::bsxBlackFill},
+                                                        {"bsxGradient", X::bsxGradient},
+                                                        {"bsxOldRaised", X::bsxOldRaised},
+                                                        {"bsxOldFlat", X::bsxOldFlat},
+                                                        {"bsxOldRounded", X::bsxOldRounded}});
+  RegisterEnum<TTextAlign>("TTextAlign", {{"ttaTopLeft", ttaTopLeft},
+                                          {"ttaTop", ttaTop},
+                                          {"ttaTopRight", ttaTopRight},
+                                          {"ttaRight", ttaRight},
+                                          {"ttaBottomRight", ttaBottomRight},
+                                          {"ttaBottom", ttaBottom},
+                                          {"ttaBottomLeft", ttaBottomLeft},
+                                          {"ttaLeft", ttaLeft},
+                                          {"ttaCenter", ttaCenter},
+                                          {"ttaBitmapLeft", ttaBitmapLeft},
+                                          {"ttaBitmapRight", ttaBitmapRight},
+                                          {"ttaBitmapTop", ttaBitmapTop},
+                                          {"ttaBitmapBottom", ttaBitmapBottom}});
+}
+
 bool BtnFrames_Init() {
   ZT_ASSERT_GUI();
+  RegisterFrameEnums();
   return true;
 }
 void BtnFrames_Fini() {

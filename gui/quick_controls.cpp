@@ -818,6 +818,7 @@ void KillFocusToForm(TWinControl* Control) {
 }
 
 bool QuickControls_Init() {
+  ZT_ASSERT_GUI();
   RegisterClassInfo<TQuickGraphicControl, TControl>("TQuickGraphicControl")
       .Property<&TQuickGraphicControl::SetNoScroll>("NoScroll");
   RegisterClassInfo<TQuickWinControl, TWinControl>("TQuickWinControl")

@@ -334,6 +334,6 @@ bool IsWinControlHidden(TWinControl* Control);
 // form's window itself), or away from every window without a form.
 void KillFocusToForm(TWinControl* Control);
 
-// [loading thread] Module step: registers the four bases and their published
+// [gui] Module step: registers the four bases and their published
 // properties (NoScroll) with the property registry.
 bool QuickControls_Init();

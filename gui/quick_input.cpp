@@ -172,6 +172,12 @@ void ForwardCaptionGesture(TControl* Caption, const TGestureEventInfo& EventInfo
   Handled = form->Perform(CM_GESTURE, 0, reinterpret_cast<LPARAM>(&info)) != 0;
 }
 
-bool QuickInput_Init() { return true; }
+bool QuickInput_Init() {
+  ZT_ASSERT_GUI();
+  return true;
+}
 
-void QuickInput_Fini() { FreeAndNil(g_watch); }
+void QuickInput_Fini() {
+  ZT_ASSERT_GUI();
+  FreeAndNil(g_watch);
+}

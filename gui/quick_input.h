@@ -86,6 +86,6 @@ POINT MapControlPoint(const TControl* Source, const TControl* Target, POINT Poin
 // form's; Handled is the handler's answer. Nothing without a form.
 void ForwardCaptionGesture(TControl* Caption, const TGestureEventInfo& EventInfo, bool& Handled);
 
-// [loading thread] Module steps: the weak references' watcher.
+// [gui] Module steps: the weak references' watcher.
 bool QuickInput_Init();
 void QuickInput_Fini();

@@ -255,6 +255,7 @@ void TTouchEngine::DispatchContacts() {
 TTouchEngine* TouchEngine() { return g_engine; }
 
 bool TouchTools_Init() {
+  ZT_ASSERT_GUI();
   g_getTouchInputInfo = User32<GetTouchInputInfoProc>("GetTouchInputInfo");
   g_closeTouchInputHandle = User32<CloseTouchInputHandleProc>("CloseTouchInputHandle");
   g_registerBound = false;
@@ -265,6 +266,7 @@ bool TouchTools_Init() {
 }
 
 void TouchTools_Fini() {
+  ZT_ASSERT_GUI();
   InputDeviceTypeApplied = nullptr;
   FreeAndNil(g_engine);
   g_getTouchInputInfo = nullptr;

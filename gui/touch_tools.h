@@ -116,6 +116,6 @@ class TTouchEngine : public TComponent {
 // [gui] The global engine; null outside the module's life.
 TTouchEngine* TouchEngine();
 
-// [loading thread] Module steps: bind the functions, make the engine; free it.
+// [gui] Module steps: bind the functions, make the engine; free it.
 bool TouchTools_Init();
 void TouchTools_Fini();

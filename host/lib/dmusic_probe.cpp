@@ -7,6 +7,7 @@
 #include "dmusic/diagnostics.h"
 #include "dmusic/dmusic.h"
 #include "lib/input_file.h"
+#include "lib/state_file.h"
 #include "vcl/sysutils.h"
 
 namespace zt::host {
@@ -109,6 +110,15 @@ HRESULT ListDirectMusicPorts(std::vector<TPortInfo>& Ports) {
     Ports.push_back(port);
   }
   return S_OK;
+}
+
+std::string MissingPortNote(const GUID& Guid) {
+  if (Guid == GUID_NULL) return {};
+  std::vector<TPortInfo> ports;
+  if (SUCCEEDED(ListDirectMusicPorts(ports)))
+    for (const TPortInfo& p : ports)
+      if (p.Usable && p.Guid == Guid) return {};
+  return "the saved output port " + GuidText(Guid) + " is missing; the default port plays";
 }
 
 HRESULT ListCollection(const std::string& File, std::vector<TInstrumentInfo>& Instruments, std::string* Why) {

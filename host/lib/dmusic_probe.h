@@ -28,6 +28,11 @@ struct TInstrumentInfo {
 // [any] Every port DirectMusic lists; the HRESULT of making DirectMusic when
 // it cannot be made (REGDB_E_CLASSNOTREG: not there at all).
 HRESULT ListDirectMusicPorts(std::vector<TPortInfo>& Ports);
+// [any] Empty when the instrument can open the output port Guid (GUID_NULL,
+// the default port, or a usable port DirectMusic lists); else the note that
+// the saved port is missing and the default port plays instead.
+std::string MissingPortNote(const GUID& Guid);
+
 // [any] The instruments of the collection File (UTF-8 path of a DLS file or a
 // SoundFont; empty: the default General MIDI collection), in enumeration
 // order; the failing HRESULT when the loader or the collection cannot be had,

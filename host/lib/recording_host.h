@@ -3,7 +3,8 @@
 // 46, 71) from a script set by its owner, keeps the render phases it was
 // told about, and makes LockProcessing a real lock between threads, counting
 // a nested lock or an unlock without a lock on the calling thread as a fault
-// (instead of deadlocking on it).
+// (instead of deadlocking on it). Its owner can hold the lock itself, as a
+// host that keeps its processing lock while it calls the plug-in.
 //
 // Header-only, so that test programs can use it without linking the host
 // library. Calls may come from any thread; the log is guarded.
@@ -102,6 +103,26 @@ class TRecordingHost final : public TZorbiPlugHost {
     return FLocked;
   }
 
+  // ---- The host's own hold on its processing lock.
+  // [any] Takes it as a host that keeps it while it calls the plug-in: the
+  // plug-in's lock calls on this thread then nest inside it, those on other
+  // threads wait for it.
+  void HoldProcessing() {
+    FProcessing.lock();
+    std::lock_guard lock(FMutex);
+    FHostHolds = true;
+    FHostOwner = std::this_thread::get_id();
+  }
+  // [any] Lets it go, on the thread that took it.
+  void ReleaseProcessing() {
+    {
+      std::lock_guard lock(FMutex);
+      FHostHolds = false;
+      FHostOwner = std::thread::id();
+    }
+    FProcessing.unlock();
+  }
+
 
   // ---- TZorbiPlugHost (threads as the interface gives them)
   // [any] Records the message and answers it from the script.
@@ -158,6 +179,12 @@ class TRecordingHost final : public TZorbiPlugHost {
         ++FLockFaults;
         return;
       }
+      if (HeldByHostHere()) {
+        FLocked = true;
+        FOwner = std::this_thread::get_id();
+        FCalls.push_back(THostCall{THostCall::kLock, 0, 0, 0, 0, {}});
+        return;
+      }
     }
     FProcessing.lock();
     std::lock_guard lock(FMutex);
@@ -176,7 +203,7 @@ class TRecordingHost final : public TZorbiPlugHost {
     FLocked = false;
     FOwner = std::thread::id();
     FCalls.push_back(THostCall{THostCall::kUnlock, 0, 0, 0, 0, {}});
-    FProcessing.unlock();
+    if (!HeldByHostHere()) FProcessing.unlock();
   }
 
   // [audio] Records the phase.
@@ -186,9 +213,14 @@ class TRecordingHost final : public TZorbiPlugHost {
   }
 
  private:
+  // With FMutex held.
+  bool HeldByHostHere() const { return FHostHolds && FHostOwner == std::this_thread::get_id(); }
+
   mutable std::mutex FMutex;
   std::mutex FProcessing;
   std::thread::id FOwner;
+  bool FHostHolds = false;
+  std::thread::id FHostOwner;
   std::vector<THostCall> FCalls;
   int FLockFaults = 0;
   bool FLocked = false;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "lib/dmusic_probe.h"
 #include "lib/input_file.h"
 #include "lib/midi_file.h"
+#include "win/testing.h"
 
 namespace zt::host {
 namespace {
@@ -73,13 +75,27 @@ class TPatchWatch {
 
 }  // namespace
 
+std::uint64_t DroppedEventsReported(std::size_t From) {
+  std::uint64_t total = 0;
+  const std::vector<std::string> lines = zt::testing::DebugOutput();
+  for (std::size_t i = std::min(From, lines.size()); i < lines.size(); ++i) {
+    unsigned long long n = 0;
+    char rest[32] = {};
+    if (std::sscanf(lines[i].c_str(), "Zorbi Tavik: %llu MIDI events were %31s", &n, rest) == 2 &&
+        std::strcmp(rest, "dropped") == 0)
+      total += n;
+  }
+  return total;
+}
+
 std::string SummaryLine(const TRenderSummary& S) {
   char line[256];
   std::snprintf(line, sizeof line,
-                "rendered %lld frames (%.3f s of audio at %d Hz) in %.3f s: real-time factor %.4f (%.1fx real time)",
+                "rendered %lld frames (%.3f s of audio at %d Hz) in %.3f s: real-time factor %.4f (%.1fx real time), "
+                "%lld MIDI events dropped",
                 static_cast<long long>(S.Frames), S.AudioSeconds, S.Rate, S.RenderSeconds,
                 S.AudioSeconds > 0 ? S.RenderSeconds / S.AudioSeconds : 0.0,
-                S.RenderSeconds > 0 ? S.AudioSeconds / S.RenderSeconds : 0.0);
+                S.RenderSeconds > 0 ? S.AudioSeconds / S.RenderSeconds : 0.0, static_cast<long long>(S.Dropped));
   std::string text = line;
   if (S.Rf64) text += "; written as RF64 (longer than a WAV file can state)";
   return text;
@@ -131,6 +147,7 @@ int RunRender(const TRenderOptions& O, std::ostream& Out, std::ostream& Err, TRe
         << "\n";
     return 1;
   }
+  if (std::string note = MissingPortNote(fields.PortGuid); !note.empty()) Err << "zthost: note: " << note << "\n";
   const std::uint8_t port = static_cast<std::uint8_t>(fields.MidiPort & 0xFF);
 
   auto frameOf = [&](double Seconds) { return static_cast<std::int64_t>(std::nearbyint(Seconds * O.Rate)); };
@@ -198,6 +215,11 @@ int RunRender(const TRenderOptions& O, std::ostream& Out, std::ostream& Err, TRe
   summary.RenderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!wav.Finish(error)) return fail(error);
   if (O.Progress) Err << "\n";
+
+  // The instance says at its end how many events it had to drop.
+  const std::size_t debugLines = zt::testing::DebugOutput().size();
+  session.Close();
+  summary.Dropped = static_cast<std::int64_t>(DroppedEventsReported(debugLines));
 
   summary.Frames = done;
   summary.AudioSeconds = static_cast<double>(done) / O.Rate;

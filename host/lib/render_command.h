@@ -11,9 +11,12 @@
 // the later of its last event and its last End-of-Track; the rendering goes
 // on for a tail after that. A note on a channel whose patch the collection
 // lacks stays silent, as it does in the instrument: the host warns once per
-// such patch.
+// such patch. The summary line ends with the number of MIDI events the
+// instance had to drop (0 unless memory ran out); a saved output port that is
+// gone is named on Err.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -50,7 +53,12 @@ struct TRenderSummary {
   std::int64_t Blocks = 0;
   int MissingPatches = 0;  // patches warned about
   bool Rf64 = false;
+  std::int64_t Dropped = 0;  // MIDI events the instance had to drop (memory ran out)
 };
+
+// [any] The MIDI events that instances reported dropped in the debugger
+// output from its line From on ("Zorbi Tavik: N MIDI events were dropped").
+std::uint64_t DroppedEventsReported(std::size_t From);
 
 // [any] The one line zthost render prints when it is done.
 std::string SummaryLine(const TRenderSummary& Summary);

@@ -157,6 +157,7 @@ int StateShow(const TOptions& O, std::ostream& Out, std::ostream& Err) {
   if (given.EffectFlags != held.EffectFlags)
     Out << "note: the stream's effect flags " << Hex(static_cast<std::uint32_t>(given.EffectFlags))
         << " hold bits the instrument does not know\n";
+  if (std::string port = MissingPortNote(held.PortGuid); !port.empty()) Out << "note: " << port << "\n";
   if (given.BankFile != held.BankFile)
     Out << "note: the bank file " << Printable(given.BankFile) << " was not found; the default collection is used\n";
   if (given.Trailing) Out << "note: " << given.Trailing << " bytes after the state were ignored\n";

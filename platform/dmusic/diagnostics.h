@@ -1,7 +1,7 @@
 // What the DirectMusic stand-in shows of itself beyond its interfaces: its
 // log (FluidSynth's messages and our own loader errors), the 16-bit
-// conversion of the render path, and a count of file opens it refused on the
-// render thread.
+// conversion of the render path, a count of file reads it refused on the
+// render thread and one of the SoundFont samples it read.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +30,12 @@ std::uint64_t DroppedLogMessages();
 // as 0.
 void MixFloatToS16(const float* Left, const float* Right, short* Out, std::size_t Frames);
 
-// [any] File opens that FluidSynth's loader tried on a render thread and that
-// were refused (a pinned instrument never needs one).
+// [any] File reads tried on a render thread and refused (a downloaded
+// instrument never needs one).
 std::uint64_t RefusedRenderThreadOpens();
+
+// [any] SoundFont samples read from their files to play downloaded
+// instruments: each once per collection, however many ports play it.
+std::uint64_t SoundFontSampleReads();
 
 }  // namespace zt::platform::dmusic

@@ -1,8 +1,12 @@
 // The synthesizer engine of a port: FluidSynth set up for one port, our own
-// patch resolution, DLS voicing through a custom SoundFont, and the render
-// call that applies queued work and events at their sample positions.
+// patch resolution, DLS and SoundFont voicing through a SoundFont of ours,
+// and the render call that applies queued work and events at their sample
+// positions.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
 
 #include "dmusic/internal.h"
 
@@ -10,17 +14,21 @@ namespace zt::platform::dmusic {
 
 namespace {
 
-// FluidSynth banks: DLS instruments live in the port font at kPortOffset +
-// (drum << 14 | MSB << 7 | LSB); SoundFont copy g at GenOffset(g) + its own
-// bank. The ranges never overlap, so a lookup in the wrong font finds nothing.
+// FluidSynth banks: the downloads live in the port font at kPortOffset +
+// (drum << 14 | MSB << 7 | LSB), far from any bank a MIDI message can name.
 constexpr int kPortOffset = 1 << 20;
-constexpr int kMaxGens = 1024;
-constexpr std::size_t kMaxEntries = 8192;
 constexpr std::size_t kMaxDownloads = 4096;
 constexpr std::size_t kMaxPending = 16384;
 constexpr DWORD kChunk = 512;
 
-int GenOffset(int Gen) { return (Gen + 2) << 20; }
+// FluidSynth's blocks, its event queue between two of them (voice changes
+// per voice of polyphony), and what we let an event take of it: a note-on
+// starts a few voices of some 48 changes each, any other channel message may
+// change every voice that sounds.
+constexpr DWORD kFluidBlock = 64;
+constexpr std::size_t kQueuePerVoice = 64;
+constexpr std::size_t kNoteOnCost = 256;
+constexpr std::size_t kVoicesPerNoteOn = 4;
 
 int EncodeBank(DWORD Patch) {
   return ((Patch & F_INSTRUMENT_DRUMS) ? 16384 : 0) | static_cast<int>(((Patch >> 16) & 0x7F) << 7) |
@@ -40,28 +48,90 @@ LONGLONG RoundToSample(double x) {
   return i;
 }
 
+bool IsNoteOn(DWORD Message) { return (Message & 0xF0) == 0x90 && ((Message >> 16) & 0x7F) != 0; }
+
 void IterationStart(fluid_sfont_t*) {}
 fluid_preset_t* IterationNext(fluid_sfont_t*) { return nullptr; }
 void PresetFreeNothing(fluid_preset_t*) {}  // presets belong to the engine
 
+// SoundFont generators that an instrument zone may set but a preset zone may
+// not change.
+bool InstrumentOnly(int Gen) {
+  switch (Gen) {
+    case GEN_STARTADDROFS: case GEN_ENDADDROFS: case GEN_STARTLOOPADDROFS: case GEN_ENDLOOPADDROFS:
+    case GEN_STARTADDRCOARSEOFS: case GEN_ENDADDRCOARSEOFS: case GEN_STARTLOOPADDRCOARSEOFS: case GEN_KEYNUM:
+    case GEN_VELOCITY: case GEN_ENDLOOPADDRCOARSEOFS: case GEN_SAMPLEMODE: case GEN_EXCLUSIVECLASS:
+    case GEN_OVERRIDEROOTKEY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Inside(const Sf2Zone& Z, int Key, int Vel) {
+  return Key >= Z.KeyLow && Key <= Z.KeyHigh && Vel >= Z.VelLow && Vel <= Z.VelHigh;
+}
+
+// The modulators of a level: the global zone's, each replaced by an
+// identical one of the zone, then the zone's.
+template <class F>
+void ForEachModulator(bool HasGlobal, const Sf2Zone& Global, const Sf2Zone& Zone, F&& Each) {
+  if (HasGlobal)
+    for (const fluid_mod_t* g : Global.Mods)
+      if (std::none_of(Zone.Mods.begin(), Zone.Mods.end(), [&](const fluid_mod_t* z) { return fluid_mod_test_identity(g, z); }))
+        Each(g);
+  for (const fluid_mod_t* z : Zone.Mods) Each(z);
+}
+
 }  // namespace
 
-// One downloadable DLS instrument as this port voices it: a FluidSynth preset
-// of the port font and a sample per region (loop and tuning are properties of
-// a FluidSynth sample). The wave data stays in the shared DLS data.
-struct SynthEngine::DlsPreset {
-  SynthEngine* Engine = nullptr;
-  std::shared_ptr<const DlsData> Data;
-  const DlsInstrument* Instrument = nullptr;
+// One downloadable instrument as this port voices it: a FluidSynth preset of
+// the port font, and the FluidSynth samples its voices play (a DLS region's
+// own, or the port's record of a SoundFont instrument zone's sample). The
+// sample data stays in the shared collection data.
+struct SynthEngine::Voicing {
+  DWORD Patch = 0;
+  const char* Name = "";
   fluid_preset_t* Preset = nullptr;
+  // DLS: a sample per region, owned here.
+  std::shared_ptr<const DlsData> Dls;
+  const DlsInstrument* Instrument = nullptr;
   std::vector<fluid_sample_t*> Samples;
+  // SoundFont: per preset zone, the sample of each of its instrument's
+  // zones (owned by the engine; null: silent).
+  std::shared_ptr<const Sf2Data> Sf2;
+  const Sf2Preset* SoundFontPreset = nullptr;
+  std::vector<std::vector<fluid_sample_t*>> ZoneSamples;
 
-  ~DlsPreset() {
+  ~Voicing() {
     if (Preset) delete_fluid_preset(Preset);
     for (fluid_sample_t* s : Samples)
       if (s) delete_fluid_sample(s);
   }
 };
+
+namespace {
+
+// A FluidSynth sample over Frames frames of Pcm (not copied), with its loop
+// and pitch; null when FluidSynth refuses it.
+fluid_sample_t* NewSample(const std::int16_t* Pcm, std::size_t Frames, std::uint32_t Rate, bool Loop,
+                          std::uint32_t LoopStart, std::uint32_t LoopEnd, int Root, int Cents) {
+  fluid_sample_t* s = new_fluid_sample();
+  if (!s) return nullptr;
+  if (fluid_sample_set_sound_data(s, const_cast<short*>(Pcm), nullptr, static_cast<unsigned int>(Frames), Rate, 0) !=
+      FLUID_OK) {
+    delete_fluid_sample(s);
+    return nullptr;
+  }
+  if (Loop) {
+    fluid_sample_set_loop(s, LoopStart, LoopEnd);
+    fluid_voice_optimize_sample(s);
+  }
+  fluid_sample_set_pitch(s, Root, Cents);
+  return s;
+}
+
+}  // namespace
 
 SynthEngine::SynthEngine(const EngineParams& Params) : FParams(Params) {}
 
@@ -107,8 +177,6 @@ bool SynthEngine::Init() {
   }
   fluid_synth_set_bank_offset(FSynth, FPortFontId, kPortOffset);
 
-  FEntries.reserve(kMaxEntries);
-  FGenIds.assign(kMaxGens, -1);
   FChannels.resize(static_cast<std::size_t>(channels));
   for (int ch = 0; ch < channels; ++ch)
     FChannels[static_cast<std::size_t>(ch)].Wanted = (ch % 16 == 9) ? F_INSTRUMENT_DRUMS : 0;
@@ -119,234 +187,198 @@ bool SynthEngine::Init() {
 }
 
 SynthEngine::~SynthEngine() {
-  // SoundFont copies that never reached the render synthesizer go back to
-  // the loading one, which frees them with itself.
-  Command c;
-  while (FCommands.Pop(c))
-    if (c.Type == Command::AddFont && c.Font && FStage) fluid_synth_add_sfont(FStage, c.Font);
-  // The render synthesizer first: its fonts read samples through the loading
-  // synthesizer's file callbacks.
   if (FSynth) delete_fluid_synth(FSynth);
   if (FSettings) delete_fluid_settings(FSettings);
-  if (FStage) delete_fluid_synth(FStage);
-  if (FStageSettings) delete_fluid_settings(FStageSettings);
-  FPresets.clear();
+  delete FTable;
+  delete FOffered.exchange(nullptr);
+  FreeTables(FRetired.exchange(nullptr));
+  FVoicings.clear();
+  for (auto& [key, record] : FSf2Samples)
+    if (record.Sample) delete_fluid_sample(record.Sample);
 }
 
 // ---------------------------------------------------------------------------
 // Producer side
 
-SynthEngine::DlsPreset* SynthEngine::PresetFor(const InstrumentSource& Source) {
-  auto key = std::make_pair(Source.Dls.get(), Source.Index);
-  auto it = FPresets.find(key);
-  if (it != FPresets.end()) return it->second.get();
-  auto p = std::make_unique<DlsPreset>();
-  p->Engine = this;
-  p->Data = Source.Dls;
-  p->Instrument = &Source.Dls->Instruments[Source.Index];
-  for (const DlsRegion& r : p->Instrument->Regions) {
-    fluid_sample_t* s = nullptr;
-    if (r.Wave >= 0) {
-      const DlsWave& w = Source.Dls->Waves[static_cast<std::size_t>(r.Wave)];
-      s = new_fluid_sample();
-      if (!s) return nullptr;
-      // The data is not copied: it lives as long as this preset holds Data.
-      if (fluid_sample_set_sound_data(s, const_cast<short*>(w.Pcm.data()), nullptr,
-                                      static_cast<unsigned int>(w.Pcm.size()), w.Rate, 0) != FLUID_OK) {
-        delete_fluid_sample(s);
-        s = nullptr;
-      } else {
-        if (r.Looped) {
-          fluid_sample_set_loop(s, r.LoopStart, r.LoopStart + r.LoopLength);
-          fluid_voice_optimize_sample(s);
-        }
-        fluid_sample_set_pitch(s, r.UnityNote, r.FineTune);
-      }
-    }
-    p->Samples.push_back(s);
+fluid_sample_t* SynthEngine::SampleFor(const std::shared_ptr<const Sf2Data>& Data, std::size_t Index) {
+  auto key = std::make_pair(Data.get(), Index);
+  auto it = FSf2Samples.find(key);
+  if (it != FSf2Samples.end()) return it->second.Sample;
+  SampleRecord record;
+  record.Pcm = Data->SampleData(Index);
+  if (record.Pcm && !record.Pcm->empty()) {
+    const Sf2Sample& h = Data->Samples[Index];
+    // Loop points count from the sample's start; in a compressed one already.
+    const std::uint32_t base = h.Compressed ? 0 : h.Start;
+    const std::uint32_t frames = static_cast<std::uint32_t>(record.Pcm->size());
+    std::uint32_t loopStart = h.LoopStart - std::min(h.LoopStart, base), loopEnd = h.LoopEnd - std::min(h.LoopEnd, base);
+    bool loop = loopEnd > loopStart && loopEnd <= frames;
+    record.Sample = NewSample(record.Pcm->data(), frames, h.Rate, loop, loopStart, loopEnd, h.Root, h.Correction);
   }
-  p->Preset = new_fluid_preset(FPortFont, PresetGetName, PresetGetBank, PresetGetNum, PresetNoteOn, PresetFreeNothing);
-  if (!p->Preset) return nullptr;
-  fluid_preset_set_data(p->Preset, p.get());
-  DlsPreset* raw = p.get();
-  FPresets.emplace(key, std::move(p));
-  return raw;
+  fluid_sample_t* sample = record.Sample;
+  FSf2Samples.emplace(key, std::move(record));
+  return sample;
 }
 
-HRESULT SynthEngine::GenFor(const InstrumentSource& Source, int& Gen, bool& IsNew, fluid_sfont_t*& Font) {
-  const Sf2Preset& preset = Source.Sf2->Presets[Source.Index];
-  const std::string& path = Source.Sf2->Path;
-  for (std::size_t i = 0; i < FGens.size(); ++i)
-    if (FGens[i].Path == path && FGens[i].Bank == preset.Bank && FGens[i].Program == preset.Program) {
-      Gen = static_cast<int>(i);
-      IsNew = false;
-      Font = nullptr;
-      return S_OK;
+SynthEngine::Voicing* SynthEngine::VoicingFor(const InstrumentSource& Source) {
+  const void* data = Source.Dls ? static_cast<const void*>(Source.Dls.get()) : static_cast<const void*>(Source.Sf2.get());
+  auto key = std::make_pair(data, Source.Index);
+  auto it = FVoicings.find(key);
+  if (it != FVoicings.end()) return it->second.get();
+  auto v = std::make_unique<Voicing>();
+  if (Source.Dls) {
+    v->Dls = Source.Dls;
+    v->Instrument = &Source.Dls->Instruments[Source.Index];
+    v->Patch = v->Instrument->Patch;
+    v->Name = v->Instrument->Name.c_str();
+    for (const DlsRegion& r : v->Instrument->Regions) {
+      fluid_sample_t* s = nullptr;
+      if (r.Wave >= 0) {
+        // The data is not copied: it lives as long as this voicing holds Dls.
+        const DlsWave& w = Source.Dls->Waves[static_cast<std::size_t>(r.Wave)];
+        s = NewSample(w.Pcm.data(), w.Pcm.size(), w.Rate, r.Looped, r.LoopStart, r.LoopStart + r.LoopLength,
+                      r.UnityNote, r.FineTune);
+      }
+      v->Samples.push_back(s);
     }
-  if (FGens.size() >= static_cast<std::size_t>(kMaxGens)) return E_OUTOFMEMORY;
-  if (!FStage) {
-    FStage = NewLoadingSynth(FStageSettings);
-    if (!FStage) return E_OUTOFMEMORY;
+  } else {
+    v->Sf2 = Source.Sf2;
+    v->SoundFontPreset = &Source.Sf2->Presets[Source.Index];
+    v->Patch = v->SoundFontPreset->Patch;
+    v->Name = v->SoundFontPreset->Name.c_str();
+    // Every sample the preset can play is read now, so that no note ever waits for the file.
+    for (const Sf2Zone& pz : v->SoundFontPreset->Zones) {
+      std::vector<fluid_sample_t*> samples;
+      for (const Sf2Zone& iz : Source.Sf2->Instruments[static_cast<std::size_t>(pz.Link)].Zones)
+        samples.push_back(SampleFor(Source.Sf2, static_cast<std::size_t>(iz.Link)));
+      v->ZoneSamples.push_back(std::move(samples));
+    }
   }
-  // A copy of the font per preset: its samples are pinned while FluidSynth
-  // can still reach the font here, so the render thread never loads any.
-  int id = fluid_synth_sfload(FStage, path.c_str(), 0);
-  if (id == FLUID_FAILED) {
-    Log(LogError, path + ": the SoundFont can no longer be loaded");
-    return DMUS_E_LOADER_FAILEDOPEN;
-  }
-  if (fluid_synth_pin_preset(FStage, id, preset.Bank, preset.Program) != FLUID_OK) {
-    fluid_synth_sfunload(FStage, id, 0);
-    Log(LogError, path + ": the samples of '" + preset.Name + "' cannot be loaded");
-    return DMUS_E_BADINSTRUMENT;
-  }
-  fluid_sfont_t* font = fluid_synth_get_sfont_by_id(FStage, id);
-  if (!font || fluid_synth_remove_sfont(FStage, font) != FLUID_OK) {
-    fluid_synth_sfunload(FStage, id, 0);
-    return E_FAIL;
-  }
-  FGens.push_back({path, preset.Bank, preset.Program});
-  Gen = static_cast<int>(FGens.size() - 1);
-  IsNew = true;
-  Font = font;
-  return S_OK;
+  v->Preset = new_fluid_preset(FPortFont, PresetGetName, PresetGetBank, PresetGetNum, PresetNoteOn, PresetFreeNothing);
+  if (!v->Preset) return nullptr;
+  fluid_preset_set_data(v->Preset, v.get());
+  Voicing* raw = v.get();
+  FVoicings.emplace(key, std::move(v));
+  return raw;
 }
 
 HRESULT SynthEngine::Download(const InstrumentSource& Source, DWORD Patch, std::uint64_t& Seq) {
   std::lock_guard<std::mutex> guard(FLock);
-  if (FCommands.Free() < 2 || FDownloads.size() >= kMaxDownloads) return E_OUTOFMEMORY;
-  Command c;
-  c.Type = Command::Download;
-  c.Patch = Patch;
-  if (Source.Dls && Source.Index < Source.Dls->Instruments.size()) {
-    DlsPreset* p = PresetFor(Source);
-    if (!p) return E_OUTOFMEMORY;
-    c.Preset = p->Preset;
-  } else if (Source.Sf2 && Source.Index < Source.Sf2->Presets.size()) {
-    int gen = -1;
-    bool isNew = false;
-    fluid_sfont_t* font = nullptr;
-    HRESULT hr = GenFor(Source, gen, isNew, font);
-    if (FAILED(hr)) return hr;
-    if (isNew) {
-      Command add;
-      add.Type = Command::AddFont;
-      add.Gen = gen;
-      add.Font = font;
-      FCommands.Push(add);
-    }
-    c.Gen = gen;
-    c.Bank = Source.Sf2->Presets[Source.Index].Bank;
-    c.Program = Source.Sf2->Presets[Source.Index].Program;
-  } else {
-    return E_INVALIDARG;
-  }
-  c.Seq = Seq = ++FNextSeq;
-  FCommands.Push(c);
-  FDownloads[Seq] = Patch;
+  if (FDownloads.size() >= kMaxDownloads) return E_OUTOFMEMORY;
+  const bool dls = Source.Dls && Source.Index < Source.Dls->Instruments.size();
+  const bool sf2 = Source.Sf2 && Source.Index < Source.Sf2->Presets.size();
+  if (!dls && !sf2) return E_INVALIDARG;
+  Voicing* v = VoicingFor(Source);
+  if (!v) return E_OUTOFMEMORY;
+  Entry e{++FNextSeq, Patch, v->Preset};
+  Seq = e.Seq;
+  FDownloads.push_back(e);
+  PublishTable();
   return S_OK;
 }
 
 HRESULT SynthEngine::Unload(std::uint64_t Seq) {
   std::lock_guard<std::mutex> guard(FLock);
-  auto it = FDownloads.find(Seq);
+  auto it = std::find_if(FDownloads.begin(), FDownloads.end(), [&](const Entry& e) { return e.Seq == Seq; });
   if (it == FDownloads.end()) return DMUS_E_NOT_DOWNLOADED_TO_PORT;
-  Command c;
-  c.Type = Command::Unload;
-  c.Seq = Seq;
-  if (!FCommands.Push(c)) return E_OUTOFMEMORY;
   FDownloads.erase(it);
+  PublishTable();
   return S_OK;
 }
 
-bool SynthEngine::QueueEvent(REFERENCE_TIME Time, DWORD Group, DWORD Message) {
-  std::lock_guard<std::mutex> guard(FEventLock);
-  return FEvents.Push({Time, Group, Message});
+void SynthEngine::PublishTable() {
+  FreeTables(FRetired.exchange(nullptr, std::memory_order_acquire));
+  Table* table = nullptr;
+  try {
+    table = new Table{FDownloads, nullptr};
+  } catch (const std::bad_alloc&) {
+    Log(LogError, "no memory for the table of downloads: the port keeps playing the previous one");
+    return;
+  }
+  // A table the render thread has not taken up yet is never seen.
+  delete FOffered.exchange(table, std::memory_order_acq_rel);
 }
 
-void SynthEngine::QueueSoundsOff() {
-  std::lock_guard<std::mutex> guard(FLock);
-  Command c;
-  c.Type = Command::SoundsOff;
-  if (!FCommands.Push(c)) Log(LogWarning, "synthesizer reset lost: the port's queue is full");
+void SynthEngine::FreeTables(Table* First) {
+  while (First) delete std::exchange(First, First->NextRetired);
 }
+
+HRESULT SynthEngine::QueueBuffer(REFERENCE_TIME Start, const BYTE* Data, DWORD Size) {
+  // The structured events, in order: each header at a multiple of 8 bytes.
+  auto forEach = [&](auto&& Take) {
+    DWORD pos = 0;
+    while (Size - pos >= sizeof(DMUS_EVENTHEADER)) {
+      DMUS_EVENTHEADER h;
+      std::memcpy(&h, Data + pos, sizeof h);
+      if (h.cbEvent > Size - pos - sizeof h) break;
+      if ((h.dwFlags & DMUS_EVENT_STRUCTURED) && h.cbEvent >= 1) {
+        DWORD msg = 0;
+        std::memcpy(&msg, Data + pos + sizeof h, std::min<DWORD>(h.cbEvent, 4));
+        if (!Take(Event{Start + h.rtDelta, h.dwChannelGroup, msg})) return;
+      }
+      DWORD step = DMUS_EVENT_SIZE(h.cbEvent);
+      if (step > Size - pos) break;
+      pos += step;
+    }
+  };
+  std::size_t count = 0;
+  forEach([&](const Event&) { return ++count, true; });
+  std::lock_guard<std::mutex> guard(FEventLock);
+  const std::size_t room = FEvents.Free();
+  if (count > room && count <= FEvents.Capacity()) return DMUS_E_BUFFER_FULL;  // whole, later
+  HRESULT hr = S_OK;
+  forEach([&](const Event& e) {
+    if (FEvents.Push(e)) return true;
+    hr = DMUS_E_BUFFER_FULL;
+    return false;
+  });
+  return hr;
+}
+
+void SynthEngine::QueueSoundsOff() { FSoundsOff.fetch_add(1, std::memory_order_release); }
 
 // ---------------------------------------------------------------------------
 // Render side
 
-const SynthEngine::Entry* SynthEngine::Best(DWORD Patch, bool DlsOnly) const {
+const SynthEngine::Entry* SynthEngine::Best(DWORD Patch) const {
   const Entry* best = nullptr;
-  for (const Entry& e : FEntries)
-    if (e.Patch == Patch && (!DlsOnly || e.Preset) && (!best || e.Seq > best->Seq)) best = &e;
+  if (FTable)
+    for (const Entry& e : FTable->Entries)
+      if (e.Patch == Patch && (!best || e.Seq > best->Seq)) best = &e;
   return best;
 }
 
-void SynthEngine::ApplyCommands() {
-  bool changed = false;
-  Command c;
-  while (FCommands.Pop(c)) {
-    switch (c.Type) {
-      case Command::AddFont: {
-        // Adding a font makes FluidSynth look every channel's program up
-        // again, falling back to another preset (whose samples are not
-        // loaded) where it finds none. Channels without a program are left
-        // alone, so every channel goes without one for the moment and is
-        // resolved again below.
-        for (std::size_t ch = 0; ch < FChannels.size(); ++ch)
-          if (FChannels[ch].Selected) {
-            fluid_synth_unset_program(FSynth, static_cast<int>(ch));
-            FChannels[ch].Selected = 0;
-          }
-        changed = true;
-        int id = fluid_synth_add_sfont(FSynth, c.Font);
-        if (id == FLUID_FAILED) {
-          Log(LogError, "a SoundFont could not be added to the synthesizer");
-        } else {
-          fluid_synth_set_bank_offset(FSynth, id, GenOffset(c.Gen));
-          FGenIds[static_cast<std::size_t>(c.Gen)] = id;
-        }
-        break;
+void SynthEngine::ApplyChanges() {
+  // The newest table of downloads; the old one goes back to the producers.
+  if (Table* table = FOffered.exchange(nullptr, std::memory_order_acq_rel)) {
+    if (FTable) {
+      FTable->NextRetired = FRetired.load(std::memory_order_relaxed);
+      while (!FRetired.compare_exchange_weak(FTable->NextRetired, FTable, std::memory_order_release,
+                                             std::memory_order_relaxed)) {
       }
-      case Command::Download:
-        if (FEntries.size() < kMaxEntries) FEntries.push_back({c.Seq, c.Patch, c.Preset, c.Gen, c.Bank, c.Program});
-        changed = true;
-        break;
-      case Command::Unload:
-        for (std::size_t i = 0; i < FEntries.size(); ++i)
-          if (FEntries[i].Seq == c.Seq) {
-            FEntries[i] = FEntries.back();
-            FEntries.pop_back();
-            break;
-          }
-        changed = true;
-        break;
-      case Command::SoundsOff:
-        fluid_synth_all_sounds_off(FSynth, -1);
-        break;
     }
-  }
-  if (changed)
+    FTable = table;
     for (std::size_t ch = 0; ch < FChannels.size(); ++ch) Resolve(static_cast<int>(ch));
+  }
+  unsigned off = FSoundsOff.load(std::memory_order_acquire);
+  if (off != FSoundsOffDone) {
+    FSoundsOffDone = off;
+    fluid_synth_all_sounds_off(FSynth, -1);
+    FQueued += FVoices + 1;
+  }
 }
 
 void SynthEngine::Resolve(int Ch) {
   Channel& c = FChannels[static_cast<std::size_t>(Ch)];
-  const Entry* e = Best(c.Wanted, false);
+  const Entry* e = Best(c.Wanted);
   if (!e) {
     if (c.Selected) fluid_synth_unset_program(FSynth, Ch);
     c.Selected = 0;
     return;
   }
   if (e->Seq == c.Selected) return;
-  int r = FLUID_FAILED;
-  if (e->Preset) {
-    r = fluid_synth_program_select(FSynth, Ch, FPortFontId, kPortOffset + EncodeBank(e->Patch),
-                                   static_cast<int>(e->Patch & 0x7F));
-  } else if (e->Gen >= 0) {
-    int id = FGenIds[static_cast<std::size_t>(e->Gen)];
-    if (id >= 0) r = fluid_synth_program_select(FSynth, Ch, id, GenOffset(e->Gen) + e->Bank, e->Program);
-  }
-  if (r == FLUID_OK) {
+  if (fluid_synth_program_select(FSynth, Ch, FPortFontId, kPortOffset + EncodeBank(e->Patch),
+                                 static_cast<int>(e->Patch & 0x7F)) == FLUID_OK) {
     c.Selected = e->Seq;
   } else {
     fluid_synth_unset_program(FSynth, Ch);
@@ -417,30 +449,70 @@ void SynthEngine::ApplyToChannel(int Ch, BYTE Status, BYTE D1, BYTE D2) {
   }
 }
 
+std::size_t SynthEngine::CostOf(const Pending& E) const {
+  BYTE status = static_cast<BYTE>(E.Message & 0xFF);
+  std::size_t each;
+  if (IsNoteOn(E.Message))
+    each = kNoteOnCost;
+  else if ((status & 0xF0) == 0xC0)
+    each = 8;
+  else
+    each = FVoices + 1;
+  return E.Group == 0 ? each * FParams.ChannelGroups : each;
+}
+
+DWORD SynthEngine::FramesToNextBlock() const {
+  // FluidSynth takes up its queue when it starts a block: at the next frame
+  // when the last block is used up, else at the frame after its end.
+  DWORD used = static_cast<DWORD>(FWritten % kFluidBlock);
+  return used == 0 ? 1 : kFluidBlock - used + 1;
+}
+
 void SynthEngine::RenderSpan(short* Out, DWORD Frames) {
+  if (!Frames) return;
+  const DWORD used = static_cast<DWORD>(FWritten % kFluidBlock);
+  const bool newBlock = used == 0 || used + Frames > kFluidBlock;
   while (Frames) {
     DWORD n = std::min(Frames, kChunk);
     fluid_synth_write_float(FSynth, static_cast<int>(n), FLeft.data(), 0, 1, FRight.data(), 0, 1);
     MixFloatToS16(FLeft.data(), FRight.data(), Out, n);
     Out += 2 * n;
     Frames -= n;
+    FWritten += n;
+  }
+  if (newBlock) {
+    FQueued = 0;
+    FVoices = static_cast<std::size_t>(fluid_synth_get_active_voice_count(FSynth));
   }
 }
 
 void SynthEngine::Render(short* Buffer, DWORD Frames, LONGLONG Position, IDirectMusicSynthSink* Sink) {
   RenderThreadScope scope;
-  ApplyCommands();
+  ApplyChanges();
   DrainEvents(Position, Sink);
+  const std::size_t budget = static_cast<std::size_t>(FParams.Voices) * kQueuePerVoice / 2;
   DWORD cursor = 0;
   std::size_t done = 0;
   for (; done < FPending.size(); ++done) {
-    LONGLONG offset = FPending[done].Sample - Position;
+    const Pending& e = FPending[done];
+    LONGLONG offset = e.Sample - Position;
     if (offset >= static_cast<LONGLONG>(Frames)) break;
     if (offset > static_cast<LONGLONG>(cursor)) {
       RenderSpan(Buffer + 2 * cursor, static_cast<DWORD>(offset) - cursor);
       cursor = static_cast<DWORD>(offset);
     }
-    ApplyEvent(FPending[done]);
+    const std::size_t cost = CostOf(e);
+    if (FQueued > 0 && FQueued + cost > budget) {
+      // FluidSynth's queue takes no more before its next block: render into
+      // that block first, or leave the rest for the next call.
+      DWORD step = FramesToNextBlock();
+      if (cursor + step > Frames) break;
+      RenderSpan(Buffer + 2 * cursor, step);
+      cursor += step;
+    }
+    ApplyEvent(e);
+    FQueued += cost;
+    if (IsNoteOn(e.Message)) FVoices += kVoicesPerNoteOn;
   }
   if (done) FPending.erase(FPending.begin(), FPending.begin() + static_cast<std::ptrdiff_t>(done));
   if (cursor < Frames) RenderSpan(Buffer + 2 * cursor, Frames - cursor);
@@ -453,7 +525,7 @@ void SynthEngine::Render(short* Buffer, DWORD Frames, LONGLONG Position, IDirect
 fluid_preset_t* SynthEngine::FontGetPreset(fluid_sfont_t* Font, int Bank, int Program) {
   auto* engine = static_cast<SynthEngine*>(fluid_sfont_get_data(Font));
   if (Bank < 0 || Bank >= 32768 || Program < 0 || Program > 127) return nullptr;
-  const Entry* e = engine->Best(DecodePatch(Bank, Program), true);
+  const Entry* e = engine->Best(DecodePatch(Bank, Program));
   return e ? e->Preset : nullptr;
 }
 
@@ -465,33 +537,76 @@ int SynthEngine::FontFree(fluid_sfont_t* Font) {
 }
 
 const char* SynthEngine::PresetGetName(fluid_preset_t* Preset) {
-  return static_cast<DlsPreset*>(fluid_preset_get_data(Preset))->Instrument->Name.c_str();
+  return static_cast<Voicing*>(fluid_preset_get_data(Preset))->Name;
 }
 
 int SynthEngine::PresetGetBank(fluid_preset_t* Preset) {
-  return EncodeBank(static_cast<DlsPreset*>(fluid_preset_get_data(Preset))->Instrument->Patch);
+  return EncodeBank(static_cast<Voicing*>(fluid_preset_get_data(Preset))->Patch);
 }
 
 int SynthEngine::PresetGetNum(fluid_preset_t* Preset) {
-  return static_cast<int>(static_cast<DlsPreset*>(fluid_preset_get_data(Preset))->Instrument->Patch & 0x7F);
+  return static_cast<int>(static_cast<Voicing*>(fluid_preset_get_data(Preset))->Patch & 0x7F);
 }
 
 int SynthEngine::PresetNoteOn(fluid_preset_t* Preset, fluid_synth_t* Synth, int Chan, int Key, int Vel) {
-  auto* p = static_cast<DlsPreset*>(fluid_preset_get_data(Preset));
-  const auto& regions = p->Instrument->Regions;
+  const auto* v = static_cast<const Voicing*>(fluid_preset_get_data(Preset));
+  if (v->Instrument)
+    DlsNoteOn(*v, Synth, Chan, Key, Vel);
+  else
+    Sf2NoteOn(*v, Synth, Chan, Key, Vel);
+  return FLUID_OK;
+}
+
+void SynthEngine::DlsNoteOn(const Voicing& V, fluid_synth_t* Synth, int Chan, int Key, int Vel) {
+  const auto& regions = V.Instrument->Regions;
   for (std::size_t i = 0; i < regions.size(); ++i) {
     const DlsRegion& r = regions[i];
-    fluid_sample_t* s = p->Samples[i];
+    fluid_sample_t* s = V.Samples[i];
     if (!s || Key < r.KeyLow || Key > r.KeyHigh || Vel < r.VelLow || Vel > r.VelHigh) continue;
-    fluid_voice_t* v = fluid_synth_alloc_voice(Synth, s, Chan, Key, Vel);
-    if (!v) continue;
-    fluid_voice_gen_set(v, GEN_SAMPLEMODE, r.Looped ? (r.LoopUntilRelease ? 3.0f : 1.0f) : 0.0f);
-    fluid_voice_gen_set(v, GEN_ATTENUATION, r.AttenuationCb);
-    if (r.KeyGroup) fluid_voice_gen_set(v, GEN_EXCLUSIVECLASS, static_cast<float>(r.KeyGroup));
-    for (const GenValue& g : r.Gens) fluid_voice_gen_set(v, g.Gen, g.Value);
-    fluid_synth_start_voice(Synth, v);
+    fluid_voice_t* voice = fluid_synth_alloc_voice(Synth, s, Chan, Key, Vel);
+    if (!voice) continue;
+    fluid_voice_gen_set(voice, GEN_SAMPLEMODE, r.Looped ? (r.LoopUntilRelease ? 3.0f : 1.0f) : 0.0f);
+    fluid_voice_gen_set(voice, GEN_ATTENUATION, r.AttenuationCb);
+    if (r.KeyGroup) fluid_voice_gen_set(voice, GEN_EXCLUSIVECLASS, static_cast<float>(r.KeyGroup));
+    for (const GenValue& g : r.Gens) fluid_voice_gen_set(voice, g.Gen, g.Value);
+    fluid_synth_start_voice(Synth, voice);
   }
-  return FLUID_OK;
+}
+
+void SynthEngine::Sf2NoteOn(const Voicing& V, fluid_synth_t* Synth, int Chan, int Key, int Vel) {
+  const Sf2Preset& preset = *V.SoundFontPreset;
+  for (std::size_t i = 0; i < preset.Zones.size(); ++i) {
+    const Sf2Zone& pz = preset.Zones[i];
+    if (!Inside(pz, Key, Vel)) continue;
+    const Sf2Instrument& ins = V.Sf2->Instruments[static_cast<std::size_t>(pz.Link)];
+    for (std::size_t j = 0; j < ins.Zones.size(); ++j) {
+      const Sf2Zone& iz = ins.Zones[j];
+      fluid_sample_t* s = V.ZoneSamples[i][j];
+      if (!s || !Inside(iz, Key, Vel)) continue;
+      fluid_voice_t* voice = fluid_synth_alloc_voice(Synth, s, Chan, Key, Vel);
+      if (!voice) continue;
+      // The instrument level sets its generators (the zone's over the
+      // global zone's) and puts its modulators over the default ones.
+      if (ins.HasGlobal)
+        for (const GenValue& g : ins.Global.Gens) fluid_voice_gen_set(voice, g.Gen, g.Value);
+      for (const GenValue& g : iz.Gens) fluid_voice_gen_set(voice, g.Gen, g.Value);
+      ForEachModulator(ins.HasGlobal, ins.Global, iz, [&](const fluid_mod_t* m) {
+        fluid_voice_add_mod(voice, const_cast<fluid_mod_t*>(m), FLUID_VOICE_OVERWRITE);
+      });
+      // The preset level adds to them.
+      for (const GenValue& g : pz.Gens)
+        if (!InstrumentOnly(g.Gen)) fluid_voice_gen_incr(voice, g.Gen, g.Value);
+      if (preset.HasGlobal)
+        for (const GenValue& g : preset.Global.Gens)
+          if (!InstrumentOnly(g.Gen) &&
+              std::none_of(pz.Gens.begin(), pz.Gens.end(), [&](const GenValue& z) { return z.Gen == g.Gen; }))
+            fluid_voice_gen_incr(voice, g.Gen, g.Value);
+      ForEachModulator(preset.HasGlobal, preset.Global, pz, [&](const fluid_mod_t* m) {
+        if (fluid_mod_get_amount(m) != 0) fluid_voice_add_mod(voice, const_cast<fluid_mod_t*>(m), FLUID_VOICE_ADD);
+      });
+      fluid_synth_start_voice(Synth, voice);
+    }
+  }
 }
 
 }  // namespace zt::platform::dmusic

@@ -91,15 +91,70 @@ struct DlsData {
   std::vector<DlsInstrument> Instruments;
 };
 
+// A zone of a SoundFont preset or instrument: its key and velocity range,
+// the generators it sets, its modulators and what it links to (the
+// instrument of a preset zone, the sample of an instrument zone; -1 in a
+// global zone).
+struct Sf2Zone {
+  int KeyLow = 0, KeyHigh = 127;
+  int VelLow = 0, VelHigh = 127;
+  int Link = -1;
+  std::vector<GenValue> Gens;
+  std::vector<const fluid_mod_t*> Mods;  // owned by the Sf2Data
+};
+
+struct Sf2Instrument {
+  bool HasGlobal = false;
+  Sf2Zone Global;
+  std::vector<Sf2Zone> Zones;
+};
+
 struct Sf2Preset {
   DWORD Patch = 0;
   std::string Name;
   int Bank = 0, Program = 0;  // as in the file
+  bool HasGlobal = false;
+  Sf2Zone Global;
+  std::vector<Sf2Zone> Zones;
 };
 
-struct Sf2Data {
+// A sample header: frames Start..End of the sample chunk (bytes of its
+// compressed stream in a SoundFont 3), its loop, rate and pitch.
+struct Sf2Sample {
+  std::uint32_t Start = 0, End = 0, LoopStart = 0, LoopEnd = 0;
+  std::uint32_t Rate = 0;
+  int Root = 60;
+  int Correction = 0;  // cents
+  bool Compressed = false;
+};
+
+// One SoundFont as its collection holds it: the presets, instruments and
+// sample headers, read at load; the samples themselves are read from the
+// file when an instrument that plays them is first downloaded (to any port)
+// and then shared by every port. Only the loaded samples live in memory.
+class Sf2Data {
+ public:
+  Sf2Data() = default;
+  ~Sf2Data();
+  Sf2Data(const Sf2Data&) = delete;
+  Sf2Data& operator=(const Sf2Data&) = delete;
+
   std::string Path;
+  std::uint64_t SampleChunk = 0, SampleBytes = 0;  // where the sample chunk's data is in the file
   std::vector<Sf2Preset> Presets;
+  std::vector<Sf2Instrument> Instruments;
+  std::vector<Sf2Sample> Samples;
+  std::vector<fluid_mod_t*> Mods;
+
+  // [any] The 16-bit frames of sample Index, read (and decoded) now if no
+  // port had them yet; null when the file no longer gives them.
+  std::shared_ptr<const std::vector<std::int16_t>> SampleData(std::size_t Index) const;
+
+ private:
+  mutable std::mutex FLock;
+  mutable std::vector<std::shared_ptr<const std::vector<std::int16_t>>> FPcm;
+  mutable std::vector<bool> FFailed;
+  mutable int FFile = -1;
 };
 
 // What a collection instrument hands to a port: one of the two kinds.
@@ -109,12 +164,23 @@ struct InstrumentSource {
   std::size_t Index = 0;
 };
 
-// [gui] Reads a DLS file with libgig after checking its RIFF
-// structure. DMUS_E_LOADER_FAILEDOPEN, DMUS_E_INVALIDFILE or E_OUTOFMEMORY;
-// every problem is logged with the chunk it is in.
+// [any] Reads a DLS file: all of it into memory, its RIFF
+// structure checked, then parsed there. DMUS_E_LOADER_FAILEDOPEN,
+// DMUS_E_INVALIDFILE or E_OUTOFMEMORY; every problem is logged with the
+// chunk it is in. A region without its own sample data ("wsmp") takes its
+// wave's.
 HRESULT LoadDlsFile(const std::string& Path, std::shared_ptr<const DlsData>& Out);
-// [gui] Reads a SoundFont's preset list with FluidSynth's loader.
+// [any] Reads a SoundFont's presets, instruments and sample
+// headers (not the samples), after checking its RIFF structure and every
+// index between its tables. DMUS_E_LOADER_FAILEDOPEN, DMUS_E_INVALIDFILE or
+// E_OUTOFMEMORY, logged with the table at fault. Presets in bank 128 and
+// above are drum kits (MSB = bank - 128); the presets are listed by bank and
+// program, the first of the same bank and program only.
 HRESULT LoadSf2File(const std::string& Path, std::shared_ptr<const Sf2Data>& Out);
+
+// [any] Whether the file starts as a SoundFont (RIFF form "sfbk"); nothing
+// else is checked.
+bool IsSoundFontFile(const std::string& Path);
 
 enum class RiffKind { Invalid, Dls, SoundFont };
 // [any] Checks that every chunk of a RIFF file lies inside its parent and the
@@ -140,16 +206,16 @@ std::u16string CodePageToUtf16(const std::string& Text);
 
 // [any] Installs our log function for FluidSynth (once per process).
 void InstallFluidLog();
-// [any] A synthesizer that only loads SoundFonts (never renders): dynamic
-// sample loading on, all channels without a program, melodic.
-fluid_synth_t* NewLoadingSynth(fluid_settings_t*& Settings);
-
-// [audio] Set while the current thread renders: file opens from
-// FluidSynth's loader are refused on it and counted.
+// [audio] Set while the current thread renders: file access from our
+// readers is refused on it and counted.
 struct RenderThreadScope {
   RenderThreadScope();
   ~RenderThreadScope();
 };
+// [any] True (and one refusal counted) on a render thread.
+bool RefuseOnRenderThread();
+// [any] Counts one SoundFont sample read from its file (SoundFontSampleReads).
+void CountSoundFontSampleRead();
 
 // ---------------------------------------------------------------------------
 // A single-consumer ring. Producers are serialised by the owner's mutex; the
@@ -184,6 +250,7 @@ class RenderRing {
   }
   // [any]
   bool Empty() const { return FHead.load(std::memory_order_acquire) == FTail.load(std::memory_order_acquire); }
+  std::size_t Capacity() const { return FSlots.size(); }
 
  private:
   std::vector<T> FSlots;
@@ -201,16 +268,23 @@ class RenderRing {
 // MSB/LSB and program, and is pointed (fluid_synth_program_select) at the
 // downloaded instrument of that patch, or has no program at all
 // (fluid_synth_unset_program), so a patch that is not downloaded is silent.
+// The downloads reach the render thread as a table: each download or unload
+// makes a new copy and offers it, the render call takes up the newest at its
+// start and hands the old one back, so any number of them between two render
+// calls costs no queue space.
 //
-// DLS instruments are voiced through one SoundFont of ours (FluidSynth's
-// custom loader API). SoundFont instruments are loaded by FluidSynth's own
-// loader with dynamic sample loading into a second, never-rendered
-// synthesizer, their samples pinned there, and the font then handed to the
-// render thread, which adds it to the render synthesizer. Each font gets a
-// bank offset of its own, so that no bank of one font is found in another;
-// while a font is added no channel has a program, because FluidSynth then
-// looks every channel's program up again and falls back to presets whose
-// samples were never loaded.
+// Every downloaded instrument, DLS or SoundFont, is a preset of one SoundFont
+// of ours (FluidSynth's custom loader API) that starts its voices itself:
+// a DLS region's voice with the generators its articulation gives, a
+// SoundFont zone's with the instrument's generators set, the preset's added
+// and both levels' modulators, as the format has it. The samples stay in the
+// collection's data, which every port shares; a port only makes its own
+// FluidSynth sample records over them.
+//
+// Events are applied at their sample positions, as many as FluidSynth's own
+// event queue (64 voice changes per voice of polyphony, between two of its
+// 64-frame blocks) can take: the rest waits for the next block, so no
+// change, and no note-off, is lost inside FluidSynth either.
 
 struct EngineParams {
   DWORD SampleRate = kDefaultSampleRate;
@@ -235,8 +309,12 @@ class SynthEngine {
   HRESULT Download(const InstrumentSource& Source, DWORD Patch, std::uint64_t& Seq);
   // [any] DMUS_E_NOT_DOWNLOADED_TO_PORT for an unknown or unloaded Seq.
   HRESULT Unload(std::uint64_t Seq);
-  // [any] Queues one short MIDI message at reference time Time.
-  bool QueueEvent(REFERENCE_TIME Time, DWORD Group, DWORD Message);
+  // [any] Queues the structured events of raw buffer data (DMUS_EVENTHEADER
+  // records, each at a multiple of 8 bytes) at Start + each event's delta;
+  // unstructured ones (system exclusive) are skipped. All of them, or none
+  // while the queue cannot take them all: DMUS_E_BUFFER_FULL (a buffer of
+  // more events than the queue ever holds is queued as far as it goes).
+  HRESULT QueueBuffer(REFERENCE_TIME Start, const BYTE* Data, DWORD Size);
   // [any] Every sound stops at the next Render.
   void QueueSoundsOff();
 
@@ -251,16 +329,7 @@ class SynthEngine {
   explicit SynthEngine(const EngineParams& Params);
   bool Init();
 
-  struct DlsPreset;
-  struct Command {
-    enum Kind : std::uint8_t { AddFont, Download, Unload, SoundsOff } Type = SoundsOff;
-    std::uint64_t Seq = 0;
-    DWORD Patch = 0;
-    fluid_preset_t* Preset = nullptr;  // DLS download
-    int Gen = -1;                      // SoundFont download and AddFont
-    int Bank = 0, Program = 0;         // SoundFont download
-    fluid_sfont_t* Font = nullptr;     // AddFont
-  };
+  struct Voicing;
   struct Event {
     REFERENCE_TIME Time = 0;
     DWORD Group = 0;
@@ -271,34 +340,36 @@ class SynthEngine {
     DWORD Group = 0;
     DWORD Message = 0;
   };
-  struct Entry {  // a download, as the render thread sees it
+  struct Entry {  // a download
     std::uint64_t Seq = 0;
     DWORD Patch = 0;
     fluid_preset_t* Preset = nullptr;
-    int Gen = -1;
-    int Bank = 0, Program = 0;
+  };
+  struct Table {  // the downloads, as one render call sees them
+    std::vector<Entry> Entries;
+    Table* NextRetired = nullptr;
   };
   struct Channel {
     BYTE Msb = 0, Lsb = 0;
     DWORD Wanted = 0;
     std::uint64_t Selected = 0;  // Seq of the entry selected; 0: no program
   };
-  struct ProducerGen {  // a SoundFont copy made for one preset
-    std::string Path;
-    int Bank = 0, Program = 0;
-  };
 
   // Producer side (FLock).
-  DlsPreset* PresetFor(const InstrumentSource& Source);
-  HRESULT GenFor(const InstrumentSource& Source, int& Gen, bool& IsNew, fluid_sfont_t*& Font);
+  Voicing* VoicingFor(const InstrumentSource& Source);
+  fluid_sample_t* SampleFor(const std::shared_ptr<const Sf2Data>& Data, std::size_t Index);
+  void PublishTable();
+  static void FreeTables(Table* First);
 
   // Render side.
-  void ApplyCommands();
+  void ApplyChanges();
   void DrainEvents(LONGLONG Position, IDirectMusicSynthSink* Sink);
+  std::size_t CostOf(const Pending& E) const;
+  DWORD FramesToNextBlock() const;
   void ApplyEvent(const Pending& E);
   void ApplyToChannel(int Ch, BYTE Status, BYTE D1, BYTE D2);
   void Resolve(int Ch);
-  const Entry* Best(DWORD Patch, bool DlsOnly) const;
+  const Entry* Best(DWORD Patch) const;
   void RenderSpan(short* Out, DWORD Frames);
 
   // FluidSynth callbacks of the port font (render thread).
@@ -309,6 +380,8 @@ class SynthEngine {
   static int PresetGetBank(fluid_preset_t* Preset);
   static int PresetGetNum(fluid_preset_t* Preset);
   static int PresetNoteOn(fluid_preset_t* Preset, fluid_synth_t* Synth, int Chan, int Key, int Vel);
+  static void DlsNoteOn(const Voicing& V, fluid_synth_t* Synth, int Chan, int Key, int Vel);
+  static void Sf2NoteOn(const Voicing& V, fluid_synth_t* Synth, int Chan, int Key, int Vel);
 
   EngineParams FParams;
   fluid_settings_t* FSettings = nullptr;
@@ -318,22 +391,30 @@ class SynthEngine {
 
   std::mutex FLock;  // downloads and unloads
   std::uint64_t FNextSeq = 0;
-  std::map<std::uint64_t, DWORD> FDownloads;
-  std::map<std::pair<const DlsData*, std::size_t>, std::unique_ptr<DlsPreset>> FPresets;
-  std::vector<ProducerGen> FGens;
-  fluid_settings_t* FStageSettings = nullptr;
-  fluid_synth_t* FStage = nullptr;
+  std::vector<Entry> FDownloads;
+  std::map<std::pair<const void*, std::size_t>, std::unique_ptr<Voicing>> FVoicings;
+  // This port's records of SoundFont samples, with their data.
+  struct SampleRecord {
+    std::shared_ptr<const std::vector<std::int16_t>> Pcm;
+    fluid_sample_t* Sample = nullptr;
+  };
+  std::map<std::pair<const Sf2Data*, std::size_t>, SampleRecord> FSf2Samples;
+  std::atomic<Table*> FOffered{nullptr};   // the newest table, not taken up yet
+  std::atomic<Table*> FRetired{nullptr};   // tables the render call gave back
+  std::atomic<unsigned> FSoundsOff{0};     // requests so far
 
   std::mutex FEventLock;  // producers of events
-  RenderRing<Command> FCommands{1024};
   RenderRing<Event> FEvents{32768};
 
   // Render thread only.
-  std::vector<Entry> FEntries;
-  std::vector<int> FGenIds;  // render-side font id of each gen, -1 until added
+  Table* FTable = nullptr;
   std::vector<Channel> FChannels;
   std::vector<Pending> FPending;
   std::vector<float> FLeft, FRight;
+  unsigned FSoundsOffDone = 0;
+  std::uint64_t FWritten = 0;   // frames FluidSynth has rendered for us
+  std::size_t FQueued = 0;      // voice changes queued in FluidSynth since its last block (estimate)
+  std::size_t FVoices = 0;      // voices sounding (estimate)
   std::atomic<DWORD> FActiveVoices{0};
 };
 

@@ -29,29 +29,6 @@ HRESULT Give(I* Object, void** Out) {
   return S_OK;
 }
 
-// Queues the events of raw buffer data (DMUS_EVENTHEADER records, each at a
-// multiple of 8 bytes) at Start + each event's delta. Unstructured events
-// (system exclusive) are skipped. DMUS_E_BUFFER_FULL when the port's queue
-// could not take them all.
-HRESULT QueueRaw(SynthEngine& Engine, REFERENCE_TIME Start, const BYTE* Data, DWORD Size) {
-  HRESULT hr = S_OK;
-  DWORD pos = 0;
-  while (Size - pos >= sizeof(DMUS_EVENTHEADER)) {
-    DMUS_EVENTHEADER h;
-    std::memcpy(&h, Data + pos, sizeof h);
-    if (h.cbEvent > Size - pos - sizeof h) break;
-    if ((h.dwFlags & DMUS_EVENT_STRUCTURED) && h.cbEvent >= 1) {
-      DWORD msg = 0;
-      std::memcpy(&msg, Data + pos + sizeof h, std::min<DWORD>(h.cbEvent, 4));
-      if (!Engine.QueueEvent(Start + h.rtDelta, h.dwChannelGroup, msg)) hr = DMUS_E_BUFFER_FULL;
-    }
-    DWORD step = DMUS_EVENT_SIZE(h.cbEvent);
-    if (step > Size - pos) break;
-    pos += step;
-  }
-  return hr;
-}
-
 // ---------------------------------------------------------------------------
 
 class BufferImpl final : public IDirectMusicBuffer {
@@ -152,7 +129,7 @@ class BufferImpl final : public IDirectMusicBuffer {
   // [any] Queues every event into the engine, atomically against packing.
   HRESULT PlayInto(SynthEngine& Engine) {
     std::lock_guard<std::mutex> guard(FLock);
-    return QueueRaw(Engine, FStart, FData.data(), FUsed);
+    return Engine.QueueBuffer(FStart, FData.data(), FUsed);
   }
 
  private:
@@ -265,11 +242,10 @@ class CollectionImpl final : public IDirectMusicCollection {
 };
 
 HRESULT OpenCollection(const std::string& Path, IDirectMusicCollection*& Out) {
-  std::string error;
-  RiffKind kind = CheckRiffFile(Path, error);
   std::vector<CollectionImpl::Item> items;
   HRESULT hr;
-  if (kind == RiffKind::SoundFont) {
+  // Each reader checks the file's structure itself.
+  if (IsSoundFontFile(Path)) {
     std::shared_ptr<const Sf2Data> data;
     hr = LoadSf2File(Path, data);
     if (FAILED(hr)) return hr;
@@ -350,7 +326,7 @@ class SynthImpl final : public IDirectMusicSynth {
   HRESULT STDMETHODCALLTYPE Unload(HANDLE, HRESULT (*)(HANDLE, HANDLE), HANDLE) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE PlayBuffer(REFERENCE_TIME rt, LPBYTE pbBuffer, DWORD cbBuffer) override {
     if (!pbBuffer && cbBuffer) return E_POINTER;
-    return QueueRaw(*FEngine, rt, pbBuffer, cbBuffer);
+    return FEngine->QueueBuffer(rt, pbBuffer, cbBuffer);
   }
   HRESULT STDMETHODCALLTYPE GetRunningStats(LPDMUS_SYNTHSTATS pStats) override {
     if (!pStats) return E_POINTER;
@@ -488,7 +464,7 @@ class PortImpl final : public IDirectMusicPort, public IKsControl {
     if (FAILED(pBuffer->GetRawBufferPtr(&data)) || FAILED(pBuffer->GetUsedBytes(&used)) ||
         FAILED(pBuffer->GetStartTime(&start)))
       return E_INVALIDARG;
-    return QueueRaw(*FSynth->Engine(), start, data, used);
+    return FSynth->Engine()->QueueBuffer(start, data, used);
   }
   HRESULT STDMETHODCALLTYPE SetReadNotificationHandle(HANDLE) override { return DMUS_E_PORT_NOT_CAPTURE; }
   HRESULT STDMETHODCALLTYPE Read(LPDIRECTMUSICBUFFER) override { return DMUS_E_PORT_NOT_CAPTURE; }

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <array>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -131,7 +134,30 @@ inline short AddSample(short Into, float x) {
 }  // namespace
 
 void MixFloatToS16(const float* Left, const float* Right, short* Out, std::size_t Frames) {
-  for (std::size_t i = 0; i < Frames; ++i) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Four frames at a time. The conversion rounds as the control register
+  // says, so it is set to nearest (ties to even) for the loop and put back;
+  // x * 32768 is exact in single precision, so this gives what the double
+  // path below gives.
+  const unsigned csr = _mm_getcsr();
+  _mm_setcsr(csr & ~0x6000u);
+  const __m128 scale = _mm_set1_ps(32768.0f), high = _mm_set1_ps(131072.0f), low = _mm_set1_ps(-131072.0f);
+  auto scaled = [&](__m128 x) {
+    x = _mm_and_ps(x, _mm_cmpord_ps(x, x));  // NaN counts as 0
+    return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_mul_ps(x, scale), low), high));
+  };
+  for (; i + 4 <= Frames; i += 4) {
+    __m128i l = scaled(_mm_loadu_ps(Left + i)), r = scaled(_mm_loadu_ps(Right + i));
+    auto* at = reinterpret_cast<__m128i*>(Out + 2 * i);
+    __m128i into = _mm_loadu_si128(at);
+    __m128i lo = _mm_add_epi32(_mm_unpacklo_epi32(l, r), _mm_srai_epi32(_mm_unpacklo_epi16(into, into), 16));
+    __m128i hi = _mm_add_epi32(_mm_unpackhi_epi32(l, r), _mm_srai_epi32(_mm_unpackhi_epi16(into, into), 16));
+    _mm_storeu_si128(at, _mm_packs_epi32(lo, hi));  // clipped to 16 bits
+  }
+  _mm_setcsr(csr);
+#endif
+  for (; i < Frames; ++i) {
     Out[2 * i] = AddSample(Out[2 * i], Left[i]);
     Out[2 * i + 1] = AddSample(Out[2 * i + 1], Right[i]);
   }
@@ -149,70 +175,31 @@ std::string Utf16ToUtf8(const char16_t* Text, std::size_t MaxUnits) {
 std::u16string CodePageToUtf16(const std::string& Text) { return zt::platform::Cp1252ToUtf16(Text); }
 
 // ---------------------------------------------------------------------------
-// FluidSynth's file access for SoundFonts: ordinary stdio, refused on a
-// render thread so that a sample FluidSynth would load lazily can never
-// stall the audio.
+// File access on a render thread: refused and counted, so that a sample that
+// is not in memory yet can never stall the audio.
 
 namespace {
 
 thread_local int tRenderDepth = 0;
 std::atomic<std::uint64_t> gRefusedOpens{0};
-
-void* GuardedOpen(const char* Path) {
-  if (tRenderDepth > 0) {
-    gRefusedOpens.fetch_add(1, std::memory_order_relaxed);
-    LogText(LogWarning, "SoundFont file access refused on the render thread");
-    return nullptr;
-  }
-  return std::fopen(Path, "rb");
-}
-
-int GuardedRead(void* Buffer, fluid_long_long_t Count, void* Handle) {
-  if (Count < 0) return FLUID_FAILED;
-  std::size_t n = static_cast<std::size_t>(Count);
-  return std::fread(Buffer, 1, n, static_cast<FILE*>(Handle)) == n ? FLUID_OK : FLUID_FAILED;
-}
-
-int GuardedSeek(void* Handle, fluid_long_long_t Offset, int Origin) {
-  return fseeko(static_cast<FILE*>(Handle), static_cast<off_t>(Offset), Origin) == 0 ? FLUID_OK : FLUID_FAILED;
-}
-
-fluid_long_long_t GuardedTell(void* Handle) { return static_cast<fluid_long_long_t>(ftello(static_cast<FILE*>(Handle))); }
-
-int GuardedClose(void* Handle) { return std::fclose(static_cast<FILE*>(Handle)) == 0 ? FLUID_OK : FLUID_FAILED; }
+std::atomic<std::uint64_t> gSampleReads{0};
 
 }  // namespace
 
 RenderThreadScope::RenderThreadScope() { ++tRenderDepth; }
 RenderThreadScope::~RenderThreadScope() { --tRenderDepth; }
 
+bool RefuseOnRenderThread() {
+  if (tRenderDepth == 0) return false;
+  gRefusedOpens.fetch_add(1, std::memory_order_relaxed);
+  LogText(LogWarning, "SoundFont file access refused on the render thread");
+  return true;
+}
+
 std::uint64_t RefusedRenderThreadOpens() { return gRefusedOpens.load(std::memory_order_relaxed); }
 
-fluid_synth_t* NewLoadingSynth(fluid_settings_t*& Settings) {
-  InstallFluidLog();
-  Settings = new_fluid_settings();
-  if (!Settings) return nullptr;
-  fluid_settings_setint(Settings, "synth.dynamic-sample-loading", 1);
-  fluid_settings_setint(Settings, "synth.polyphony", 16);
-  fluid_settings_setint(Settings, "synth.reverb.active", 0);
-  fluid_settings_setint(Settings, "synth.chorus.active", 0);
-  fluid_settings_setint(Settings, "synth.cpu-cores", 1);
-  fluid_synth_t* synth = new_fluid_synth(Settings);
-  if (!synth) {
-    delete_fluid_settings(Settings);
-    Settings = nullptr;
-    return nullptr;
-  }
-  if (fluid_sfloader_t* loader = new_fluid_defsfloader(Settings)) {
-    fluid_sfloader_set_callbacks(loader, GuardedOpen, GuardedRead, GuardedSeek, GuardedTell, GuardedClose);
-    fluid_synth_add_sfloader(synth, loader);  // tried before the built-in ones
-  }
-  for (int ch = 0, n = fluid_synth_count_midi_channels(synth); ch < n; ++ch) {
-    fluid_synth_set_channel_type(synth, ch, CHANNEL_TYPE_MELODIC);
-    fluid_synth_unset_program(synth, ch);
-  }
-  return synth;
-}
+void CountSoundFontSampleRead() { gSampleReads.fetch_add(1, std::memory_order_relaxed); }
+std::uint64_t SoundFontSampleReads() { return gSampleReads.load(std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------------------
 // The default General MIDI collection.

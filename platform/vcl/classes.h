@@ -126,8 +126,9 @@ DWORD MainThreadID();
 // component library's start; a later call from another thread is ignored
 // while the first holds).
 void SetMainThread();
-// [main thread] Runs the queued calls, oldest first, waiting up to Timeout
-// ms for the first one; true when it ran any. On another thread: false.
+// [any] On the main thread: runs the queued calls, oldest first, waiting up
+// to Timeout ms for the first one; true when it ran any. On another thread:
+// false.
 bool CheckSynchronize(int Timeout = 0);
 
 // Horizontal placement of text in its box.

@@ -838,8 +838,9 @@ class TWinControl : public TControl {
   int TabOrder() const;
   void SetTabOrder(int Value);
   // [gui] Every windowed control inside this one in Tab order: each child,
-  // then the controls inside it.
-  void GetTabOrderList(std::vector<TWinControl*>& List) const;
+  // then the controls inside it (what each child's own GetTabOrderList
+  // gives: a class may keep its controls out of its parent's order).
+  virtual void GetTabOrderList(std::vector<TWinControl*>& List) const;
   // [gui] The control after (GoForward) or before CurControl in the Tab
   // order that can take the focus, wrapping round; null CurControl starts at
   // the ends. CheckTabStop: only TabStop controls; CheckParent: only

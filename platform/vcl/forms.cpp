@@ -375,8 +375,10 @@ void TCustomForm::ShowingChanged() {
       HandleNeeded();  // made visible
     ApplyWindowState();
     FFormState.Exclude(fsShowing);
-    // The shown form becomes the active one.
-    BecomeActiveForm();
+    // The shown form becomes the active one; a form inside another control
+    // is part of its parent's form and leaves the screen's active form as
+    // it is (it marks itself active when it acts as such).
+    if (!Parent()) BecomeActiveForm();
     return;
   }
   DoHide();

@@ -121,7 +121,9 @@ class TGlassFrame : public TPersistent {
 // window through ParentWindow).
 //
 // Invariants:
-// - A form starts hidden; Show makes it visible and active, Hide hides it.
+// - A form starts hidden; Show makes it visible and active (a form inside
+//   another control only visible: its parent's form stays the active one),
+//   Hide hides it.
 // - Creation runs in AfterConstruction, once every constructor has run, in
 //   this order: ReadDefinition (the form's definition is loaded, so setters
 //   called while loading reach the derived overrides), InitializeForm (the
@@ -221,8 +223,9 @@ class TCustomForm : public TWinControl {
   // gets ModalResult mrCancel instead. A change of Visible sends the form
   // CM_SHOWINGCHANGED, whose handling (fsShowing in FormState meanwhile)
   // runs DoShow (OnShow) with the form visible, puts it on its default
-  // monitor, shows its window in its WindowState and activates it; or runs
-  // DoHide (OnHide), hides the window and hands the activation on.
+  // monitor, shows its window in its WindowState and activates it (unless
+  // it lies inside another control); or runs DoHide (OnHide), hides the
+  // window and hands the activation on.
   void SetVisible(bool Value) override;
   void Show();
   void Hide() { SetVisible(false); }

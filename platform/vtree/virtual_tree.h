@@ -513,7 +513,7 @@ class TVirtualStringTree : public TWinControl {
   bool FHeaderDragging = false;
 };
 
-// [loading thread] Registers the tree's classes, enumerations and published
+// [gui] Registers the tree's classes, enumerations and published
 // properties with the property registry (and the component library's own
 // classes, which they build on).
 void RegisterVirtualTreeClasses();

@@ -143,7 +143,7 @@ constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
 // 0) or an error (its code; with FNERR_BUFFERTOOSMALL the first character of
 // lpstrFile is the size needed).
 BOOL GetOpenFileNameW(OPENFILENAMEW* lpofn);
-// [the calling thread] The error of the thread's last common dialog (0: none).
+// [any] The error of the calling thread's last common dialog (0: none).
 DWORD CommDlgExtendedError();
 
 struct CHOOSECOLORW {

@@ -57,21 +57,21 @@ struct NMHDR {
 };
 static_assert(sizeof(NMHDR) == 24);
 
-// [the thread that runs it] Makes a dialog and its controls from a template
-// (a named one of hInstance, or one given directly), as a child of
-// hWndParent when its style has WS_CHILD, else owned by it. The procedure
-// gets WM_INITDIALOG with dwInitParam; when it answers TRUE the first
-// control with WS_TABSTOP takes the focus. WS_VISIBLE in the template shows
-// the dialog. Null when the template is missing, a control's class is
+// [gui] On the thread that runs the dialog: makes a dialog and its controls
+// from a template (a named one of hInstance, or one given directly), as a
+// child of hWndParent when its style has WS_CHILD, else owned by it. The
+// procedure gets WM_INITDIALOG with dwInitParam; when it answers TRUE the
+// first control with WS_TABSTOP takes the focus. WS_VISIBLE in the template
+// shows the dialog. Null when the template is missing, a control's class is
 // unknown, or the window cannot be made.
 HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
                         LPARAM dwInitParam);
 HWND CreateDialogIndirectParamW(HINSTANCE hInstance, const DialogTemplate* lpTemplate, HWND hWndParent,
                                 DLGPROC lpDialogFunc, LPARAM dwInitParam);
-// [the dialog's thread] The dialog class's window procedure.
+// [gui] On the dialog's thread: the dialog class's window procedure.
 LRESULT DefDlgProcW(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 
-// [the dialog's thread] Controls by id (direct children only).
+// [gui] On the dialog's thread: controls by id (direct children only).
 HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
 int GetDlgCtrlID(HWND hWnd);
 BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);

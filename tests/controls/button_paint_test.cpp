@@ -73,6 +73,18 @@ TEST_F(ButtonPaint, ABlendedGlyphShowsOneImageAtEachEndAndTheDisabledOne) {
   }
 }
 
+TEST_F(ButtonPaint, AClassicFrameDrawnThroughTheDeviceContextLandsOnTheButton) {
+  TQuickBtn* b = MakeButton(40, 20);
+  b->SetStyle(FS_Gol3D);
+  TDIB* d = Shot();
+  // The black frame's bottom-right corner and the face inside; nothing
+  // around the button.
+  EXPECT_EQ(PixelAt(d, 49, 29) & 0xFFFFFF, 0u);
+  EXPECT_NE(PixelAt(d, 30, 20) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(InkBox(d, RECT{0, 0, 80, 10}, kBack), (RECT{0, 0, 0, 0}));
+  d->Free();
+}
+
 TEST_F(ButtonPaint, ADisabledClassicCaptionIsEngraved) {
   for (bool enabled : {true, false}) {
     SCOPED_TRACE(enabled ? "enabled" : "disabled");

@@ -41,6 +41,10 @@ TEST_F(CheckBoxes, ACheckBoxTogglesAndItsValueFollows) {
 
 TEST_F(CheckBoxes, TheIndicatorFollowsTheFontAndHeightAndBlendsOffToOn) {
   TColorCustom* root = MakeRoot(0, 0, 120, 60);
+  // Painted before it: a frame that leaves an orange stroke in the renderer.
+  auto* before = Place(root, TQuickBtn::Create(root), 80, 40, 30, 16);
+  before->SetStyle(FS_Pad2Color);
+  before->SetExtraColor(0x2A9AE0);
   auto* c = Place(root, TVectorCheckBox::Create(root), 10, 10, 60, 11);
   c->QuickFont()->SetName("P_Normal");
   c->UpdateCheckSize();
@@ -57,8 +61,13 @@ TEST_F(CheckBoxes, TheIndicatorFollowsTheFontAndHeightAndBlendsOffToOn) {
   const int x = 10 + (g.left + g.right) / 2, y = 10 + (g.top + g.bottom) / 2 + 2;
   TDIB* d = Composed(root, 120, 60);
   const std::uint32_t off = PixelAt(d, x, y);
-  d->Free();
   EXPECT_LT(std::abs(Channel(off, 2) - Channel(off, 0)), 24) << std::hex << off;
+  // Off, the whole indicator is grey: no stroke of an earlier paint.
+  for (int px = 10 + g.left; px < 10 + g.right; ++px) {
+    const std::uint32_t p = PixelAt(d, px, y - 2);
+    EXPECT_LT(std::abs(Channel(p, 2) - Channel(p, 0)), 24) << px << " " << std::hex << p;
+  }
+  d->Free();
   c->SetDownImmediate(true);
   ASSERT_EQ(c->FXLevel(), FXLevelFull);
   d = Composed(root, 120, 60);

@@ -216,6 +216,34 @@ TEST_F(QuickScrollers, SmoothingMovesTheShownPositionFrameByFrameToTheTarget) {
   EXPECT_EQ(FLog.Events, (std::vector<std::string>{"release"}));
 }
 
+TEST_F(QuickScrollers, ChangesComeWhenAskedForAndReleasesWhenGesturesEnd) {
+  TQuickScroller* b = MakeBar();
+  struct Case {
+    double Pos;
+    bool Notify;
+    int Flags;
+    std::vector<std::string> Events;
+  };
+  const Case cases[] = {
+      {20, true, 0, {"change"}}, {20, true, 0, {}},  // nothing moved
+      {30, false, 0, {}},        {30, false, 8, {"release"}}, {40, true, 8, {"change", "release"}},
+  };
+  for (const Case& c : cases) {
+    FLog.Clear();
+    b->ScrollTo(c.Pos, c.Notify, c.Flags);
+    EXPECT_EQ(FLog.Events, c.Events) << c.Pos << " " << c.Flags;
+    EXPECT_EQ(b->GetVisualPosition(), c.Pos);
+  }
+  // While smoothing runs, the frames notify instead of the call.
+  b->SetSmoothingTime(100);
+  FLog.Clear();
+  b->ScrollTo(50, true, 1);
+  Step(16);
+  ASSERT_GE(FLog.Events.size(), 2u);
+  EXPECT_GT(FLog.Shown[1], 40);
+  EXPECT_LT(FLog.Shown[1], 50);
+}
+
 TEST_F(QuickScrollers, TheElasticEndIsShownCompressedAndPullsBack) {
   TQuickScroller* b = MakeBar({nbHideArrows, nbElastic});
   b->SetRange(-300, 100);

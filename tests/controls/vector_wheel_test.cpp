@@ -281,6 +281,47 @@ TEST_F(Knob, TheGaugeIsFilledUpToTheValue) {
   EXPECT_LT(dim, 0xA0);
 }
 
+TEST_F(Knob, AFullCircleGaugeIsADiscAndANarrowTravelSitsOnADarkDisc) {
+  TVectorWheel* k = Make(60, 60, VolumeKnobStyle());
+  k->SetCapShadowSize(0);  // the cap's shadow would darken the lower half
+  const double bottom = 1.5 * M_PI;
+  // The default travel leaves the gap at the bottom empty.
+  TDIB* d = Paint(k);
+  EXPECT_TRUE(IsBackground(PixelAtAngle(d, k, bottom, 27.8)));
+  // Start = End: the travel is the whole circle, and at Max the value pie too.
+  k->SetEndAngle(k->StartAngle());
+  k->SetValue(160);
+  d = Paint(k);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_GT(Brightness(PixelAtAngle(d, k, i * M_PI / 4, 27.8)), 0xC0) << "at " << i << " eighths";
+  // A travel of a twentieth of the circle: no outline, a dark disc behind.
+  k->SetAngleSpan(0.95f);
+  k->SetValue(0);
+  d = Paint(k);
+  const std::uint32_t p = PixelAtAngle(d, k, bottom, 27.8);
+  EXPECT_FALSE(IsBackground(p));
+  EXPECT_LT(Brightness(p), 0x50) << "the rail's dark shade";
+}
+
+TEST_F(Knob, EveryRandomStylePaintsWithinItsRanges) {
+  TVectorWheel* k = Make(30, 30);
+  for (int i = 0; i < 60; ++i) {
+    k->RandomizeStyle();
+    EXPECT_LE(k->PauseStepStyle(), VWPS_Ruler);
+    EXPECT_GE(k->RailStyle(), VWR_RulerIn);
+    EXPECT_GE(k->CapStyle(), VWC_SoftBump);
+    EXPECT_LE(k->CapStyle(), VWC_Flat);
+    EXPECT_GE(k->DentCount(), 3);
+    EXPECT_LE(k->DentCount(), 12);
+    EXPECT_TRUE(k->RailStyle() != VWR_RulerInVedud || k->CapStyle() == VWC_BevelledVedud);
+    k->SetValue(i * 65536 / 60);
+    if (i % 2) Highlight(k);
+    TDIB* d = Paint(k);
+    EXPECT_FALSE(IsBackground(PixelAt(d, 15, 15))) << "style " << i << " left the centre empty";
+    k->SetPressed(false);
+  }
+}
+
 TEST_F(Knob, ACogShowsItsTeethOnlyWhenHighlighted) {
   TVectorWheel* k = Make(60, 60, {"cog", [](TVectorWheel& K) {
                                     K.SetRailStyle(VWR_None);

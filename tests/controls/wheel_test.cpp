@@ -67,6 +67,8 @@ TEST_F(Wheel, ADragMovesTheValueByUnitsWithSlowMotionAndSubStepPrecision) {
       {16, 4, true, {-10}, 1002},             // 2.5 rounds to 2
       {32, 1, true, {-5}, 1010},              // no slow motion with a factor of 1
   };
+  W->SetSlowMotionDiv(0);
+  EXPECT_EQ(W->SlowMotionDiv(), 1) << "held within 1..256";
   for (const Case& c : cases) {
     W->SetMoveSpeed(c.MoveSpeed);
     W->SetSlowMotionDiv(c.Div);
@@ -103,6 +105,29 @@ TEST_F(Wheel, TheCursorIsHiddenAndHeldDuringADragAndComesBackWhereItWas) {
   W->SetOptions(W->Options() + wwNeedRelease);
   Drag({});
   EXPECT_EQ(Log.Events, (std::vector<std::string>{"release"}));
+
+  // While another control holds the drag cursor, a press does not drag and
+  // leaves no pressed look behind.
+  ASSERT_TRUE(BeginDragCursor(nullptr, POINT{10, 10}, TShiftState()));
+  MoveTo(start);
+  Press();
+  EXPECT_EQ(W->PressState(), 0);
+  EXPECT_FALSE(W->Pressed());
+  Release();
+  EndDragCursor();
+}
+
+TEST_F(Wheel, AWheelFreedInTheMiddleOfADragEndsItFirst) {
+  W->SetValue(100);
+  MoveTo(At(W, 15, 15));
+  Press();
+  MoveBy(0, -5);
+  W->Free();
+  W = nullptr;
+  EXPECT_FALSE(IsDragCursorActive());
+  EXPECT_EQ(zt::platform::ShowCursorCount(), FShown) << "the cursor shows again";
+  EXPECT_EQ(Log.Events.back(), "release");
+  Release();
 }
 
 TEST_F(Wheel, APausePointHoldsTheValueForItsStretchOfTravel) {
@@ -152,6 +177,11 @@ TEST_F(Wheel, AnEndlessWheelWrapsAndItsDrawnPositionTakesTheShorterWay) {
   Drag({1});
   EXPECT_EQ(W->Value(), 99);
   EXPECT_DOUBLE_EQ(W->DrawPos(), 0.99) << "an endless range has 100 places";
+  // A range whose Max lies below Min has no travel to wrap in: it holds Min.
+  W->SetMinMax(1, -5);
+  Drag({-3});
+  EXPECT_EQ(W->Value(), 0);
+  W->SetMinMax(1, 99);
 
   // A smoothed notch from 98 to 14 goes up through the top, not down.
   W->SetOptions(W->Options() + wwSmoothing);

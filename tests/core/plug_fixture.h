@@ -33,7 +33,9 @@ class TFakeSynthDriver final : public TSynthDriver {
     std::atomic<bool> Alive{true};
   };
   struct TCall {
-    std::string Op;  // "create", "free", "load", "list", "download", "pack", "reset", "play", "render"
+    // "create" and "refuse" (Text: the port's Data1), "free", "load", "list",
+    // "download", "pack", "reset", "play", "render".
+    std::string Op;
     int Record = 0;
     std::int64_t Arg = 0;
     std::string Text;
@@ -42,6 +44,11 @@ class TFakeSynthDriver final : public TSynthDriver {
   std::vector<TSynthPort> PortList;
   TDMPatchList Patches;
   bool FailCreate = false;
+  // Refuse a port that is neither in PortList nor GUID_NULL, as a port that
+  // is gone.
+  bool RefuseUnknownPorts = false;
+  // Whether PackEvent drops every event, as when memory has run out.
+  bool DropEvents = false;
   // What RenderFrames writes into every 16-bit sample.
   std::int16_t Sample = 1000;
   // The log; read it once the other threads have stopped.
@@ -65,11 +72,18 @@ class TFakeSynthDriver final : public TSynthDriver {
     Renderer = nullptr;
     if (FailCreate) return E_FAIL;
     std::lock_guard lock(FMutex);
+    const bool known = PortGuid == GUID_NULL || std::any_of(PortList.begin(), PortList.end(), [&](const TSynthPort& p) {
+                         return p.Guid == PortGuid;
+                       });
+    if (RefuseUnknownPorts && !known) {
+      Log.push_back({"refuse", 0, EffectFlags, std::to_string(PortGuid.Data1)});
+      return E_NOINTERFACE;
+    }
     FRecords.push_back(std::make_unique<TRecord>());
     TRecord* r = FRecords.back().get();
     r->Id = static_cast<int>(FRecords.size());
     ++LiveRecords;
-    Log.push_back({"create", r->Id, EffectFlags, {}});
+    Log.push_back({"create", r->Id, EffectFlags, std::to_string(PortGuid.Data1)});
     Renderer = reinterpret_cast<TSynthRenderer*>(r);
     return S_OK;
   }
@@ -95,9 +109,15 @@ class TFakeSynthDriver final : public TSynthDriver {
     Add("download", Use(Renderer), static_cast<std::uint32_t>(Patch));
     Instrument = nullptr;
   }
-  void PackEvent(TSynthRenderer* Renderer, std::uint32_t Message) override { Add("pack", Use(Renderer), Message); }
+  bool PackEvent(TSynthRenderer* Renderer, std::uint32_t Message) override {
+    Add("pack", Use(Renderer), Message);
+    return !DropEvents;
+  }
   void ResetSynth(TSynthRenderer* Renderer) override { Add("reset", Use(Renderer), 0); }
-  void PlayEvents(TSynthRenderer* Renderer) override { Add("play", Use(Renderer), 0); }
+  bool PlayEvents(TSynthRenderer* Renderer) override {
+    Add("play", Use(Renderer), 0);
+    return false;
+  }
   void RenderFrames(TSynthRenderer* Renderer, std::int16_t* Buffer, std::int32_t Frames) override {
     Add("render", Use(Renderer), Frames);
     for (std::int32_t i = 0; i < Frames * 2; ++i) Buffer[i] = Sample;

@@ -1,9 +1,12 @@
 // The instrument's use of its synthesizer, against a fake driver: opening
 // the port, loading the bank with its labels, selecting channel instruments
 // inside the host's lock, and the MIDI and render paths around it.
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "tests/core/plug_fixture.h"
+#include "win/testing.h"
 
 namespace zt::test {
 namespace {
@@ -83,6 +86,38 @@ TEST_F(PlugSynthTest, PortChoiceSelectsItsRowAndBankLabelShowsTheFileName) {
   EXPECT_TRUE(Synth->CallsOf("download").empty());
 }
 
+TEST_F(PlugSynthTest, ASavedPortThatIsGoneFallsBackToTheDefaultPort) {
+  TRecordingHost host;
+  TTestPlug* plug = NewPlug(host);
+  Synth->RefuseUnknownPorts = true;
+  plug->SetPortGuid(kPortB);
+  plug->OpenSynthPort();
+  ASSERT_EQ(Editor(plug).PortIndex(), 1);
+
+  // A state whose port no longer exists: the default port plays, the state
+  // keeps the saved port for when it comes back, the list keeps its row.
+  std::vector<BYTE> state = MakeState(128, 0, 1, "");
+  const GUID gone{0xDEAD, 0, 0, {}};
+  std::memcpy(state.data() + 8, &gone, sizeof gone);
+  Synth->Log.clear();
+  LoadState(plug, state);
+  EXPECT_TRUE(plug->HasSynth());
+  ASSERT_EQ(Synth->CallsOf("refuse").size(), 1u);
+  EXPECT_EQ(Synth->CallsOf("refuse")[0].Text, std::to_string(0xDEAD));
+  ASSERT_EQ(Synth->CallsOf("create").size(), 1u);
+  EXPECT_EQ(Synth->CallsOf("create")[0].Text, "0");
+  EXPECT_EQ(Synth->CallsOf("download").size(), 16u);
+  EXPECT_EQ(std::memcmp(SaveState(plug).data() + 8, &gone, sizeof gone), 0);
+  EXPECT_EQ(Editor(plug).PortIndex(), 1);
+
+  // The default port itself failing leaves no synthesizer, after one try.
+  Synth->FailCreate = true;
+  Synth->Log.clear();
+  plug->SetPortGuid(GUID_NULL);
+  plug->OpenSynthPort();
+  EXPECT_FALSE(plug->HasSynth());
+}
+
 TEST_F(PlugSynthTest, BankSelectAndProgramChangeDownloadOnceAtTheProgramChange) {
   TRecordingHost host;
   TTestPlug* plug = NewPlug(host);
@@ -98,6 +133,56 @@ TEST_F(PlugSynthTest, BankSelectAndProgramChangeDownloadOnceAtTheProgramChange) 
   ASSERT_EQ(packs.size(), 4u);
   EXPECT_EQ(packs[0].Arg, 0x0100B2);
   EXPECT_EQ(packs[2].Arg, 0x0005C2);
+}
+
+TEST_F(PlugSynthTest, AProgramChangeToThePatchThatPlaysDownloadsNothing) {
+  // After a state load, each channel plays the code its saved patch gives:
+  // bit 31 forced on for channel 10 and off elsewhere, whatever was saved.
+  // A program change to the program that plays then downloads nothing, one
+  // to another program downloads once, however often it comes.
+  struct Case {
+    int Channel;
+    std::uint32_t Saved;
+    std::uint8_t Program;
+    std::size_t Downloads;
+  };
+  const Case cases[] = {
+      {0, 0x00010205, 5, 0}, {0, 0x80010205, 5, 0}, {9, 0x00010205, 5, 0}, {9, 0x80010205, 5, 0},
+      {0, 0x00010205, 0, 1}, {0, 0x80010205, 0, 1}, {9, 0x00010205, 0, 1}, {9, 0x80010205, 0, 1},
+  };
+  TRecordingHost host;
+  TTestPlug* plug = NewPlug(host);
+  for (const Case& c : cases) {
+    std::vector<std::int32_t> patches(16, 0);
+    patches[static_cast<std::size_t>(c.Channel)] = static_cast<std::int32_t>(c.Saved);
+    LoadState(plug, MakeState(128, 0, 1, "", patches));
+    Synth->Log.clear();
+    const std::uint8_t change[4] = {static_cast<std::uint8_t>(0xC0 + c.Channel), c.Program, 0, 1};
+    for (int i = 0; i < 3; ++i) std::thread([&] { plug->ReceiveMidi(change); }).join();
+    EXPECT_EQ(Synth->CallsOf("download").size(), c.Downloads)
+        << "channel " << c.Channel + 1 << ", saved " << std::hex << c.Saved << ", program " << std::dec << int(c.Program);
+  }
+}
+
+TEST_F(PlugSynthTest, DroppedEventsAreCountedAndReported) {
+  TRecordingHost host;
+  TTestPlug* plug = NewPlug(host);
+  EXPECT_EQ(plug->DroppedEvents(), 0u);
+  zt::testing::ClearDebugOutput();
+  Synth->DropEvents = true;
+  for (std::uint8_t key = 60; key < 65; ++key) {
+    const std::uint8_t on[4] = {0x90, key, 100, 1};
+    plug->ReceiveMidi(on);
+  }
+  EXPECT_EQ(plug->DroppedEvents(), 5u);
+  // Said once while it happens, and counted when the instance ends.
+  auto said = [](const std::string& Text) {
+    const std::vector<std::string> lines = zt::testing::DebugOutput();
+    return std::count(lines.begin(), lines.end(), Text);
+  };
+  EXPECT_EQ(said("Zorbi Tavik: memory ran out: MIDI events are being dropped (note-offs are kept)"), 1);
+  Destroy(plug);
+  EXPECT_EQ(said("Zorbi Tavik: 5 MIDI events were dropped"), 1);
 }
 
 TEST_F(PlugSynthTest, MelodicChannelIgnoresTheDrumBitOfItsPatch) {
@@ -140,10 +225,35 @@ TEST_F(PlugSynthTest, RenderMixesTheSynthesizerAtTheVolumeAndBracketsItWithPhase
   EXPECT_EQ(Synth->CallsOf("render").size(), 2u);
   EXPECT_EQ(Synth->CallsOf("play").size(), 1u);
 
-  // A larger block grows the scratch buffer to a multiple of four frames.
-  std::vector<float> big(2 * 1001);
-  plug->RenderAudio(big.data(), big.data(), 1001);
-  EXPECT_EQ(plug->ScratchFrames(), 1004);
+}
+
+TEST_F(PlugSynthTest, ABlockLongerThanTheScratchRendersInPiecesAndTheGuiGrowsIt) {
+  TRecordingHost host;
+  TTestPlug* plug = NewPlug(host);
+  Synth->Sample = 16384;
+  const std::int32_t scratch = plug->ScratchFrames();
+  ASSERT_GE(scratch, 4096);
+  for (std::int32_t frames : {scratch + 1, 100000}) {
+    std::vector<float> in(2 * static_cast<std::size_t>(frames), 0.25f), out(in.size(), 9.0f);
+    Synth->Log.clear();
+    plug->RenderAudio(in.data(), out.data(), frames);
+    // Every frame is mixed, the render call allocated nothing.
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0.75f), static_cast<long>(out.size())) << frames;
+    EXPECT_EQ(plug->ScratchFrames(), scratch) << frames;
+    std::int64_t rendered = 0;
+    for (const TFakeSynthDriver::TCall& c : Synth->CallsOf("render")) rendered += c.Arg;
+    EXPECT_EQ(rendered, frames);
+  }
+  // The GUI thread sizes the scratch for the longest block seen, in whole
+  // multiples of four frames, and the next render call takes it up.
+  plug->HandleMessage(pm::SynthReset, 0, 0);
+  std::vector<float> small(2 * 64);
+  plug->RenderAudio(small.data(), small.data(), 64);
+  EXPECT_EQ(plug->ScratchFrames(), 100000);
+  Synth->Log.clear();
+  std::vector<float> again(2 * 100000, 0.0f);
+  plug->RenderAudio(again.data(), again.data(), 100000);
+  ASSERT_EQ(Synth->CallsOf("render").size(), 1u);
 }
 
 TEST_F(PlugSynthTest, WithoutASynthesizerRenderOnlyCopiesAndSaysItEnded) {

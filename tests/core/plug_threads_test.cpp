@@ -61,5 +61,36 @@ TEST_F(PlugThreadsTest, RenderMidiAndSynthesizerChangesRunTogether) {
   EXPECT_EQ(Editor(plug).MeterShown(3), 14.0f);
 }
 
+TEST_F(PlugThreadsTest, AHostHoldingItsLockWhileItChangesTheRateDoesNotDeadlockProgramChanges) {
+  // The host keeps its processing lock while it sends the sample-rate
+  // message, which re-creates the synthesizer; meanwhile its MIDI thread
+  // sends program changes, each of which downloads inside the host's lock.
+  TFakeSynthDriver& synth = UseFakeSynth();
+  synth.Patches = {{0, "Zero"}, {1, "One"}, {2, "Two"}};
+  TRecordingHost host;
+  TTestPlug* plug = NewPlug(host);
+  std::atomic<bool> stop{false};
+  std::atomic<int> changes{0};
+  std::thread midi([&] {
+    for (int i = 0; !stop; ++i) {
+      const std::uint8_t program[4] = {0xC1, static_cast<std::uint8_t>(i % 3), 0, 1};
+      plug->ReceiveMidi(program);
+      ++changes;
+    }
+  });
+  for (int i = 0; i < 100; ++i) {
+    host.HoldProcessing();
+    plug->HandleMessage(pm::SampleRate, 0, i % 2 ? 48000 : 44100);
+    host.ReleaseProcessing();
+    while (changes.load() < i) std::this_thread::yield();  // let program changes in between
+  }
+  stop = true;
+  midi.join();
+  EXPECT_EQ(synth.DeadUses, 0);
+  EXPECT_EQ(synth.LiveRecords, 1);
+  EXPECT_EQ(host.LockFaults(), 0);
+  EXPECT_FALSE(host.Locked());
+}
+
 }  // namespace
 }  // namespace zt::test

@@ -249,7 +249,7 @@ TEST_F(SynthPlugTest, VolumeScalesTheSynthesizersSamplesAndSourceIsKept) {
 }
 
 TEST_F(SynthPlugTest, AnyBlockSizeRendersTheSameStream) {
-  const std::int32_t total = 12288;
+  const std::int32_t total = 102400;
   auto stream = [&](const std::vector<std::int32_t>& Blocks) {
     TRecordingHost host;
     TTestPlug* plug = BankPlug(host);
@@ -261,6 +261,7 @@ TEST_F(SynthPlugTest, AnyBlockSizeRendersTheSameStream) {
       std::int32_t n = std::min(Blocks[i % Blocks.size()], total - at);
       plug->RenderAudio(out.data() + 2 * at, out.data() + 2 * at, n);
       at += n;
+      if (i % 4096 == 0) host.ClearCalls();
     }
     std::int32_t scratch = plug->ScratchFrames();
     Destroy(plug);
@@ -271,13 +272,12 @@ TEST_F(SynthPlugTest, AnyBlockSizeRendersTheSameStream) {
   auto [reference, refScratch] = stream({512});
   ASSERT_GE(FirstSound(reference), 0);
   for (const auto& [what, blocks] : std::vector<std::pair<const char*, std::vector<std::int32_t>>>{
-           {"1", {1}}, {"511", {511}}, {"4096", {4096}}, {"growing", growing}}) {
+           {"1", {1}}, {"511", {511}}, {"4096", {4096}}, {"100000", {100000}}, {"growing", growing}}) {
     auto [out, scratch] = stream(blocks);
     EXPECT_EQ(out, reference) << what;
-    EXPECT_EQ(scratch % 4, 0) << what;
+    // Longer blocks are rendered through the scratch in pieces.
+    EXPECT_EQ(scratch, refScratch) << what;
   }
-  EXPECT_EQ(stream({4096}).second, 4096);
-  EXPECT_EQ(stream({511}).second, 512);
 }
 
 TEST_F(SynthPlugTest, EventsBeyondOneEventBufferAllArrive) {
@@ -289,6 +289,62 @@ TEST_F(SynthPlugTest, EventsBeyondOneEventBufferAllArrive) {
   for (int i = 0; i < 1500; ++i) Send(plug, {Msg(0xB0, 7, static_cast<std::uint8_t>(100 + i % 20))});
   Send(plug, {Msg(0x90, 60, 120)});
   EXPECT_GE(FirstSound(Render(plug, 1024)), 0);
+  EXPECT_EQ(DroppedSynthEvents(plug->SynthRecord()), 0u);
+}
+
+TEST_F(SynthPlugTest, ABurstOfTwentyThousandEventsInOneBlockEndsEveryNote) {
+  // 1,000 note-ons over the fifteen melodic channels, 18,000 controllers and
+  // the 1,000 note-offs, all from the MIDI thread before one render call.
+  TRecordingHost host;
+  TTestPlug* plug = BankPlug(host);
+  Render(plug, 512);
+  auto note = [](int I, bool On) {
+    int ch = I % 15;
+    if (ch >= 9) ++ch;
+    return Msg(static_cast<std::uint8_t>((On ? 0x90 : 0x80) + ch), static_cast<std::uint8_t>(24 + (I / 15) % 96), On ? 100 : 0);
+  };
+  std::vector<TMidi> burst;
+  for (int i = 0; i < 1000; ++i) burst.push_back(note(i, true));
+  for (int i = 0; i < 18000; ++i)
+    burst.push_back(Msg(static_cast<std::uint8_t>(0xB0 + i % 16), i % 2 ? 11 : 1, static_cast<std::uint8_t>(64 + i % 64)));
+  for (int i = 0; i < 1000; ++i) burst.push_back(note(i, false));
+  std::thread([&] {
+    for (const TMidi& m : burst) plug->ReceiveMidi(m.Bytes);
+  }).join();
+
+  // The synthesizer takes the burst in as fast as its voices allow; the
+  // bank's notes end a few milliseconds after their release, so the second
+  // second is silent.
+  std::vector<float> out = Render(plug, 2 * 44100);
+  ASSERT_GE(FirstSound(out), 0);
+  long last = -1;
+  for (std::size_t f = 0; 2 * f + 1 < out.size(); ++f)
+    if (out[2 * f] != 0.0f || out[2 * f + 1] != 0.0f) last = static_cast<long>(f);
+  EXPECT_LT(last, 44100);
+  EXPECT_EQ(DroppedSynthEvents(plug->SynthRecord()), 0u);
+}
+
+TEST_F(SynthPlugTest, ABurstLargerThanThePortTakesAtOnceWaitsAndStaysInOrder) {
+  // 50,000 controllers, more than the port queues at once, then a note: the
+  // rest waits for the next blocks, in order, so the note comes last and
+  // ends.
+  TRecordingHost host;
+  TTestPlug* plug = BankPlug(host);
+  Render(plug, 512);
+  std::thread([&] {
+    for (int i = 0; i < 50000; ++i) {
+      const TMidi m = Msg(0xB0, 1, static_cast<std::uint8_t>(i % 128));
+      plug->ReceiveMidi(m.Bytes);
+    }
+    Send(plug, {Msg(0x90, 60, 100), Msg(0x80, 60)});
+  }).join();
+  EXPECT_EQ(FirstSound(Render(plug, 512)), -1);  // still taking the controllers
+  std::vector<float> out = Render(plug, 44100);
+  long first = FirstSound(out), last = -1;
+  for (std::size_t f = 0; 2 * f + 1 < out.size(); ++f)
+    if (out[2 * f] != 0.0f || out[2 * f + 1] != 0.0f) last = static_cast<long>(f);
+  EXPECT_GE(first, 0);
+  EXPECT_LT(last, 22050);
   EXPECT_EQ(DroppedSynthEvents(plug->SynthRecord()), 0u);
 }
 

@@ -207,6 +207,17 @@ TEST_F(WPFormTest, MaximizingFillsTheWorkAreaWithoutFrameAndRestoringReturns) {
   EXPECT_EQ(f->NCBorder(), (RECT{4, 4, 4, 4}));
   EXPECT_EQ(f->ClientRect(), (RECT{0, 0, 292, 192}));
 
+  // Minimized, the window stays where the system parks it (it is not pulled
+  // back into the work area) and has no frame.
+  f->SetWindowState(wsMinimized);
+  RECT parked{};
+  GetWindowRect(f->Handle(), &parked);
+  EXPECT_EQ(parked.left, -32000);
+  EXPECT_FALSE(f->FrameOn());
+  f->SetWindowState(wsNormal);
+  EXPECT_EQ(f->BoundsRect(), (RECT{100, 100, 400, 300}));
+  EXPECT_TRUE(f->FrameOn());
+
   // A child form fills its parent's client area.
   TForm* parent = Make<TForm>(0, 0, 500, 400);
   parent->SetBorderStyle(bsNone);

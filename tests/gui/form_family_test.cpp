@@ -58,6 +58,32 @@ TEST_F(FormFamilyTest, AChildFormTakesTheFocusWhenShownOrActivatedAndHandsItOnWh
   EXPECT_EQ(GetFocus(), a->Handle());
 }
 
+TEST_F(FormFamilyTest, AnActiveChildFormKeepsItsControlsOutOfTheTabOrder) {
+  TForm* holder = Holder();
+  auto* child = Make<TUnpaintedWPForm>(10, 10, 200, 150, holder);
+  auto* inner = TWinControl::Create(child);
+  inner->SetParent(child);
+  inner->SetBounds(10, 10, 50, 20);
+  inner->SetTabStop(true);
+  auto* beside = TWinControl::Create(holder);
+  beside->SetParent(holder);
+  beside->SetBounds(300, 10, 50, 20);
+  beside->SetTabStop(true);
+  auto contains = [](const std::vector<TWinControl*>& L, TWinControl* C) {
+    return std::find(L.begin(), L.end(), C) != L.end();
+  };
+  std::vector<TWinControl*> list;
+  holder->GetTabOrderList(list);
+  EXPECT_TRUE(contains(list, inner));
+  child->Show();
+  ASSERT_EQ(Screen->ActiveControl(), child);
+  list.clear();
+  holder->GetTabOrderList(list);
+  EXPECT_TRUE(contains(list, child));
+  EXPECT_TRUE(contains(list, beside));
+  EXPECT_FALSE(contains(list, inner)) << "the active child form's controls stay out";
+}
+
 // ---------------------------------------------------------------------------
 // The modal cancel
 

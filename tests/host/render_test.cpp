@@ -2,7 +2,8 @@
 // writes (length, format, rate, RF64 past a plain file's limit), where each
 // event's sound starts (at its own frame, at any block size), where the song
 // ends, the options that reach the instance, the patches it warns about, the
-// banks it takes, the clear failures for bad input and output, and, where
+// banks it takes, a burst of events with none dropped, a saved port that is
+// gone, the clear failures for bad input and output, and, where
 // the FluidSynth program is installed, a comparison with its own render of
 // the same file.
 #include <gtest/gtest.h>
@@ -15,12 +16,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "host/host_test_support.h"
 #include "lib/render_command.h"
+#include "lib/state_file.h"
 #include "platform/dmusic_test_support.h"
 #include "support/test_support.h"
+#include "win/kernel.h"
+#include "win/testing.h"
 
 namespace zt::test {
 namespace {
@@ -205,6 +210,65 @@ TEST_F(RenderTest, SoundFontsServeAsBanksCompressedOrNot) {
     EXPECT_GE(first, 4410) << name;
     EXPECT_LT(first, 4410 + 64 + 441) << name;  // its own frame, plus the sine's rise
   }
+}
+
+TEST_F(RenderTest, ABurstOfTwentyThousandEventsEndsEveryNoteAndNothingIsDropped) {
+  // At 1.0 s, in one tick: 1,000 note-ons on the fifteen melodic channels,
+  // 18,000 controllers, then the 1,000 note-offs.
+  std::vector<TNote> burst;
+  auto note = [](int I, bool On) {
+    int ch = I % 15;
+    if (ch >= 9) ++ch;
+    return std::vector<std::uint8_t>{static_cast<std::uint8_t>((On ? 0x90 : 0x80) + ch),
+                                     static_cast<std::uint8_t>(24 + (I / 15) % 96), static_cast<std::uint8_t>(On ? 100 : 0)};
+  };
+  for (int i = 0; i < 1000; ++i) burst.push_back({960, note(i, true)});
+  for (int i = 0; i < 18000; ++i)
+    burst.push_back({960, {static_cast<std::uint8_t>(0xB0 + i % 16), static_cast<std::uint8_t>(i % 2 ? 11 : 1),
+                           static_cast<std::uint8_t>(64 + i % 64)}});
+  for (int i = 0; i < 1000; ++i) burst.push_back({960, note(i, false)});
+  WriteMidi(Dir / "burst.mid", {burst});
+  TRun r = Zthost({"render", P("burst.mid"), "-o", P("burst.wav"), "--bank", P("bank.dls"), "--tail", "2"});
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_TRUE(Has(r.Out, ", 0 MIDI events dropped")) << r.Out;
+  // What a summary would count, had the instance dropped any.
+  const std::size_t from = zt::testing::DebugOutput().size();
+  OutputDebugStringA("Zorbi Tavik: 12 MIDI events were dropped");
+  OutputDebugStringA("Zorbi Tavik: memory ran out: MIDI events are being dropped (note-offs are kept)");
+  OutputDebugStringA("Zorbi Tavik: 3 MIDI events were dropped");
+  EXPECT_EQ(host::DroppedEventsReported(from), 15u);
+  EXPECT_EQ(host::DroppedEventsReported(from + 1), 3u);
+  TWav w = ReadWav(Dir / "burst.wav");
+  ASSERT_EQ(w.Frames(), 3 * 44100);
+  EXPECT_GE(FirstSound(w), 44100 - 512);
+  // Every note has ended by 2.0 s: the last second is silent.
+  std::int64_t last = -1;
+  for (std::int64_t i = 0; i < w.Frames(); ++i)
+    if (w.Samples[2 * i] != 0.0f || w.Samples[2 * i + 1] != 0.0f) last = i;
+  EXPECT_LT(last, 2 * 44100);
+}
+
+TEST_F(RenderTest, ASavedPortThatIsGonePlaysOnTheDefaultPortAndIsNamed) {
+  ASSERT_EQ(Zthost({"state", "save", P("gone.state")}).Code, 0);
+  std::ifstream in(Dir / "gone.state", std::ios::binary);
+  std::vector<BYTE> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  host::TStateFields fields;
+  std::string error;
+  ASSERT_TRUE(host::ParseStateStream(bytes, fields, error)) << error;
+  fields.PortGuid = GUID{0x0000DEAD, 0, 0, {}};
+  std::vector<BYTE> gone = host::BuildStateStream(fields);
+  std::ofstream(Dir / "gone.state", std::ios::binary).write(reinterpret_cast<const char*>(gone.data()), static_cast<std::streamsize>(gone.size()));
+  const std::string note = "the saved output port {0000DEAD-0000-0000-0000-000000000000} is missing; the default port plays";
+
+  TRun show = Zthost({"state", "show", P("gone.state")});
+  ASSERT_EQ(show.Code, 0) << show.Err;
+  EXPECT_TRUE(Has(show.Out, "output port: {0000DEAD-0000-0000-0000-000000000000}")) << show.Out;
+  EXPECT_TRUE(Has(show.Out, "note: " + note)) << show.Out;
+
+  TRun render = Zthost({"render", P("one.mid"), "-o", P("gone.wav"), "--bank", P("bank.dls"), "--state", P("gone.state")});
+  ASSERT_EQ(render.Code, 0) << render.Err;
+  EXPECT_TRUE(Has(render.Err, "zthost: note: " + note)) << render.Err;
+  EXPECT_GE(FirstSound(ReadWav(Dir / "gone.wav")), 44100 - 512);
 }
 
 TEST_F(RenderTest, OptionsReachTheInstance) {

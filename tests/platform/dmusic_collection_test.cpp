@@ -123,6 +123,57 @@ TEST(DirectMusicCollection, DamagedFilesFailWithAnHresult) {
   EXPECT_TRUE(s.Load(dir / "good.dls"));
 }
 
+void Put16(std::string& Bytes, std::size_t At, std::uint16_t V) {
+  Bytes[At] = static_cast<char>(V & 0xFF);
+  Bytes[At + 1] = static_cast<char>(V >> 8);
+}
+
+TEST(DirectMusicCollection, SoundFontsAreListedByBankAndProgramAndDamagedOnesRefused) {
+  TempDir dir;
+  // Written out of order, with two presets on one bank and program.
+  std::vector<InstrumentSpec> ins = {{"Kit", 0, 0, 0, true}, {"Organ", 0, 0, 19}, {"Banked", 3, 0, 5},
+                                     {"Piano", 0, 0, 0},     {"Second Organ", 0, 0, 19}};
+  WriteSf2(dir / "good.sf2", {Sine(100, 4)}, ins);
+  Studio s;
+  auto c = s.Load(dir / "good.sf2");
+  ASSERT_TRUE(c);
+  const std::vector<std::pair<DWORD, std::u16string>> want = {
+      {0x00000000, u"Piano"}, {0x00000013, u"Organ"}, {0x00030005, u"Banked"}, {0x80000000, u"Kit"}};
+  EXPECT_EQ(Enumerate(c.Get()), want);
+
+  std::ifstream in(dir / "good.sf2", std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct Case {
+    const char* What;
+    std::string Bytes;
+  };
+  std::vector<Case> cases = {{"truncated", good.substr(0, good.size() / 2)}, {"header only", good.substr(0, 12)}};
+  auto edit = [&](const char* What, const char* Table, std::size_t At, std::uint16_t V) {
+    std::string b = good;
+    Put16(b, Find(b, Table) + 8 + At, V);
+    cases.push_back({What, b});
+  };
+  edit("preset bags past the generators", "pbag", 4 * ins.size(), 0x7FFF);
+  edit("a preset's instrument past the instruments", "pgen", 2, 999);
+  edit("an instrument's sample past the samples", "igen", 5 * 4 + 2, 999);
+  edit("instrument zones past the bag table", "inst", 20, 0x7FFF);
+  {
+    std::string b = good;
+    Put32(b, Find(b, "shdr") + 4, 46 * 2 - 2);  // the sample table not a whole number of records
+    cases.push_back({"sample table", b});
+  }
+  {
+    std::string b = good;
+    b.replace(Find(b, "pdta"), 4, "pdtx");
+    cases.push_back({"no preset data", b});
+  }
+  int n = 0;
+  for (const Case& c : cases) {
+    auto path = Variant(dir, "bad" + std::to_string(n++) + ".sf2", c.Bytes);
+    EXPECT_FALSE(s.Load(path, DMUS_E_INVALIDFILE)) << c.What;
+  }
+}
+
 // Points the registry at an in-memory store for one test.
 class ScopedRegistry {
  public:

@@ -1,7 +1,8 @@
-// The DLS reader on files that libgig reads but that are not what it expects:
-// articulation connections with numbers the format does not name, and the
-// form's mandatory chunks hidden inside a nested list. Each file is a good
-// bank written with libgig and then changed in place.
+// The DLS reader on files that are not what a writer usually makes:
+// articulation connections with numbers the format does not name, the
+// form's mandatory chunks hidden inside a nested list, and a region that
+// leaves its sample data to its wave. Each file is a good bank written with
+// libgig and then changed in place.
 #include <fstream>
 #include <iterator>
 
@@ -34,6 +35,17 @@ void Put32(std::string& B, std::size_t At, std::uint32_t V) {
 }
 
 void Add32(std::string& B, std::size_t At, std::uint32_t V) { Put32(B, At, Get32(B, At) + V); }
+
+// Inserts Chunk at the start of the data of the list whose type is at
+// ListAt (after the type) and grows that list, the Parent list (type at
+// ParentAt) and the file's RIFF header by its size.
+void InsertIntoList(std::string& B, std::size_t ListAt, std::size_t ParentAt, const std::string& Chunk) {
+  B.insert(ListAt + 4, Chunk);
+  const auto grow = static_cast<std::uint32_t>(Chunk.size());
+  Add32(B, 4, grow);
+  Add32(B, ParentAt - 4, grow);
+  Add32(B, ListAt - 4, grow);
+}
 
 // The offset of the type of the first list of type Type ("LIST" size Type).
 std::size_t ListType(const std::string& B, const char* Type) {
@@ -85,11 +97,7 @@ TEST(DlsReader, ConnectionsWithUnknownNumbersAreIgnored) {
       {0, 0, 0x7777, 0, -800 * 65536},       // destination unknown
       {0, 0, 0x0206, 0, -1200 * 65536},      // attack time -1200 time cents
   });
-  b.insert(ins + 4, lar2);
-  const auto grow = static_cast<std::uint32_t>(lar2.size());
-  Add32(b, 4, grow);
-  Add32(b, lins - 4, grow);
-  Add32(b, ins - 4, grow);
+  InsertIntoList(b, ins, lins, lar2);
   WriteAll(dir / "articulated.dls", b);
 
   std::string error;
@@ -102,6 +110,46 @@ TEST(DlsReader, ConnectionsWithUnknownNumbersAreIgnored) {
   ASSERT_EQ(gens.size(), 1u);
   EXPECT_EQ(gens[0].Gen, GEN_VOLENVATTACK);
   EXPECT_EQ(gens[0].Value, -1200.0f);
+}
+
+TEST(DlsReader, ARegionWithoutSampleDataTakesItsWaves) {
+  zt::test::TempDir dir;
+  WriteDls(dir / "good.dls", {Sine(100, 4)}, {InstrumentSpec{"One"}});
+  std::string b = ReadAll(dir / "good.dls");
+  // The region's "wsmp" renamed away; the wave gets one of its own: unity
+  // note 72, 25 cents up, 6 dB down, a loop over samples 100..299.
+  const std::size_t rgnWsmp = b.find("wsmp", ListType(b, "rgn "));
+  ASSERT_NE(rgnWsmp, std::string::npos);
+  b.replace(rgnWsmp, 4, "xsmp");
+  std::string wsmp = "wsmp" + std::string(40, '\0');
+  Put32(wsmp, 4, 36);
+  Put32(wsmp, 8, 20);
+  wsmp[12] = 72;
+  wsmp[14] = 25;
+  Put32(wsmp, 16, static_cast<std::uint32_t>(-6 * 655360));
+  Put32(wsmp, 24, 1);   // one loop
+  Put32(wsmp, 28, 16);  // its size, type 0 (forward)
+  Put32(wsmp, 36, 100);
+  Put32(wsmp, 40, 200);
+  const std::size_t wave = ListType(b, "wave");
+  const std::size_t wvpl = ListType(b, "wvpl");
+  ASSERT_NE(wave, std::string::npos);
+  InsertIntoList(b, wave, wvpl, wsmp);
+  WriteAll(dir / "wave_sampler.dls", b);
+
+  std::shared_ptr<const dm::DlsData> data;
+  ASSERT_EQ(dm::LoadDlsFile((dir / "wave_sampler.dls").string(), data), S_OK);
+  ASSERT_EQ(data->Instruments.size(), 1u);
+  ASSERT_EQ(data->Instruments[0].Regions.size(), 1u);
+  const dm::DlsRegion& r = data->Instruments[0].Regions[0];
+  EXPECT_EQ(r.UnityNote, 72);
+  EXPECT_EQ(r.FineTune, 25);
+  EXPECT_FLOAT_EQ(r.AttenuationCb, 60.0f);
+  EXPECT_TRUE(r.Looped);
+  EXPECT_FALSE(r.LoopUntilRelease);
+  EXPECT_EQ(r.LoopStart, 100u);
+  EXPECT_EQ(r.LoopLength, 200u);
+  EXPECT_EQ(data->Waves[0].Pcm.size(), 400u);
 }
 
 TEST(DlsReader, MandatoryChunksMustBeTheFormsOwn) {

@@ -1,6 +1,7 @@
 // DirectMusic: the ports it lists, opening a port with its parameters, the
 // synth sink's attachment and activation, music buffers, and the 16-bit
 // conversion of the render path.
+#include <cfenv>
 #include <limits>
 
 #include "platform/dmusic_test_support.h"
@@ -179,12 +180,28 @@ TEST(DirectMusicConversion, FloatTo16BitRoundsTiesToEvenClipsAndZeroesNaN) {
       {1000, nan, 1000},           {30000, 0.25f, 32767},    {-30000, -0.25f, -32768},
       {100, 0.5f / 32768, 100},    {101, 0.5f / 32768, 101}, {-5, 16384.0f / 32768, 16379},
   };
-  for (const Case& c : cases) {
-    short out[2] = {c.Before, c.Before};
-    zt::platform::dmusic::MixFloatToS16(&c.X, &c.X, out, 1);
-    EXPECT_EQ(out[0], c.After) << "x=" << c.X << " into " << c.Before;
-    EXPECT_EQ(out[1], c.After);
-  }
+  // Each case at every frame of blocks of 1 to 9 frames, on the left or the
+  // right channel, so that four-frame steps and the frames after them, at
+  // every position, meet every case; and whatever rounding a host set.
+  auto check = [](const Case& C, std::size_t Frames, std::size_t At, std::size_t Side, int Mode) {
+    std::vector<float> left(Frames, 0.25f), right(Frames, -0.25f);
+    std::vector<short> out(2 * Frames, 7);
+    (Side ? right : left)[At] = C.X;
+    out[2 * At + Side] = C.Before;
+    std::fesetround(Mode);
+    zt::platform::dmusic::MixFloatToS16(left.data(), right.data(), out.data(), Frames);
+    std::fesetround(FE_TONEAREST);
+    for (std::size_t f = 0; f < Frames; ++f) {
+      ASSERT_EQ(out[2 * f + Side], f == At ? C.After : (Side ? -8185 : 8199))
+          << "x=" << C.X << " into " << C.Before << ", frame " << f << " of " << Frames << ", rounding " << Mode;
+      ASSERT_EQ(out[2 * f + 1 - Side], Side ? 8199 : -8185);
+    }
+  };
+  for (int mode : {FE_TONEAREST, FE_DOWNWARD, FE_UPWARD, FE_TOWARDZERO})
+    for (const Case& c : cases)
+      for (std::size_t frames = 1; frames <= 9; ++frames)
+        for (std::size_t at = 0; at < frames; ++at)
+          for (std::size_t side = 0; side < 2; ++side) check(c, frames, at, side, mode);
 }
 
 }  // namespace

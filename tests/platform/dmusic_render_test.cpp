@@ -199,6 +199,50 @@ TEST(DirectMusicRenderDefault, GeneralMidiSoundFontPlaysWithoutFileAccessWhileRe
   EXPECT_EQ(zt::platform::dmusic::RefusedRenderThreadOpens(), refused);
 }
 
+TEST(DirectMusicRenderSoundFont, DownloadsShareTheCollectionsSamplesAndEachPlaysItsPreset) {
+  // Four melodic presets whose waves differ in pitch, and a drum kit.
+  TempDir dir;
+  std::vector<InstrumentSpec> ins;
+  for (int p = 0; p < 4; ++p)
+    ins.push_back({"Melodic " + std::to_string(p), 0, 0, p, false, {RegionSpec{0, 127, 0, 127, p}}});
+  ins.push_back({"Kit", 0, 0, 0, true, {RegionSpec{35, 40, 0, 127, 4}}});
+  WriteSf2(dir / "font.sf2", {Sine(40, 50), Sine(60, 50), Sine(80, 50), Sine(100, 50), Sine(50, 50)}, ins);
+  Studio s;
+  s.Open();
+  auto font = s.Load(dir / "font.sf2");
+  ASSERT_TRUE(font);
+
+  // Each sample is read once, at the first download that plays it, and
+  // then shared by every later download, on this port or another.
+  const std::uint64_t reads = zt::platform::dmusic::SoundFontSampleReads();
+  EXPECT_EQ(zt::platform::dmusic::SoundFontSampleReads(), reads);
+  std::vector<ComPtr<IDirectMusicDownloadedInstrument>> held;
+  for (int round = 0; round < 3; ++round) {
+    held.clear();  // letting go of a download unloads it
+    for (int p = 0; p < 4; ++p) held.push_back(s.Download(font.Get(), Patch(0, 0, p)));
+    held.push_back(s.Download(font.Get(), Patch(0, 0, 0, true)));
+    EXPECT_EQ(zt::platform::dmusic::SoundFontSampleReads() - reads, 5u) << "round " << round;
+  }
+  Studio other;
+  other.Open();
+  auto elsewhere = other.Download(font.Get(), Patch(0, 0, 2));
+  EXPECT_TRUE(elsewhere);
+  EXPECT_EQ(zt::platform::dmusic::SoundFontSampleReads() - reads, 5u);
+
+  // Each program plays its own preset: the pitch of its wave.
+  for (int p = 0; p < 4; ++p) {
+    s.Send({Program(0, p), NoteOn(0, 60, 127)});
+    s.Render(2048);
+    auto out = s.Render(4410);
+    const int period = 40 + 20 * p;
+    EXPECT_NEAR(Crossings(out), 2 * 4410 / period, 4) << "program " << p;
+    s.Send({Control(0, 120, 0)});
+    s.Render(1024);
+  }
+  s.Send({NoteOn(9, 36)});
+  EXPECT_GE(FirstSound(s.Render(2048)), 0);
+}
+
 // The render thread renders while another thread downloads, unloads and
 // plays events; run under ThreadSanitizer this shows that only the render
 // thread touches the engine.
