@@ -1,11 +1,13 @@
 #include "controls/module_table.h"
 
 #include "controls/check_boxes.h"
+#include "controls/combo_button.h"
 #include "controls/digi_wheel.h"
 #include "controls/drag_cursor.h"
 #include "controls/fav_open_dialog.h"
 #include "controls/quick_buttons.h"
 #include "controls/quick_labels.h"
+#include "controls/quick_menus.h"
 #include "controls/quick_scroller.h"
 #include "controls/selector.h"
 #include "controls/vector_panel.h"
@@ -26,6 +28,9 @@ const TModuleStep kControlsModules[] = {
     {"VectorWheels", &VectorWheels_Init, nullptr},
     {"VectorDigiWheels", &VectorDigiWheels_Init, nullptr},
     {"WAVVolumeters", &WAVVolumeters_Init, nullptr},
+    // The menus come after the buttons and the scroll bar they use.
+    {"QuickMenus", &QuickMenus_Init, &QuickMenus_Fini},
+    {"QuickCombos", &QuickCombos_Init, &QuickCombos_Fini},
     {"FavDialogs", &FavDialogs_Init, &FavDialogs_Fini},
 };
 }  // namespace
