@@ -355,52 +355,46 @@ void TCustomVectorPanel::ScrollerChanged(TNumBar* Scroller) {
 // ---------------------------------------------------------------------------
 // Property setters
 
-void TCustomVectorPanel::SetHScrollerSize(std::int32_t Value) {
-  ZT_ASSERT_GUI();
-  FScrollerSize[0] = Value;
+void TCustomVectorPanel::ScrollerLookChanged() {
   ConfigureScroller(0);
   ConfigureScroller(1);
   UpdateScrollers();
+}
+
+void TCustomVectorPanel::SetHScrollerSize(std::int32_t Value) {
+  ZT_ASSERT_GUI();
+  FScrollerSize[0] = Value;
+  ScrollerLookChanged();
 }
 
 void TCustomVectorPanel::SetVScrollerSize(std::int32_t Value) {
   ZT_ASSERT_GUI();
   FScrollerSize[1] = Value;
-  ConfigureScroller(0);
-  ConfigureScroller(1);
-  UpdateScrollers();
+  ScrollerLookChanged();
 }
 
 void TCustomVectorPanel::SetScrollerSize(std::int32_t Value) {
   ZT_ASSERT_GUI();
   FScrollerSize[0] = FScrollerSize[1] = Value;
-  ConfigureScroller(0);
-  ConfigureScroller(1);
-  UpdateScrollers();
+  ScrollerLookChanged();
 }
 
 void TCustomVectorPanel::SetScrollerColor(TColor Value) {
   ZT_ASSERT_GUI();
   FScrollerColor = Value;
-  ConfigureScroller(0);
-  ConfigureScroller(1);
-  UpdateScrollers();
+  ScrollerLookChanged();
 }
 
 void TCustomVectorPanel::SetScrollerBtnStyle(TBtnFrameStyle Value) {
   ZT_ASSERT_GUI();
   FScrollerBtnStyle = Value;
-  ConfigureScroller(0);
-  ConfigureScroller(1);
-  UpdateScrollers();
+  ScrollerLookChanged();
 }
 
 void TCustomVectorPanel::SetScrollerStyle(TQuickScrollerStyle Value) {
   ZT_ASSERT_GUI();
   FScrollerStyle = Value;
-  ConfigureScroller(0);
-  ConfigureScroller(1);
-  UpdateScrollers();
+  ScrollerLookChanged();
 }
 
 void TCustomVectorPanel::SetScrollOptions(TQuickScrollBoxOptions Value) {
@@ -791,8 +785,7 @@ void TCustomVectorPanel::ChangeScale(int M, int D) {
   TExtraQuickCustomControl::ChangeScale(M, D);
   UpdateOutsideWidth();
   UpdateCaptionRect();
-  for (int i = 0; i < 2; ++i) ConfigureScroller(i);
-  UpdateScrollers();
+  ScrollerLookChanged();
   if (collapsed) {
     FExpandedHeight = Height();
     FCollapsed = true;

@@ -216,6 +216,8 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   void SetPos(int Index, std::int32_t Value);
   void UpdateScroller(int Index);
   void ConfigureScroller(int Index);
+  // Both scrollers styled again and laid out.
+  void ScrollerLookChanged();
   void LinkScrollers();
   void ScrollerChangeEvent(TObject* Sender);
   bool ScrollerHasRange(int Index) const;
