@@ -164,7 +164,8 @@ void TCustomVectorPanel::UpdateScrollers() {
   const bool reversed = FScrollOptions.Contains(sbReversedPosition);
   const int capBottom = CaptionBottom();
   const int top = HasHeight(FCaptionRect) ? capBottom : client.top;
-  const int h = std::min(std::max(FScrollerSize[0], 4), Height() - capBottom);
+  // A collapsed panel leaves no room below its caption.
+  const int h = std::max(std::min(std::max(FScrollerSize[0], 4), Height() - capBottom), 0);
   const int v = std::max(FScrollerSize[1], 4);
   RECT hr{}, vr{};
   int hRange = 0, vRange = 0;
