@@ -24,20 +24,6 @@ bool InitializePluginModules() {
 
 void FinalizePluginModules() { FinalizeModules(); }
 
-extern "C" ZT_EXPORT BOOL DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID) {
-  switch (fdwReason) {
-    case DLL_PROCESS_ATTACH:
-      HInstance = hinstDLL;
-      return InitializePluginModules() ? TRUE : FALSE;
-    case DLL_PROCESS_DETACH:
-      FinalizePluginModules();
-      HInstance = nullptr;
-      return TRUE;
-    default:
-      return TRUE;
-  }
-}
-
 extern "C" ZT_EXPORT void* CreatePlugInstance(void* Host, INT_PTR Tag) {
   // No exception may cross into the host: a failure gives no instance.
   try {
