@@ -1,7 +1,11 @@
 #include "controls/module_table.h"
 
+#include "controls/check_boxes.h"
 #include "controls/digi_wheel.h"
 #include "controls/drag_cursor.h"
+#include "controls/quick_buttons.h"
+#include "controls/quick_labels.h"
+#include "controls/quick_scroller.h"
 #include "controls/selector.h"
 #include "controls/vector_wheel.h"
 #include "controls/volumeter.h"
@@ -10,6 +14,10 @@
 namespace {
 const TModuleStep kControlsModules[] = {
     {"DragCursor", &DragCursor_Init, &DragCursor_Fini},
+    {"QuickLabels", &QuickLabels_Init, nullptr},
+    {"QuickButtons", &QuickButtons_Init, &QuickButtons_Fini},
+    {"QuickScroller", &QuickScroller_Init, nullptr},
+    {"CheckBoxes", &CheckBoxes_Init, nullptr},
     {"Selectors", &Selectors_Init, nullptr},
     {"Wheels", &Wheels_Init, nullptr},
     {"VectorWheels", &VectorWheels_Init, nullptr},

@@ -40,7 +40,9 @@ bool IsRightCorner(int i) { return i == 1 || i == 2; }
 bool IsBottomCorner(int i) { return i == 2 || i == 3; }
 
 // ---- Device-context steps of the classic painters, in the DIB's own
-// coordinates (the DC is addressed in buffer pixels).
+// coordinates: buffer pixel = DIB coordinate + origin, reached through the
+// DC's window origin as it stands (the compositor keeps it at minus the
+// DIB's origin, so that the DC and the DIB share coordinates).
 struct TDCPainter {
   HDC DC = nullptr;
   int DX = 0, DY = 0;
@@ -77,7 +79,10 @@ struct TDCPainter {
 
 TDCPainter PainterOf(TDIB* DIB) {
   if (!DIB->GetDC()) DIB->MakeGDIBacked();
-  return TDCPainter{DIB->GetDC(), DIB->OriginX, DIB->OriginY};
+  HDC dc = DIB->GetDC();
+  POINT org{0, 0};
+  if (dc) GetWindowOrgEx(dc, &org);
+  return TDCPainter{dc, DIB->OriginX + org.x, DIB->OriginY + org.y};
 }
 
 bool NonEmpty(const RECT& R) { return R.right > R.left && R.bottom > R.top; }
@@ -451,16 +456,21 @@ void DrawPadHalf(const TParams_BtnFrame& P, TDIB* DIB, IVectorRenderer* VR, TFlo
   ShrinkBtnFrameToContent(H);
   TBtnFrameShape S;
   CalcBtnFrameCorners(H, S);
+  // The doubled corner keeps within its sides: with corners of half a side
+  // (BC_Bean, BC_Rounded_Full) twice the radius would pass the other corner
+  // of the side, and the path would turn back on itself, its miter joins
+  // reaching out of the frame.
+  const float W = S.Right - S.Left, Ht = S.Bottom - S.Top;
   if (Upper) {
-    S.RX[0] *= 2;
-    S.RY[0] *= 2;
     S.RX[3] = S.RY[3] = 0;
     S.Kind[3] = 0;
+    S.RX[0] = std::min(S.RX[0] * 2, std::max(W - S.RX[1], 0.0f));
+    S.RY[0] = std::min(S.RY[0] * 2, std::max(Ht - S.RY[3], 0.0f));
   } else {
     S.RX[0] = S.RY[0] = 0;
     S.Kind[0] = 0;
-    S.RX[3] *= 2;
-    S.RY[3] *= 2;
+    S.RX[3] = std::min(S.RX[3] * 2, std::max(W - S.RX[2], 0.0f));
+    S.RY[3] = std::min(S.RY[3] * 2, std::max(Ht - S.RY[0], 0.0f));
   }
   BuildRoundRectPath(DIB, S);
   const TFloatRect& C = H.Rect;

@@ -363,6 +363,7 @@ void TControl::SetParent(TWinControl* AParent) {
     AParent->InsertControl(this);
     if (FParentFont) ParentFontChanged();
     if (FParentColor) FColor = AParent->FColor;
+    Perform(CM_PARENTCOLORCHANGED, 0, 0);
     UpdateAnchorRules();
     RequestAlign();
   }
@@ -493,13 +494,14 @@ void TControl::SetColor(TColor Value) {
   if (Value == FColor) return;
   FColor = Value;
   Perform(CM_COLORCHANGED, 0, 0);
+  // Every child hears of it (controls derive colours from their parent's);
+  // those with ParentColor take it.
   if (auto* w = dynamic_cast<TWinControl*>(this)) {
-    for (TControl* c : w->FControls)
-      if (c->FParentColor) {
-        c->FColor = Value;
-        c->Perform(CM_PARENTCOLORCHANGED, 0, 0);
-        c->Invalidate();
-      }
+    for (TControl* c : w->FControls) {
+      if (c->FParentColor) c->FColor = Value;
+      c->Perform(CM_PARENTCOLORCHANGED, 0, 0);
+      if (c->FParentColor) c->Invalidate();
+    }
   }
   Invalidate();
 }

@@ -443,7 +443,8 @@ class TControl : public TComponent {
   // [gui] The windowed control this one lies in, or null.
   TWinControl* Parent() const { return FParent; }
   // [gui] Moves the control into another parent (null: none), at the top of
-  // its z-order. The old and the new parent get CM_CONTROLLISTCHANGE.
+  // its z-order. The old and the new parent get CM_CONTROLLISTCHANGE; in a
+  // new parent the control gets CM_PARENTCOLORCHANGED.
   virtual void SetParent(TWinControl* AParent);
   void SetParentComponent(TComponent* AParent) override;
   TComponent* GetParentComponent() const override;
@@ -504,7 +505,8 @@ class TControl : public TComponent {
   bool Enabled() const { return FEnabled; }
   virtual void SetEnabled(bool Value);
 
-  // [gui] Appearance: colour (CM_COLORCHANGED), font (CM_FONTCHANGED, and
+  // [gui] Appearance: colour (CM_COLORCHANGED, and CM_PARENTCOLORCHANGED to
+  // every child, those with ParentColor taking the colour), font (CM_FONTCHANGED, and
   // CM_PARENTFONTCHANGED to children whose ParentFont is set), the text
   // (CM_TEXTCHANGED; Caption and Text are the same string), the cursor
   // (CM_CURSORCHANGED).

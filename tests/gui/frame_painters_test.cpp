@@ -376,6 +376,23 @@ TEST(BtnFramePixels, EveryVectorStyleDrawsItsBodyAndBorder) {
   }
 }
 
+TEST(BtnFramePixels, TheHalvesOfPad2ColorStayInsideTheFrameWithFullCorners) {
+  // Corners whose radii are half the side: doubling one would reach past the
+  // other corner of that side.
+  for (TBtnCornerStyle Corner : {BC_Bean, BC_Rounded_Full, BC_Rounded_Medium})
+    for (float State : {0.0f, 1.0f}) {
+      SCOPED_TRACE(testing::Message() << "corner " << int(Corner) << " state " << State);
+      Surface S(84, 36);
+      TParams_BtnFrame P = Frame(4, 4, 72, 32, FS_Pad2Color, Corner);
+      P.BorderStyleEx = bsxSingle;
+      P.State = State;
+      P.ExtraColor = 0x002060C0;
+      DrawBtnFrame(P, S.D);
+      for (int y = 0; y < 36; ++y)
+        for (int x = 73; x < 84; ++x) ASSERT_EQ(S.At(x, y), 0xFFFFFFFFu) << "at " << x << "," << y;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Classic frames and borders, pixel-exact from the shades.
 struct ClassicFixture : ::testing::Test {
