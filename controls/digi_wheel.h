@@ -23,8 +23,6 @@ enum TVectorDigiWheelArrowStyle : std::uint8_t { VDWA_None, VDWA_Default, VDWA_H
 enum TVectorDigiOption : std::uint8_t { vdVCenterUpper };
 using TVectorDigiOptions = TEnumSet<TVectorDigiOption, std::uint8_t>;
 
-// Supplies the text for a value (ThisText holds the wheel's own).
-using TOnVectorDigiGetText = TEvent<void(TObject* Sender, std::int32_t ThisValue, UnicodeString& ThisText)>;
 // Replaces the drawing of the text in the text box R.
 using TOnVectorDigiPaint = TEvent<void(TObject* Sender, const TRectA<double>& R)>;
 

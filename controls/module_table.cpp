@@ -1,10 +1,12 @@
 #include "controls/module_table.h"
 
 #include "controls/check_boxes.h"
+#include "controls/combo_button.h"
 #include "controls/digi_wheel.h"
 #include "controls/drag_cursor.h"
 #include "controls/quick_buttons.h"
 #include "controls/quick_labels.h"
+#include "controls/quick_menus.h"
 #include "controls/quick_scroller.h"
 #include "controls/selector.h"
 #include "controls/vector_wheel.h"
@@ -23,6 +25,9 @@ const TModuleStep kControlsModules[] = {
     {"VectorWheels", &VectorWheels_Init, nullptr},
     {"VectorDigiWheels", &VectorDigiWheels_Init, nullptr},
     {"WAVVolumeters", &WAVVolumeters_Init, nullptr},
+    // The menus come after the buttons and the scroll bar they use.
+    {"QuickMenus", &QuickMenus_Init, &QuickMenus_Fini},
+    {"QuickCombos", &QuickCombos_Init, &QuickCombos_Fini},
 };
 }  // namespace
 

@@ -74,8 +74,6 @@ using TTransBtnOptions2 = TEnumSet<TTransBtnOption2, std::uint8_t>;
 
 // A button may move the point its popup opens at (client coordinates).
 using TBeforePopup = TEvent<void(TObject* Sender, POINT& P)>;
-// The caption for a value (the buttons pass Down as 0 or 1).
-using TOnVectorDigiGetText = TEvent<void(TObject* Sender, std::int32_t ThisValue, UnicodeString& ThisText)>;
 
 // The FX level of full highlight.
 constexpr std::int32_t FXLevelFull = 12288;
@@ -385,6 +383,3 @@ UnicodeString ButtonTextFor(TCustomQuickBtn* Button, std::int32_t Value);
 // shared animation timer down when the count returns to zero.
 bool QuickButtons_Init();
 void QuickButtons_Fini();
-// [gui] Registers the frame painters' vocabularies for the published
-// properties (styles, corners, borders, text placement).
-void RegisterFrameEnums();

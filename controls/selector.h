@@ -29,6 +29,10 @@ enum THighVisibilityMode : std::uint8_t { HV_Off, HV_Always, HV_OnDown };
 enum TFXWhen : std::uint8_t { FX_OnPress, FX_OnOver, FX_OnDemand };
 enum TFXBlink : std::uint8_t { FX_NoBlink, FX_BlinkOnPress, FX_BlinkOnOver };
 
+// Supplies the text for a value (ThisText holds the control's own); the
+// digit wheel asks it for its value, the buttons for Down (0 or 1).
+using TOnVectorDigiGetText = TEvent<void(TObject* Sender, std::int32_t ThisValue, UnicodeString& ThisText)>;
+
 // DefaultValue meaning "no default" (the largest 32-bit signed value).
 constexpr std::int32_t NoDefaultValue = 2147483647;
 

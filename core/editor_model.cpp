@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "controls/quick_menus.h"
 #include "core/synth_driver.h"
 #include "core/test_plug.h"
 #include "runtime/gui_thread.h"
@@ -239,3 +240,5 @@ void SetPlugGui(TPlugGui* Gui) {
   ZT_ASSERT_GUI();
   g_gui = Gui;
 }
+
+int TModelGui::MenuNavigationKey(int Code, int Delta) { return ::MenuNavigationKey(Code, Delta); }

@@ -167,7 +167,8 @@ class TModelGui final : public TPlugGui {
   bool RemoveAnimCallback(const TAnimCallback& Callback) override { return FTimer.RemoveCallback(Callback); }
   bool RemoveAnimCallbacksOf(const void* Object) override { return FTimer.RemoveCallbacksOf(Object); }
   int AnimFramesDue() override { return FTimer.FramesDue(); }
-  int MenuNavigationKey(int Code, int Delta) override { return 0; }  // the model never opens a menu
+  // [gui] The open quick popup menu's answer (0 when none is open).
+  int MenuNavigationKey(int Code, int Delta) override;
   TControl* ControlAtCursor() override { return FCursorControl; }
   bool MouseCaptured() override { return FCaptured; }
   UnicodeString HintOf(const TControl* Control) override;

@@ -74,6 +74,12 @@ constexpr TQuickBorderStyleEx bsxOldFlat = 0x800;
 constexpr TQuickBorderStyleEx bsxOldRounded = 0x1000;
 // Any double kind.
 constexpr TQuickBorderStyleEx bsxAnyDouble = bsxDouble | bsxDoubleAlt | bsxDoubleOutline;
+// The members of the trait set by bit number (member n is bit n), for the
+// names a form definition writes.
+enum class TQuickBorderTrait : std::uint8_t {
+  bsxSingle, bsxDouble, bsxDoubleAlt, bsxDoubleOutline, bsxRoom, bsxOpaque, bsxColor, bsxMiter, bsxBlackFill,
+  bsxGradient, bsxOldRaised, bsxOldFlat, bsxOldRounded,
+};
 
 // Placement of a caption and its picture (used by the controls).
 enum TTextAlign : std::uint8_t {
@@ -165,6 +171,9 @@ void FrameFillRect(HDC DC, const RECT& Rect, TWinColor FrameColor, TWinColor Fil
 // right column in BottomRight.
 void BevelRect(HDC DC, const RECT& Rect, TWinColor TopLeft, TWinColor BottomRight);
 
-// [gui] Module steps (nothing to set up or free).
+// [gui] Registers the vocabularies above (frame, corner and border styles,
+// border traits, text placement) by name for the published properties.
+void RegisterFrameEnums();
+// [gui] Module steps: Init registers the vocabularies; nothing to free.
 bool BtnFrames_Init();
 void BtnFrames_Fini();

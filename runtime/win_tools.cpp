@@ -11,7 +11,7 @@
 UnicodeString UIFontFile;
 WCHAR EllipsisChar = u'\u22EF';
 POINT LastPopupPoint{0, 0};
-TUpdateLayeredWindowProc UpdateLayeredWindow = nullptr;
+TUpdateLayeredWindowProc UpdateLayeredWindowProc = nullptr;
 
 namespace {
 
@@ -193,7 +193,8 @@ bool WinTools_Init() {
 
   // 1. Optional system functions.
   if (HMODULE user32 = GetModuleHandleW(u"User32.dll"))
-    UpdateLayeredWindow = reinterpret_cast<TUpdateLayeredWindowProc>(GetProcAddress(user32, "UpdateLayeredWindow"));
+    UpdateLayeredWindowProc =
+        reinterpret_cast<TUpdateLayeredWindowProc>(GetProcAddress(user32, "UpdateLayeredWindow"));
   if (HMODULE kernel32 = GetModuleHandleW(u"Kernel32.dll"))
     GlobalMemoryStatusExProc =
         reinterpret_cast<TGlobalMemoryStatusExProc>(GetProcAddress(kernel32, "GlobalMemoryStatusEx"));
@@ -223,7 +224,7 @@ bool WinTools_Init() {
 void WinTools_Fini() {
   UIFontFile.clear();
   UIFontFile.shrink_to_fit();
-  UpdateLayeredWindow = nullptr;
+  UpdateLayeredWindowProc = nullptr;
   GlobalMemoryStatusExProc = nullptr;
   if (g_holdsForms) {
     g_holdsForms = false;

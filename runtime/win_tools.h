@@ -19,11 +19,12 @@ extern WCHAR EllipsisChar;
 // The screen point the popup menus remember; they set X to INT32_MAX for none.
 extern POINT LastPopupPoint;
 
-// The window manager's UpdateLayeredWindow, bound by name at start-up; null
+// The window manager's UpdateLayeredWindow, bound by name at start-up (its
+// own name belongs to the function itself, win/windowing.h); null
 // when the system lacks it.
 using TUpdateLayeredWindowProc = BOOL (*)(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psize, HDC hdcSrc,
                                           POINT* pptSrc, COLORREF crKey, BLENDFUNCTION* pblend, DWORD dwFlags);
-extern TUpdateLayeredWindowProc UpdateLayeredWindow;
+extern TUpdateLayeredWindowProc UpdateLayeredWindowProc;
 
 // [any] True while the key is down (GetKeyState is negative).
 bool IsKeyDown(int Key);

@@ -2,8 +2,13 @@
 // meters and the animation callbacks, editor size, sample rate, menu keys
 // and the editor snapshot.
 #include <cstring>
+#include <vector>
 
+#include "controls/menu_window.h"
+#include "controls/quick_menus.h"
 #include "tests/core/plug_fixture.h"
+#include "win/clock.h"
+#include "win/testing_input.h"
 
 namespace zt::test {
 namespace {
@@ -150,6 +155,46 @@ TEST_F(PlugMessagesTest, ResetAndMenuKeysAndUnknownMessages) {
   // No popup menu is open: a navigation key is not one of its codes.
   EXPECT_EQ(plug->HandleMessage(pm::MenuKey, 0, 0), 0);
   for (std::int32_t id : {1, 3, 6, 22, 99, -1}) EXPECT_EQ(plug->HandleMessage(id, 1, 2), 0) << id;
+}
+
+// While a popup menu's loop waits, the host forwards navigation keys.
+struct TMenuKeyDriver {
+  static inline TTestPlug* Plug = nullptr;
+  static inline TQuickPopupMenu* Menu = nullptr;
+  static inline std::vector<INT_PTR> Results;
+  static inline std::vector<TMenuItem*> Hot;
+  static bool Step() {
+    if (!Menu->Running) return false;
+    auto hot = [] { return Menu->TopWindow() ? Menu->TopWindow()->HotItem : nullptr; };
+    for (INT_PTR code : {1, 2, 14, 43}) {
+      Results.push_back(Plug->HandleMessage(pm::MenuKey, code, 1));
+      Hot.push_back(hot());
+    }
+    Results.push_back(Plug->HandleMessage(pm::MenuKey, 11, 1));  // Escape closes the menu
+    return true;
+  }
+};
+
+TEST_F(PlugMessagesTest, MenuKeysReachTheOpenPopupMenu) {
+  TRecordingHost host;
+  TTestPlug* plug = NewPlug(host);
+  TQuickPopupMenu* menu = TQuickPopupMenu::Create(nullptr);
+  TMenuItem* a = AddQuickMenuItem(menu->Items(), -1, u"A", TNotifyEvent{});
+  TMenuItem* b = AddQuickMenuItem(menu->Items(), -1, u"B", TNotifyEvent{});
+  const bool manual = zt::platform::Clock::IsManual();
+  zt::platform::Clock::SetManual(true);
+  TMenuKeyDriver::Plug = plug;
+  TMenuKeyDriver::Menu = menu;
+  zt::testing::SetIdleStep(&TMenuKeyDriver::Step);
+  menu->Popup(20, 20);
+  zt::testing::SetIdleStep(nullptr);
+  zt::platform::Clock::SetManual(manual);
+  EXPECT_EQ(TMenuKeyDriver::Results, (std::vector<INT_PTR>{1, 0, 1, 1, 1}));
+  // Down, nothing for code 2, down again; right on a leaf stays.
+  EXPECT_EQ(TMenuKeyDriver::Hot, (std::vector<TMenuItem*>{a, a, b, b}));
+  EXPECT_FALSE(menu->Running);
+  EXPECT_EQ(plug->HandleMessage(pm::MenuKey, 1, 1), 0);  // closed: no code is the menu's
+  menu->Free();
 }
 
 class SnapshotTest : public PlugMessagesTest {

@@ -333,7 +333,7 @@ TEST_P(WinToolsStartupTest, FontSubstitutesNumberFormatAndDialogs) {
 
   WinTools_Fini();
   EXPECT_TRUE(UIFontFile.empty());
-  EXPECT_EQ(UpdateLayeredWindow, nullptr);
+  EXPECT_EQ(UpdateLayeredWindowProc, nullptr);
   EXPECT_NE(Application, nullptr);  // the test's use still holds it
   DoneForms();
   // Leave the module started, as the program's start-up left it.
