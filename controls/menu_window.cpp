@@ -459,8 +459,8 @@ void TQuickPopupMenuWindow::SetHotItem(TMenuItem* AItem, bool ScrollIntoView, bo
     }
     HotItem = AItem;
     InvalidateMenuItem(HotItem);
-    if (ScrollIntoView && ScrollBar->Visible() && HotItem) {
-      const RECT& r = Infos[static_cast<std::size_t>(IndexOfItem(HotItem))].Rect;
+    if (ScrollIntoView && ScrollBar->Visible() && InfoOf(HotItem)) {
+      const RECT& r = InfoOf(HotItem)->Rect;
       const int ml = Prop->Margins.left, b = Prop->BorderWidth;
       int pos = ScrollPos;
       if (ScrollPos >= r.left + ml - b)
