@@ -5,11 +5,13 @@
 #include "controls/combo_button.h"
 #include "controls/digi_wheel.h"
 #include "controls/drag_cursor.h"
+#include "controls/fav_open_dialog.h"
 #include "controls/quick_buttons.h"
 #include "controls/quick_labels.h"
 #include "controls/quick_menus.h"
 #include "controls/quick_scroller.h"
 #include "controls/selector.h"
+#include "controls/vector_panel.h"
 #include "controls/vector_wheel.h"
 #include "controls/volumeter.h"
 #include "controls/wheel.h"
@@ -21,6 +23,7 @@ const TModuleStep kControlsModules[] = {
     {"QuickButtons", &QuickButtons_Init, &QuickButtons_Fini},
     {"QuickScroller", &QuickScroller_Init, nullptr},
     {"CheckBoxes", &CheckBoxes_Init, nullptr},
+    {"VectorPanels", &VectorPanels_Init, nullptr},
     {"Selectors", &Selectors_Init, nullptr},
     {"Wheels", &Wheels_Init, nullptr},
     {"VectorWheels", &VectorWheels_Init, nullptr},
@@ -29,6 +32,7 @@ const TModuleStep kControlsModules[] = {
     // The menus come after the buttons and the scroll bar they use.
     {"QuickMenus", &QuickMenus_Init, &QuickMenus_Fini},
     {"QuickCombos", &QuickCombos_Init, &QuickCombos_Fini},
+    {"FavDialogs", &FavDialogs_Init, &FavDialogs_Fini},
     // The dialogs are made of the buttons and the caption bar.
     {"BaseDialogs", &BaseDialogs_Init, &BaseDialogs_Fini},
 };

@@ -1,6 +1,20 @@
 #include "vcl/canvas.h"
 
+#include <algorithm>
+
 #include "win/paint.h"
+
+HFONT CreateFontOf(const TFont& Font) {
+  LOGFONTW lf{};
+  lf.lfHeight = Font.Height();
+  lf.lfWeight = Font.Style().Contains(fsBold) ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = Font.Style().Contains(fsItalic) ? 1 : 0;
+  lf.lfUnderline = Font.Style().Contains(fsUnderline) ? 1 : 0;
+  lf.lfStrikeOut = Font.Style().Contains(fsStrikeOut) ? 1 : 0;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  std::copy_n(Font.Name().begin(), std::min<std::size_t>(Font.Name().size(), LF_FACESIZE - 1), lf.lfFaceName);
+  return CreateFontIndirectW(&lf);
+}
 
 // ---------------------------------------------------------------------------
 // TBrush, TPen
@@ -92,6 +106,38 @@ void TCanvas::FillRect(const RECT& Rect) {
   ::FillRect(dc, &Rect, FBrush.Handle());
   Changed();
 }
+
+void TCanvas::TextOut(int X, int Y, const UnicodeString& Text) {
+  HDC dc = Handle();
+  if (!dc || Text.empty()) return;
+  Changing();
+  HFONT font = CreateFontOf(FFont);
+  HGDIOBJ old = SelectObject(dc, font);
+  const COLORREF oldColor = SetTextColor(dc, ColorToRGB(FFont.Color()));
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  TextOutW(dc, X, Y, Text.c_str(), static_cast<int>(Text.size()));
+  SetBkMode(dc, oldMode);
+  SetTextColor(dc, oldColor);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  Changed();
+}
+
+SIZE TCanvas::TextExtent(const UnicodeString& Text) {
+  SIZE size{0, 0};
+  HDC dc = Handle();
+  if (!dc) return size;
+  HFONT font = CreateFontOf(FFont);
+  HGDIOBJ old = SelectObject(dc, font);
+  GetTextExtentPoint32W(dc, Text.c_str(), static_cast<int>(Text.size()), &size);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  return size;
+}
+
+int TCanvas::TextWidth(const UnicodeString& Text) { return TextExtent(Text).cx; }
+
+int TCanvas::TextHeight(const UnicodeString& Text) { return TextExtent(Text).cy; }
 
 void TCanvas::FreeUnusedResources() {
   DeselectHandles();

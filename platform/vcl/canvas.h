@@ -20,6 +20,10 @@
 
 class TDIB;  // the GUI library's drawing surface
 
+// [gui] A new GDI font object of a font description (name, height, style);
+// the caller deletes it.
+HFONT CreateFontOf(const TFont& Font);
+
 // The fill of a canvas: a solid colour.
 class TBrush : public TPersistent {
  public:
@@ -82,7 +86,8 @@ class TCanvas : public TPersistent {
   bool HandleAllocated() const { return FHandle != nullptr; }
 
   // [gui] What the canvas draws with. The font is a description (the GUI
-  // library draws text itself); it has no handle of its own.
+  // library draws text itself); the text calls below make a font object from
+  // it for each call.
   TBrush& Brush() { return FBrush; }
   TPen& Pen() { return FPen; }
   TFont& Font() { return FFont; }
@@ -91,6 +96,12 @@ class TCanvas : public TPersistent {
   RECT ClipRect();
   // [gui] Fills a rectangle with the brush.
   void FillRect(const RECT& Rect);
+  // [gui] Draws Text in the font's colour with its cell's top-left corner at
+  // (X, Y), the background left as it is.
+  void TextOut(int X, int Y, const UnicodeString& Text);
+  // [gui] The width and the cell height of Text in the font (0 without a DC).
+  int TextWidth(const UnicodeString& Text);
+  int TextHeight(const UnicodeString& Text);
 
   // [gui] Deletes the brush and pen handles the canvas made (they come back
   // on demand), after taking them out of the canvas's DC.
@@ -118,6 +129,8 @@ class TCanvas : public TPersistent {
  private:
   // Puts the DC's own objects back where the canvas's brush or pen is selected.
   void DeselectHandles();
+  // The extent of Text in the font, measured on the canvas's DC.
+  SIZE TextExtent(const UnicodeString& Text);
   HDC FHandle = nullptr;
   TBrush FBrush;
   TPen FPen;

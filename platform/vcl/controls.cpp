@@ -1310,6 +1310,7 @@ void TWinControl::AdjustSize() {
   int cw = std::max(stackW, maxRight) + FPadding.Left() + FPadding.Right();
   int ch = std::max(stackH, maxBottom) + FPadding.Top() + FPadding.Bottom();
   int w = Width() - ClientWidth() + cw, h = Height() - ClientHeight() + ch;
+  if (!CanAutoSize(w, h)) return;
   if (w != Width() || h != Height()) {
     FAutoSize = false;  // no second pass from the SetBounds below
     SetBounds(Left(), Top(), w, h);

@@ -915,6 +915,10 @@ class TWinControl : public TControl {
   virtual void DestroyWnd();
   // [gui] Lays out the children inside Rect (the client area less Padding).
   virtual void AlignControls(TControl* AControl, RECT& Rect);
+  // [gui] The size AutoSize gives: NewWidth and NewHeight come holding the
+  // smallest that shows every visible child (and Padding); a class may change
+  // them, or answer false to keep its size.
+  virtual bool CanAutoSize(int& NewWidth, int& NewHeight) { return true; }
   virtual void PaintWindow(HDC DC) {}
   virtual void KeyDown(WORD& Key, TShiftState Shift);
   virtual void KeyUp(WORD& Key, TShiftState Shift);

@@ -15,7 +15,7 @@
 #include "support/geometry.h"
 #include "support/test_support.h"
 #include "tests/core/plug_fixture.h"
-#include "win/commdlg.h"
+#include "com/file_dialog.h"
 
 namespace zt::test {
 namespace {
@@ -143,7 +143,7 @@ TEST_F(SynthEditorTest, BankButtonLoadsTheFileChosenInTheOpenDialog) {
   TTestPlug* plug = MakePlug(host);
   TSynthEditorForm& ed = Editor(plug);
   std::u16string started = u"?";
-  zt::testing::SetOpenFileScript([&](zt::testing::OpenFileDriver& d) {
+  zt::testing::SetFileDialogScript([&](zt::testing::FileDialogDriver& d) {
     started = d.FileName();
     d.Cancel();
   });
@@ -154,12 +154,12 @@ TEST_F(SynthEditorTest, BankButtonLoadsTheFileChosenInTheOpenDialog) {
   EXPECT_EQ(ed.DLSLabel->Caption(), u" Roland GM/GS Sound Set");
 
   const std::u16string path(bank.begin(), bank.end());
-  zt::testing::SetOpenFileScript([&](zt::testing::OpenFileDriver& d) {
+  zt::testing::SetFileDialogScript([&](zt::testing::FileDialogDriver& d) {
     d.TypeFileName(path);
     EXPECT_TRUE(d.PressOpen());
   });
   ed.LoadBtn->Click();
-  zt::testing::SetOpenFileScript(nullptr);
+  zt::testing::SetFileDialogScript(nullptr);
   EXPECT_EQ(plug->BankFile(), path);
   const auto loads = Synth->CallsOf("load");
   ASSERT_EQ(loads.size(), 1u);
@@ -208,6 +208,7 @@ class MeterPaintTest : public SynthEditorTest {
       meter->SetParent(ed.SynthPanel);
       meter->SetBounds(20, 200, Width, 17);
       meter->SetStereo(false);
+      meter->SetSnap(1);
       meter->SetMax(Width);  // one level unit a pixel
       meter->OnPaint = TNotifyEvent::Bind<&TSynthEditorForm::PeakMeterPaint>(&ed);
     }

@@ -143,6 +143,38 @@ TEST_F(VclControlBase, CanvasIsBoundToADcAndFreesOnlyItsOwnObjects) {
   EXPECT_NE(GetClipBox(surface.DC(), &box), ERROR);
 }
 
+TEST_F(VclControlBase, CanvasDrawsTextInItsFontOverWhatIsThere) {
+  zt::test::DibDC surface(60, 30);
+  surface.Fill(0xFFFFFF);
+  TCanvas* canvas = TCanvas::Create();
+  EXPECT_EQ(canvas->TextHeight(u"M"), 0) << "nothing to measure on";
+  canvas->SetHandle(surface.DC());
+  canvas->Font().SetName(u"Microsoft Sans Serif");
+  canvas->Font().SetHeight(-11);
+  canvas->Font().SetColor(0x0000FF);  // red
+  const int h = canvas->TextHeight(u"M");
+  EXPECT_GE(h, 11);
+  EXPECT_LT(h, 20);
+  EXPECT_GT(canvas->TextWidth(u"MM"), canvas->TextWidth(u"M"));
+  canvas->TextOut(2, 2, u"MMMM");
+  int red = 0, other = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const std::uint32_t c = surface.At(x, y) & 0xFFFFFF;
+      if (c == 0xFF0000u)
+        ++red;
+      else if (c != 0xFFFFFFu && ((c >> 16) & 0xFF) < 0xF0)
+        ++other;
+      if (c != 0xFFFFFFu) {
+        EXPECT_TRUE(x >= 2 && y >= 2 && y < 2 + h) << x << "," << y;
+      }
+    }
+  EXPECT_GT(red, 4) << "the font's colour, no background filled";
+  EXPECT_EQ(other, 0) << "only shades of red over white";
+  canvas->SetHandle(nullptr);
+  canvas->Free();
+}
+
 TEST_F(VclControlBase, ControlCanvasOfAWindowlessControlDrawsAtItsPlaceInTheParentsWindow) {
   TForm* form = TForm::Create(nullptr);
   form->SetBorderStyle(bsNone);
