@@ -313,8 +313,10 @@ TEST_F(SynthEditorTest, PatchLabelOpensTheChannelsDialogAndAPatchChosenIsPlayed)
   EXPECT_EQ(packs[2].Arg, 0x05C2);
   EXPECT_EQ(chan.PatchLabel->Caption(), u" Five b");
 
+  chan.WantPatch = 0;
   choose(2);  // the patch that plays already: only the wanted patch is set
   EXPECT_EQ(chan.WantPatch, 0x105);
+  EXPECT_EQ(chan.CurPatch, 0x105);
   EXPECT_TRUE(Synth->CallsOf("download").empty());
   EXPECT_TRUE(Synth->CallsOf("pack").empty());
   zt::testing::SetIdleStep(nullptr);
