@@ -14,6 +14,7 @@
 #include "controls/volumeter.h"
 #include "core/synth_driver.h"
 #include "core/test_plug.h"
+#include "editor/patch_groups.h"
 #include "editor/patch_select.h"
 #include "editor/synth_res_module.h"
 #include "graphics/dib.h"
@@ -27,7 +28,6 @@
 namespace {
 
 constexpr int kChannels = 16;
-constexpr int kDrumChannel = 9;
 constexpr int kPortDescriptionMax = 128;
 // The strips: the first at (23, top bevel + 4), 18-pixel rows, eight to a
 // column, the second column 135 pixels to the right.
@@ -79,8 +79,7 @@ void TSynthEditorForm::FormCreate(TObject* Sender) {
     const INT_PTR tag = SynthPanel->Controls(i)->Tag();
     // Only the table's own parameters: a selector with a larger tag has no
     // parameter behind it.
-    if (selector && tag >= 0 && tag < static_cast<INT_PTR>(std::size(ParamControls)))
-      ParamControls[tag] = selector;
+    if (selector && tag >= 0 && tag < static_cast<INT_PTR>(std::size(ParamControls))) ParamControls[tag] = selector;
   }
 }
 
@@ -104,10 +103,10 @@ void TSynthEditorForm::BuildChannelStrips() {
     patch->SetCursor(kHandPoint);
     patch->QuickFont()->SetAspect(0.9f);
     // Channel 10 is told apart by its colour; the others take the form's.
-    patch->QuickFont()->SetColor(i == kDrumChannel ? 0x5498FF : Font().Color());
+    patch->QuickFont()->SetColor(i == kPercussionChannel ? 0x5498FF : Font().Color());
     patch->SetTag(i);
     patch->OnClick = TNotifyEvent::Bind<&TSynthEditorForm::PatchLabelClick>(this);
-    patch->SetHint(u"|Select " + UnicodeString(i == kDrumChannel ? u"percussive" : u"melodic") +
+    patch->SetHint(u"|Select " + UnicodeString(i == kPercussionChannel ? u"percussive" : u"melodic") +
                    u" patch for channel " + number);
     chan.PatchLabel = patch;
 

@@ -43,7 +43,8 @@ class PatchDialogTest : public PlugTest {
     std::vector<std::vector<std::int32_t>> out;
     for (PVirtualNode n = Tree()->RootNode()->FirstChild; n; n = n->NextSibling) {
       out.push_back({*Tree()->GetNodeData<std::int32_t>(n)});
-      for (PVirtualNode c = n->FirstChild; c; c = c->NextSibling) out.back().push_back(*Tree()->GetNodeData<std::int32_t>(c));
+      for (PVirtualNode c = n->FirstChild; c; c = c->NextSibling)
+        out.back().push_back(*Tree()->GetNodeData<std::int32_t>(c));
     }
     return out;
   }
@@ -70,9 +71,8 @@ class PatchDialogTest : public PlugTest {
 constexpr std::int32_t kDrum = static_cast<std::int32_t>(0x80000000u);
 
 TEST_F(PatchDialogTest, EntriesGroupByProgramAndMsbInTheirOrder) {
-  Patches = {{0x00000005, "Five"},  {0x00000105, "Five LSB 1"}, {0x00010005, "Five MSB 1"},
-             {0x00000007, "Seven"}, {0x00000005, "Five again"}, {0x00000205, "Five LSB 2"},
-             {kDrum | 0x10, "Kit"}};
+  Patches = {{0x00000005, "Five"},       {0x00000105, "Five LSB 1"}, {0x00010005, "Five MSB 1"}, {0x00000007, "Seven"},
+             {0x00000005, "Five again"}, {0x00000205, "Five LSB 2"}, {kDrum | 0x10, "Kit"}};
   Open(0, -1);
   // LSB ignored; the same key after another group starts a group of its own.
   EXPECT_EQ(Shape(), (std::vector<std::vector<std::int32_t>>{{0, 1}, {2}, {3}, {4, 5}}));
@@ -100,9 +100,9 @@ TEST_F(PatchDialogTest, ColumnsShowNameProgramFromOneAndBankBytes) {
     TColumnIndex Column;
     const char16_t* Text;
   };
-  for (const TCase& c : {TCase{first, 0, u"Grand \u00E9"}, TCase{first, 1, u"1"}, TCase{first, 2, u"0"},
-                         TCase{first, 3, u"0"}, TCase{last, 0, u"Last"}, TCase{last, 1, u"128"},
-                         TCase{last, 2, u"2"}, TCase{last, 3, u"3"}})
+  for (const TCase& c :
+       {TCase{first, 0, u"Grand \u00E9"}, TCase{first, 1, u"1"}, TCase{first, 2, u"0"}, TCase{first, 3, u"0"},
+        TCase{last, 0, u"Last"}, TCase{last, 1, u"128"}, TCase{last, 2, u"2"}, TCase{last, 3, u"3"}})
     EXPECT_EQ(Text(c.Node, c.Column), c.Text) << c.Column;
   // Every column after the name is grey.
   TCanvas canvas;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "com/file_dialog.h"
 #include "controls/menu_window.h"
 #include "controls/quick_menus.h"
 #include "editor/patch_select.h"
@@ -15,7 +16,6 @@
 #include "support/geometry.h"
 #include "support/test_support.h"
 #include "tests/core/plug_fixture.h"
-#include "com/file_dialog.h"
 
 namespace zt::test {
 namespace {
@@ -31,7 +31,9 @@ class SynthEditorTest : public PlugTest {
   TTestPlug* MakePlug(TRecordingHost& Host) {
     TFakeSynthDriver& synth = UseFakeSynth();
     synth.PortList = {{kPortA, u"Port A"}, {kPortB, u"Port B"}};
-    synth.Patches = {{0x00000000, "Piano"}, {0x00000005, "Five"}, {0x00000105, "Five b"},
+    synth.Patches = {{0x00000000, "Piano"},
+                     {0x00000005, "Five"},
+                     {0x00000105, "Five b"},
                      {static_cast<std::int32_t>(0x80000000u), "Kit"}};
     Synth = &synth;
     return NewPlug(Host);
@@ -73,7 +75,8 @@ TEST_F(SynthEditorTest, ChannelStripsStandInTwoColumnsOfEight) {
     int Channel;
     int X, Y;
   };
-  for (const TCase& c : {TCase{0, 23, 31}, TCase{7, 23, 157}, TCase{8, 158, 31}, TCase{9, 158, 49}, TCase{15, 158, 157}}) {
+  for (const TCase& c :
+       {TCase{0, 23, 31}, TCase{7, 23, 157}, TCase{8, 158, 31}, TCase{9, 158, 49}, TCase{15, 158, 157}}) {
     const TChanInfo& chan = plug->Channel(c.Channel);
     EXPECT_EQ(chan.NumLabel->BoundsRect(), (RECT{c.X - 19, c.Y, c.X - 1, c.Y + 17})) << c.Channel;
     EXPECT_EQ(chan.PatchLabel->BoundsRect(), (RECT{c.X, c.Y, c.X + 100, c.Y + 17})) << c.Channel;
@@ -226,9 +229,10 @@ class MeterPaintTest : public SynthEditorTest {
   static std::string Letters(const std::vector<std::uint32_t>& Row) {
     std::string s;
     for (std::uint32_t p : Row)
-      s += p == TSynthEditorForm::kMeterTrack ? 't' : p == TSynthEditorForm::kMeterLevel ? 'l'
-                                                   : p == TSynthEditorForm::kMeterHot   ? 'h'
-                                                                                         : '?';
+      s += p == TSynthEditorForm::kMeterTrack   ? 't'
+           : p == TSynthEditorForm::kMeterLevel ? 'l'
+           : p == TSynthEditorForm::kMeterHot   ? 'h'
+                                                : '?';
     return s;
   }
 };

@@ -71,9 +71,9 @@ TEST_F(SnapshotTest, TheEditorAtTheDisplayScaleItIsShownAt) {
     const TPicture p = ReadPicture(out);
     ASSERT_EQ(p.Width, c.Width);
     ASSERT_EQ(p.Height, c.Height);
-    EXPECT_EQ(p.At(1, 1, c.Scale), kBevel) << c.Dpi;      // the top bevel
-    EXPECT_EQ(p.At(138, 27, c.Scale), kPanel) << c.Dpi;   // between the top and middle bevels
-    EXPECT_EQ(p.At(276, 247, c.Scale), kBevel) << c.Dpi;  // the footer's last pixel
+    EXPECT_EQ(p.At(1, 1, c.Scale), kBevel) << c.Dpi;                   // the top bevel
+    EXPECT_EQ(p.At(138, 27, c.Scale), kPanel) << c.Dpi;                // between the top and middle bevels
+    EXPECT_EQ(p.At(276, 247, c.Scale), kBevel) << c.Dpi;               // the footer's last pixel
     EXPECT_EQ(p.At(kMeterX, kMeterY, c.Scale), kMeterTrack) << c.Dpi;  // nothing plays
   }
 }
@@ -81,8 +81,8 @@ TEST_F(SnapshotTest, TheEditorAtTheDisplayScaleItIsShownAt) {
 TEST_F(SnapshotTest, WhileASongPlaysTheMeterOfItsChannelShowsTheMusic) {
   // A tenth of a second into the note channel 1's meter stands high; the
   // others stay empty. A second after the note ended the meter has fallen.
-  TRun r = Zthost({"snapshot", "-o", P("playing.png"), "--bank", P("bank.dls"), "--play", P("one.mid"), "--until",
-                   "1.1"});
+  TRun r =
+      Zthost({"snapshot", "-o", P("playing.png"), "--bank", P("bank.dls"), "--play", P("one.mid"), "--until", "1.1"});
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_TRUE(Has(r.Out, "after 1.1 s of ")) << r.Out;
   TPicture p = ReadPicture(Dir / "playing.png");
@@ -132,9 +132,10 @@ TEST_F(SnapshotTest, PatchesListsTheChannelsEntriesGroupedAsTheDialogsTree) {
   ASSERT_EQ(r.Code, 0) << r.Err;
   EXPECT_TRUE(Has(r.Out, "melodic patches of channel 1")) << r.Out;
   EXPECT_TRUE(Has(r.Out, ": 3 in 2 groups\n")) << r.Out;
-  EXPECT_TRUE(Has(r.Out, "\nFive                                         6    0    0\n"
-                         "  Five LSB                                   6    0    1\n"
-                         "Five MSB                                     6    1    0\n"))
+  EXPECT_TRUE(Has(r.Out,
+                  "\nFive                                         6    0    0\n"
+                  "  Five LSB                                   6    0    1\n"
+                  "Five MSB                                     6    1    0\n"))
       << r.Out;
   EXPECT_FALSE(Has(r.Out, "Kit")) << r.Out;
 
