@@ -34,16 +34,14 @@ const TDMPatch* TPatchSelForm::EntryOf(PVirtualNode Node) const {
 
 void TPatchSelForm::FormCreate(TObject* Sender) {
   ZT_ASSERT_GUI();
-  // The form takes the main display metrics first and is sized and centred
-  // afterwards, so that at every scale it is half the work area high and
-  // centred in it (scaling after the sizing would grow it past both).
-  ApplyStyleMetrics(4);
+  // The form takes the main display metrics before it is sized from the
+  // work area: scaling it afterwards would grow it past the work area's
+  // half and off its centre.
   ApplyMainMetrics(this);
   const RECT w = GetWorkArea();
-  // The client height and the place in one move: the place the form has
-  // before it is centred must not limit the height it gets.
-  const int height = Height() - ClientHeight() + (w.bottom - w.top) / 2;
-  SetBounds((w.left + w.right - Width()) / 2, (w.top + w.bottom - height) / 2 - 1, Width(), height);
+  SetClientHeight((w.bottom - w.top) / 2);
+  SetBounds((w.left + w.right - Width()) / 2, (w.top + w.bottom - Height()) / 2 - 1, Width(), Height());
+  ApplyStyleMetrics(4);
   const double s = GetDispMetrics(this)->FScale;
   PSTree->SetDefaultNodeHeight(ScaledDown(14 * s));
   const int widths[4] = {ScaledDown(191 * s), ScaledDown(32 * s), ScaledDown(32 * s), ScaledDown(32 * s)};

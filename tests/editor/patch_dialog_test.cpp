@@ -7,6 +7,7 @@
 #include "controls/quick_scroller.h"
 #include "editor/patch_select.h"
 #include "editor/quick_string_tree.h"
+#include "graphics/disp_metrics.h"
 #include "support/test_support.h"
 #include "tests/core/plug_fixture.h"
 #include "win/gdi.h"
@@ -152,14 +153,26 @@ TEST_F(PatchDialogTest, DoubleClickOnAnEntryAcceptsItAndBelowTheLastDoesNot) {
   EXPECT_EQ(Dialog->Selected, 2);
 }
 
-TEST_F(PatchDialogTest, SizedFromTheWorkAreaAndCentredInIt) {
-  Open(0, -1);
-  EXPECT_EQ(Dialog->ClientHeight(), 540);
-  EXPECT_EQ(Dialog->Left(), (1920 - Dialog->Width()) / 2);
-  EXPECT_EQ(Dialog->Top(), (1080 - Dialog->Height()) / 2 - 1);
-  EXPECT_EQ(Tree()->DefaultNodeHeight(), 14);
-  EXPECT_EQ(Tree()->Header().Columns().Items(0)->Width(), 191);
-  EXPECT_EQ(Tree()->Header().Columns().Items(3)->Width(), 32);
+TEST_F(PatchDialogTest, SizedFromTheWorkAreaAndCentredInItAtEveryScale) {
+  struct TCase {
+    int PPI;
+    int ClientHeight;  // 540, half the work area, and the frame the style metrics give back
+    int NodeHeight, NameWidth, PatchWidth;
+  };
+  for (const TCase& c : {TCase{96, 540 + 12, 14, 191, 32}, TCase{144, 540 + 18, 21, 286, 48}}) {
+    MainDispMetrics->SetPPIAll(c.PPI);
+    Open(0, -1);
+    // Half the work area high and centred in it, however large the scale.
+    EXPECT_EQ(Dialog->ClientHeight(), c.ClientHeight) << c.PPI;
+    EXPECT_EQ(Dialog->Left(), (1920 - Dialog->Width()) / 2) << c.PPI;
+    EXPECT_EQ(Dialog->Top(), (1080 - Dialog->Height()) / 2 - 1) << c.PPI;
+    EXPECT_EQ(Tree()->DefaultNodeHeight(), c.NodeHeight) << c.PPI;
+    EXPECT_EQ(Tree()->Header().Columns().Items(0)->Width(), c.NameWidth) << c.PPI;
+    EXPECT_EQ(Tree()->Header().Columns().Items(3)->Width(), c.PatchWidth) << c.PPI;
+    Dialog->Free();
+    Dialog = nullptr;
+  }
+  MainDispMetrics->SetPPIAll(96);
 }
 
 TEST_F(PatchDialogTest, TheTreeScrollsThroughItsScrollBarDownToItsLastRow) {
