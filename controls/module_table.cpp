@@ -1,5 +1,6 @@
 #include "controls/module_table.h"
 
+#include "controls/base_dialog.h"
 #include "controls/check_boxes.h"
 #include "controls/combo_button.h"
 #include "controls/digi_wheel.h"
@@ -32,6 +33,8 @@ const TModuleStep kControlsModules[] = {
     {"QuickMenus", &QuickMenus_Init, &QuickMenus_Fini},
     {"QuickCombos", &QuickCombos_Init, &QuickCombos_Fini},
     {"FavDialogs", &FavDialogs_Init, &FavDialogs_Fini},
+    // The dialogs are made of the buttons and the caption bar.
+    {"BaseDialogs", &BaseDialogs_Init, &BaseDialogs_Fini},
 };
 }  // namespace
 

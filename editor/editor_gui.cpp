@@ -1,6 +1,6 @@
 #include "editor/editor_gui.h"
 
-#include "core/editor_model.h"
+#include "editor/synth_editor.h"
 #include "editor/synth_res_module.h"
 #include "runtime/gui_thread.h"
 
@@ -10,27 +10,12 @@ TEditorGui* g_gui = nullptr;
 
 void TEditorGui::EnsureResModule() { CreateSynthResModule(); }
 
-void TEditorGui::FreeResModule() { FreeSynthResModule(); }
-
-IPlugEditor* TEditorGui::CreateEditor(TTestPlug* Plug) { return ModelGui().CreateEditor(Plug); }
-
-bool TEditorGui::AddAnimCallback(const TAnimCallback& Callback, bool RunNow) {
-  return ModelGui().AddAnimCallback(Callback, RunNow);
+IPlugEditor* TEditorGui::CreateEditor(TTestPlug* Plug) {
+  ZT_ASSERT_GUI();
+  TSynthEditorForm* form = TSynthEditorForm::Create(nullptr);
+  form->SetPlug(Plug);
+  return form;
 }
-
-bool TEditorGui::RemoveAnimCallback(const TAnimCallback& Callback) { return ModelGui().RemoveAnimCallback(Callback); }
-
-bool TEditorGui::RemoveAnimCallbacksOf(const void* Object) { return ModelGui().RemoveAnimCallbacksOf(Object); }
-
-int TEditorGui::AnimFramesDue() { return ModelGui().AnimFramesDue(); }
-
-int TEditorGui::MenuNavigationKey(int Code, int Delta) { return ModelGui().MenuNavigationKey(Code, Delta); }
-
-TControl* TEditorGui::ControlAtCursor() { return ModelGui().ControlAtCursor(); }
-
-bool TEditorGui::MouseCaptured() { return ModelGui().MouseCaptured(); }
-
-UnicodeString TEditorGui::HintOf(const TControl* Control) { return ModelGui().HintOf(Control); }
 
 bool EditorGui_Init() {
   ZT_ASSERT_GUI();
@@ -41,8 +26,8 @@ bool EditorGui_Init() {
 
 void EditorGui_Fini() {
   ZT_ASSERT_GUI();
-  FreeSynthResModule();
   SetPlugGui(nullptr);
+  FreeSynthResModule();
   delete g_gui;
   g_gui = nullptr;
 }

@@ -1,8 +1,7 @@
-// The editor subsystem's side of the plug-in core's GUI seam
-// (core/plug_editor.h): the services the core asks of the GUI, installed by
-// the editor's module start. The shared resource module is the real one
-// (editor/synth_res_module.h); the editor form and the other services are
-// still the editor model's, to which they are handed on.
+// The editor subsystem's side of the plug-in core's seam (core/plug_editor.h):
+// the shared resource module (editor/synth_res_module.h) and the making of
+// editor forms (editor/synth_editor.h), installed by the editor's module
+// start.
 //
 // Threads: GUI thread only ([gui]).
 #pragma once
@@ -11,23 +10,14 @@
 
 class TEditorGui final : public TPlugGui {
  public:
-  // [gui] The resource module: made on the first call, freed here (the
-  // library's unload also frees it).
+  // [gui] The resource module, made on the first call; the library's unload
+  // frees it.
   void EnsureResModule() override;
-  void FreeResModule() override;
-  // [gui] The editor model's.
+  // [gui] A hidden editor form owned by nobody, belonging to Plug.
   IPlugEditor* CreateEditor(TTestPlug* Plug) override;
-  bool AddAnimCallback(const TAnimCallback& Callback, bool RunNow) override;
-  bool RemoveAnimCallback(const TAnimCallback& Callback) override;
-  bool RemoveAnimCallbacksOf(const void* Object) override;
-  int AnimFramesDue() override;
-  int MenuNavigationKey(int Code, int Delta) override;
-  TControl* ControlAtCursor() override;
-  bool MouseCaptured() override;
-  UnicodeString HintOf(const TControl* Control) override;
 };
 
 // [gui] Module step: installs the editor's services behind the seam; the
-// finalization frees the resource module and puts the model back.
+// finalization takes them back and frees the resource module.
 bool EditorGui_Init();
 void EditorGui_Fini();

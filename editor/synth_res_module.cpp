@@ -12,31 +12,6 @@ TSynthResModule* SynthResModule = nullptr;
 
 namespace {
 
-// The root items of a popup menu, as FillParamMenu edits them; new items
-// are quick menu items owned by the menu.
-class TMenuParamItems final : public IParamMenu {
- public:
-  TMenuParamItems(TMenu* Menu) : FMenu(Menu), FRoot(Menu->Items()) {}
-  int Count() const override { return FRoot->Count(); }
-  UnicodeString Caption(int Index) const override { return FRoot->Items(Index)->Caption(); }
-  void SetVisible(int Index, bool Visible) override { FRoot->Items(Index)->SetVisible(Visible); }
-  void Delete(int Index) override { FRoot->Delete(Index); }
-  void Add(const UnicodeString& Caption, INT_PTR Tag, bool Checked, bool Enabled,
-           const TNotifyEvent& OnClick) override {
-    TQuickMenuItem* item = TQuickMenuItem::Create(FMenu);
-    item->SetCaption(Caption);
-    item->SetTag(Tag);
-    item->SetChecked(Checked);
-    item->SetEnabled(Enabled);
-    item->OnClick = OnClick;
-    FRoot->Add(item);
-  }
-
- private:
-  TMenu* FMenu;
-  TMenuItem* FRoot;
-};
-
 std::vector<UnicodeString> Folders(const TStrings& List) {
   std::vector<UnicodeString> out;
   for (int i = 0; i < List.Count(); ++i) out.push_back(List.Strings(i));
@@ -72,8 +47,7 @@ void TSynthResModule::WheelMenuPopup(TObject*) {
   WheelMenu->Items()->SetTag(control->Tag());
   TTestPlug* plug = PopupPlug();
   if (!plug) return;
-  TMenuParamItems items(WheelMenu);
-  plug->FillParamMenu(items, static_cast<std::int32_t>(control->Tag()), 2,
+  plug->FillParamMenu(WheelMenu->Items(), static_cast<std::int32_t>(control->Tag()), 2,
                       TNotifyEvent::Bind<&TSynthResModule::EditEventsMenuClick>(this));
 }
 

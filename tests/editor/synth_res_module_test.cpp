@@ -15,6 +15,8 @@
 #include "controls/vector_wheel.h"
 #include "core/test_plug.h"
 #include "editor/plugin_entry.h"
+#include "editor/synth_editor.h"
+#include "host/lib/host_window.h"
 #include "host/lib/recording_host.h"
 #include "support/test_support.h"
 #include "vcl/form_loader.h"
@@ -111,14 +113,14 @@ std::vector<std::string> Lines(const TStrings& List) {
   return out;
 }
 
-// Each test starts as a fresh load would leave the process: no module yet,
-// an empty registry of its own.
+// Each test starts as a fresh load would leave the process: the plug-in's
+// modules started, no resource module yet, an empty registry of its own.
 class ResModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FSavedRegistry = zt::platform::RegistryFile();
     zt::platform::UseRegistryFile("");
-    FreeSynthResModule();
+    ASSERT_TRUE(InitializePluginModules());
     FWasManual = zt::platform::Clock::IsManual();
     zt::platform::Clock::SetManual(true);
     Host.MenuEntries.clear();
@@ -129,7 +131,7 @@ class ResModuleTest : public ::testing::Test {
     zt::testing::SetIdleStep(nullptr);
     zt::testing::SetFileDialogScript(nullptr);
     zt::testing::ClearPendingInput();
-    FreeSynthResModule();
+    FinalizePluginModules();
     zt::platform::Clock::SetManual(FWasManual);
     zt::platform::UseRegistryFile(FSavedRegistry);
   }
@@ -244,11 +246,14 @@ void Key(int VKey) {
   zt::testing::KeyUp(VKey);
 }
 
-TEST_F(ResModuleTest, ResetOnTheKnobSetsItsDefaultAndReportsToTheHost) {
+TEST_F(ResModuleTest, ResetOnTheEditorsKnobSetsItsDefaultAndReportsToTheHost) {
   TTestPlug* plug = NewPlug();
-  TTestEditorForm* form = NewForm(plug);
-  form->Show();
+  // The instance's own editor, shown by the host, the knob turned down.
+  HWND window = zt::host::CreateHostWindow(100, 100, 277, 248);
+  plug->HandleMessage(pm::EditorShow, 0, reinterpret_cast<INT_PTR>(window));
   zt::testing::PumpMessages();
+  TVectorWheel* knob = dynamic_cast<TSynthEditorForm*>(plug->EditorForm())->VolWheel;
+  knob->SetValue(40);
   Host.MenuEntries[0] = {{"Learn MIDI", 0}};
   std::vector<std::string> shown;
   LoopSteps() = {[&] {
@@ -259,16 +264,20 @@ TEST_F(ResModuleTest, ResetOnTheKnobSetsItsDefaultAndReportsToTheHost) {
   zt::testing::SetIdleStep(&NextLoopStep);
   Host.ClearCalls();
   // A right click on the knob opens the module's menu on it.
-  zt::testing::Click(150, 150, zt::testing::Button::Right);
+  const POINT centre = knob->ClientToScreen(POINT{15, 15});
+  zt::testing::Click(centre.x, centre.y, zt::testing::Button::Right);
   zt::testing::PumpMessages();
   EXPECT_EQ(shown, (std::vector<std::string>{"&Reset #0", "Learn MIDI #0"}));
-  EXPECT_EQ(SynthResModule->WheelMenu->PopupComponent(), form->VolWheel);
-  EXPECT_EQ(form->VolWheel->Value(), 128);
+  EXPECT_EQ(SynthResModule->WheelMenu->PopupComponent(), knob);
+  EXPECT_EQ(knob->Value(), 128);
   const std::vector<THostCall> calls = Host.OfKind(THostCall::kParameterChanged);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].ID, 0);
   EXPECT_EQ(calls[0].Value, 128);
+  EXPECT_EQ(plug->ApplyParameter(0, 0, pf::Get), 128);  // the instance took it
   EXPECT_TRUE(Host.Messages(0).empty()) << "no host entry was chosen";
+  plug->HandleMessage(pm::EditorShow, 0, 0);
+  DestroyWindow(window);
 }
 
 TEST_F(ResModuleTest, FavoritesAreReadByTheFirstInstanceAndWrittenOnceAtUnload) {
