@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fresh_platform.h"
 #include "support/test_support.h"
 #include "vcl/controls.h"
 #include "vcl/form_loader.h"
@@ -116,20 +117,14 @@ void RegisterDemoClasses() {
 class FormDemo : public ::testing::Test {
  protected:
   void SetUp() override {
-    zt::platform::Clock::SetManual(true);
-    zt::platform::ResetInputState();
-    zt::platform::ResetWindowingState();
-    zt::platform::ResetSystemParameters();
-    zt::testing::ClearPendingInput();
+    zt::test::StartFreshPlatform();
     InitForms();
     RegisterDemoClasses();
   }
   void TearDown() override {
     zt::testing::PumpMessages();
     DoneForms();
-    zt::testing::ClearPendingInput();
-    zt::platform::ResetWindowingState();
-    zt::platform::Clock::SetManual(false);
+    zt::test::EndFreshPlatform();
   }
 
   // Runs the application's message step until the queue is empty.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fresh_platform.h"
 #include "vcl/extctrls.h"
 #include "vcl/form_loader.h"
 #include "vcl/forms.h"
@@ -72,19 +73,14 @@ class LoggingForm : public TForm {
 class DialogKeys : public ::testing::Test {
  protected:
   void SetUp() override {
-    zt::platform::Clock::SetManual(true);
-    zt::platform::ResetInputState();
-    zt::platform::ResetWindowingState();
-    zt::testing::ClearPendingInput();
+    zt::test::StartFreshPlatform();
     InitForms();
     g_log.clear();
   }
   void TearDown() override {
     Application->ProcessMessages();
     DoneForms();
-    zt::testing::ClearPendingInput();
-    zt::platform::ResetWindowingState();
-    zt::platform::Clock::SetManual(false);
+    zt::test::EndFreshPlatform();
   }
   template <class T>
   static T* Add(TWinControl* Parent, const char16_t* Name, int X = 0) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fresh_platform.h"
 #include "support/test_support.h"
 #include "vcl/form_loader.h"
 #include "vcl/forms.h"
@@ -117,11 +118,7 @@ constexpr std::uint32_t kBtnFace = 0xF0F0F0;
 class VirtualTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    zt::platform::Clock::SetManual(true);
-    zt::platform::ResetInputState();
-    zt::platform::ResetWindowingState();
-    zt::platform::ResetSystemParameters();
-    zt::testing::ClearPendingInput();
+    zt::test::StartFreshPlatform();
     zt::platform::InstallSystemFonts();
     InitForms();
     RegisterTreeTestClasses();
@@ -136,9 +133,7 @@ class VirtualTree : public ::testing::Test {
     UnregisterFormDefinitions(TestFormDefinitions);
 #endif
     DoneForms();
-    zt::testing::ClearPendingInput();
-    zt::platform::ResetWindowingState();
-    zt::platform::Clock::SetManual(false);
+    zt::test::EndFreshPlatform();
   }
 
   // The form of the definition, shown, with the tree focused.

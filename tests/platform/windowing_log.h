@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fresh_platform.h"
 #include "win/clock.h"
 #include "win/input.h"
 #include "win/paint.h"
@@ -70,11 +71,7 @@ inline const char16_t* kDblClass = u"ZtWindowingDbl";
 class WindowingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    zt::platform::Clock::SetManual(true);
-    zt::platform::ResetInputState();
-    zt::platform::ResetWindowingState();
-    zt::platform::ResetSystemParameters();
-    zt::testing::ClearPendingInput();
+    zt::test::StartFreshPlatform();
     WNDCLASSW wc{};
     wc.lpfnWndProc = &RecordingProc;
     wc.lpszClassName = kClass;
@@ -90,9 +87,7 @@ class WindowingTest : public ::testing::Test {
     for (HWND h : Made)
       if (IsWindow(h)) DestroyWindow(h);
     zt::testing::PumpMessages();
-    zt::testing::ClearPendingInput();
-    zt::platform::ResetWindowingState();
-    zt::platform::Clock::SetManual(false);
+    zt::test::EndFreshPlatform();
   }
   HWND Top(int X, int Y, int W, int H, DWORD Style = WS_POPUP | WS_VISIBLE, DWORD Ex = 0,
            const char16_t* Class = kClass) {
