@@ -10,6 +10,7 @@
 #include "controls/quick_menus.h"
 #include "controls/quick_scroller.h"
 #include "controls/selector.h"
+#include "controls/text_editor.h"
 #include "controls/vector_panel.h"
 #include "controls/vector_wheel.h"
 #include "controls/volumeter.h"
@@ -32,6 +33,8 @@ const TModuleStep kControlsModules[] = {
     {"QuickMenus", &QuickMenus_Init, &QuickMenus_Fini},
     {"QuickCombos", &QuickCombos_Init, &QuickCombos_Fini},
     {"FavDialogs", &FavDialogs_Init, &FavDialogs_Fini},
+    // The text editor stands on the panel and opens a quick menu.
+    {"QuickMemos", &QuickMemos_Init, &QuickMemos_Fini},
 };
 }  // namespace
 
