@@ -1,5 +1,6 @@
 #include "controls/module_table.h"
 
+#include "controls/base_dialog.h"
 #include "controls/check_boxes.h"
 #include "controls/combo_button.h"
 #include "controls/digi_wheel.h"
@@ -33,6 +34,8 @@ const TModuleStep kControlsModules[] = {
     {"QuickMenus", &QuickMenus_Init, &QuickMenus_Fini},
     {"QuickCombos", &QuickCombos_Init, &QuickCombos_Fini},
     {"FavDialogs", &FavDialogs_Init, &FavDialogs_Fini},
+    // The dialogs are made of the buttons and the caption bar.
+    {"BaseDialogs", &BaseDialogs_Init, &BaseDialogs_Fini},
     // The text editor stands on the panel and opens a quick menu.
     {"QuickMemos", &QuickMemos_Init, &QuickMemos_Fini},
 };

@@ -8,7 +8,7 @@ namespace {
 const TModuleStep kCoreModules[] = {
     {"ZorbiPlug", &ZorbiPlug_Init, &ZorbiPlug_Fini},
     {"DMSynth", &DMSynth_Init, &DMSynth_Fini},
-    {"SynthPlug", &TestPlug_Init, &TestPlug_Fini},
+    {"SynthPlug", &TestPlug_Init, nullptr},
 };
 }  // namespace
 

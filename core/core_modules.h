@@ -6,6 +6,5 @@
 #include "runtime/module_init.h"
 
 // [gui] The framework (the instance lists and the application hooks), the
-// synthesizer (COM and DirectMusic) and the instrument (the shared resource
-// module at unload).
+// synthesizer (COM and DirectMusic) and the instrument.
 std::span<const TModuleStep> PluginCoreModules();

@@ -6,12 +6,34 @@
 #include <cstring>
 #include <string>
 
+#include "controls/quick_menus.h"
 #include "core/plug_strings.h"
+#include "graphics/dib.h"
+#include "graphics/dibmp.h"
+#include "gui/quick_controls.h"
+#include "gui/quick_paint.h"
 #include "runtime/gui_thread.h"
 #include "vcl/forms.h"
+#include "vcl/menus.h"
 #include "vcl/sysutils.h"
+#include "win/input.h"
+#include "win/windowing.h"
 
 TPlugHelper* PlugHelper = nullptr;
+
+namespace {
+TPlugGui* g_gui = nullptr;
+}  // namespace
+
+TPlugGui* PlugGui() {
+  ZT_ASSERT_GUI();
+  return g_gui;
+}
+
+void SetPlugGui(TPlugGui* Gui) {
+  ZT_ASSERT_GUI();
+  g_gui = Gui;
+}
 
 TProgressEvent& ProgressHook() {
   thread_local TProgressEvent hook;
@@ -42,8 +64,8 @@ TProgressEvent ProgressOf(TLumoZorbiPlug* Plug) {
   return TProgressEvent::Bind<&TLumoZorbiPlug::ReportProgress>(Plug);
 }
 
-TAnimCallback TrackHintCallback(TPlugHelper* Helper) {
-  return TAnimCallback::Bind<&TPlugHelper::TrackHintControl>(Helper);
+TAnimEvent TrackHintCallback(TPlugHelper* Helper) {
+  return TAnimEvent::Bind<&TPlugHelper::TrackHintControl>(Helper);
 }
 
 // The long part of a hint: the text after the first "|", or all of it.
@@ -58,7 +80,7 @@ UnicodeString LongHint(const UnicodeString& Hint) {
 
 TPlugHelper::~TPlugHelper() {
   ZT_ASSERT_GUI();
-  PlugGui().RemoveAnimCallbacksOf(this);
+  RemoveAnimCallbacksOf(this);
 }
 
 void TPlugHelper::GetMainFormHandle(HWND& Handle) {
@@ -91,12 +113,13 @@ void TPlugHelper::AppIdle(TObject* Sender, bool& Done) {
 
 void TPlugHelper::TrackHintControl() {
   ZT_ASSERT_GUI();
-  TPlugGui& gui = PlugGui();
-  if (gui.MouseCaptured()) return;
-  TControl* control = gui.ControlAtCursor();
+  if (GetCaptureControl()) return;
+  POINT cursor{0, 0};
+  if (!GetCursorPos(&cursor)) return;
+  TControl* control = FindDragTarget(cursor, true);
   if (!control) return;
   Application->SetHintControl(control);
-  Application->SetHint(gui.HintOf(control));
+  Application->SetHint(control->Hint());
 }
 
 // ---------------------------------------------------------------------------
@@ -125,7 +148,7 @@ TLumoZorbiPlug::TLumoZorbiPlug(INT_PTR Tag, TZorbiPlugHost* Host) {
 
 void TLumoZorbiPlug::DestroyInstance() {
   ZT_ASSERT_GUI();
-  PlugGui().RemoveAnimCallbacksOf(this);
+  RemoveAnimCallbacksOf(this);
   std::vector<TLumoZorbiPlug*>& instances = PlugHelper->Instances;
   instances.erase(std::remove(instances.begin(), instances.end(), this), instances.end());
   // A hidden editor is not in OpenEditors; a host that destroys an instance
@@ -133,7 +156,7 @@ void TLumoZorbiPlug::DestroyInstance() {
   std::vector<TLumoZorbiPlug*>& open = PlugHelper->OpenEditors;
   if (std::find(open.begin(), open.end(), this) != open.end()) {
     open.erase(std::remove(open.begin(), open.end(), this), open.end());
-    if (open.empty()) PlugGui().RemoveAnimCallback(TrackHintCallback(PlugHelper));
+    if (open.empty()) RemoveAnimCallback(TrackHintCallback(PlugHelper));
   }
   ProgressHook() = instances.empty() ? TProgressEvent() : ProgressOf(instances.front());
   FreeAndNil(FAudioRenderer);
@@ -157,23 +180,23 @@ INT_PTR TLumoZorbiPlug::HandleMessage(std::int32_t ID, INT_PTR Index, INT_PTR Va
     case pm::EditorShow: {
       std::vector<TLumoZorbiPlug*>& open = PlugHelper->OpenEditors;
       if (Value != 0) {
-        if (open.empty()) PlugGui().AddAnimCallback(TrackHintCallback(PlugHelper), false);
+        if (open.empty()) AddAnimCallback(TrackHintCallback(PlugHelper), false);
         if (std::find(open.begin(), open.end(), this) == open.end()) open.push_back(this);
         SetEditorTick(true);
       } else {
         SetEditorTick(false);
         bool wasOpen = std::find(open.begin(), open.end(), this) != open.end();
         open.erase(std::remove(open.begin(), open.end(), this), open.end());
-        if (wasOpen && open.empty()) PlugGui().RemoveAnimCallback(TrackHintCallback(PlugHelper));
+        if (wasOpen && open.empty()) RemoveAnimCallback(TrackHintCallback(PlugHelper));
       }
       return 0;
     }
     case pm::MenuKey:
-      return PlugGui().MenuNavigationKey(static_cast<int>(Index), static_cast<int>(Value));
+      return MenuNavigationKey(static_cast<int>(Index), static_cast<int>(Value));
     case pm::Snapshot: {
       auto* bitmap = reinterpret_cast<TPlugBitmap*>(Value);
       if (FEditorHandle != 0 && bitmap && bitmap->UsedWidth == 0)
-        RenderControlToBitmap(reinterpret_cast<HWND>(FEditorHandle), *bitmap);
+        RenderControlToBitmap(FindControl(reinterpret_cast<HWND>(FEditorHandle)), *bitmap);
       return 0;
     }
     default:
@@ -204,33 +227,43 @@ UnicodeString TLumoZorbiPlug::GetLongNameFolder() {
 bool TLumoZorbiPlug::EditorContains(const TControl* Control) {
   ZT_ASSERT_GUI();
   if (!FEditorForm || !Control) return false;
-  if (FEditorForm->OwnsControl(Control)) return true;
+  if (Control->Owner() == FEditorForm->Form()) return true;
   if (FEditorHandle == 0) return false;
-  return FEditorForm->ControlInWindow(Control, reinterpret_cast<HWND>(FEditorHandle));
+  const TWinControl* windowed = dynamic_cast<const TWinControl*>(Control);
+  if (!windowed) windowed = Control->Parent();
+  if (!windowed || !windowed->HandleAllocated()) return false;
+  // A window that exists already: asking for it makes none.
+  HWND wnd = const_cast<TWinControl*>(windowed)->Handle();
+  HWND editor = reinterpret_cast<HWND>(FEditorHandle);
+  return wnd == editor || IsChild(editor, wnd);
 }
 
 void TLumoZorbiPlug::SetEditorTick(bool On) {
   ZT_ASSERT_GUI();
   if (On)
-    PlugGui().AddAnimCallback(EditorTickCallback(), false);
+    AddAnimCallback(EditorTickCallback(), false);
   else
-    PlugGui().RemoveAnimCallback(EditorTickCallback());
+    RemoveAnimCallback(EditorTickCallback());
 }
 
-void TLumoZorbiPlug::FillParamMenu(IParamMenu& Items, std::int32_t ParamIndex, int KeepCount,
+void TLumoZorbiPlug::FillParamMenu(TMenuItem* Items, std::int32_t ParamIndex, int KeepCount,
                                    const TNotifyEvent& OnClick) {
   ZT_ASSERT_GUI();
+  if (!Items) return;
   KeepCount = std::max(KeepCount, 0);
-  if (KeepCount > 0 && KeepCount - 1 < Items.Count()) {
-    UnicodeString caption = Items.Caption(KeepCount - 1);
-    if (!caption.empty() && caption[0] == u'-') Items.SetVisible(KeepCount - 1, false);
+  if (KeepCount > 0 && KeepCount - 1 < Items->Count()) {
+    TMenuItem* kept = Items->Items(KeepCount - 1);
+    if (!kept->Caption().empty() && kept->Caption()[0] == u'-') kept->SetVisible(false);
   }
-  while (Items.Count() > KeepCount) Items.Delete(Items.Count() - 1);
+  while (Items->Count() > KeepCount) Items->Delete(Items->Count() - 1);
   for (int n = 0; n < kMaxHostMenuEntries; ++n) {
     auto* entry = reinterpret_cast<const TPlugMenuEntry*>(SendHostMessage(hm::ParamMenuEntry, ParamIndex, n));
     if (!entry) break;
     UnicodeString caption = entry->Caption ? DecodeHostText(reinterpret_cast<INT_PTR>(entry->Caption)) : UnicodeString();
-    Items.Add(caption, n, (entry->Flags & kMenuEntryTicked) != 0, (entry->Flags & kMenuEntryDisabled) == 0, OnClick);
+    TMenuItem* item = AddQuickMenuItem(Items, -1, caption, OnClick);
+    item->SetTag(n);
+    item->SetChecked((entry->Flags & kMenuEntryTicked) != 0);
+    item->SetEnabled((entry->Flags & kMenuEntryDisabled) == 0);
   }
 }
 
@@ -305,11 +338,37 @@ void TLumoZorbiPlug::FreeScratchBuffer() {
   FScratchCapacity = 0;
 }
 
-void TLumoZorbiPlug::RenderControlToBitmap(HWND Wnd, TPlugBitmap& Bitmap) {
+void TLumoZorbiPlug::RenderControlToBitmap(TControl* Control, TPlugBitmap& Bitmap) {
   ZT_ASSERT_GUI();
   // A record without pixels or room has nothing to draw into.
-  if (!Bitmap.Bits || Bitmap.Width <= 0 || Bitmap.Height <= 0 || !FEditorForm) return;
-  FEditorForm->PaintToBitmap(Wnd, Bitmap);
+  if (!Control || !Bitmap.Bits || Bitmap.Width <= 0 || Bitmap.Height <= 0) return;
+  if (!dynamic_cast<TQuickWinControl*>(Control)) {
+    auto* parent = dynamic_cast<TWinControl*>(Control);
+    Control = nullptr;
+    for (int i = 0; parent && i < parent->ControlCount(); ++i) {
+      if (dynamic_cast<TQuickWinControl*>(parent->Controls(i))) {
+        Control = parent->Controls(i);
+        break;
+      }
+    }
+    if (!Control) return;
+  }
+  const int w = std::min(Control->Width(), Bitmap.Width);
+  const int h = std::min(Control->Height(), Bitmap.Height);
+  if (w <= 0 || h <= 0) return;
+  TDIB* scratch = GetScratchDIB(w, h, true);
+  if (!scratch) return;
+  Bitmap.UsedWidth = w;
+  Bitmap.UsedHeight = h;
+  PaintComposedTo(Control, scratch, 0, 0);
+  // Row 0 of the wrapper is the top row of the host's bottom-up picture.
+  const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(w) * 3;
+  TDIB* wrapper = TDIB::CreateOnBits(Bitmap.Bits + (h - 1) * row, w, h, static_cast<int>(-row), 24);
+  if (wrapper) {
+    scratch->CopyRectTo(wrapper, 0, 0, scratch->ClipRect);
+    wrapper->Free();
+  }
+  ReleaseScratchDIB(scratch);
 }
 
 // ---------------------------------------------------------------------------

@@ -21,11 +21,14 @@
 
 #include "core/plug_editor.h"
 #include "core/plug_interface.h"
+#include "graphics/anim_timer.h"
 #include "runtime/audio_renderer.h"
 #include "vcl/delegate.h"
 #include "vcl/system.h"
 
+class TControl;
 class TLumoZorbiPlug;
+class TMenuItem;
 
 // The host's path manager (host message 71); kept, not used.
 class TPathManagerWrapper {
@@ -126,14 +129,17 @@ class TLumoZorbiPlug : public TZorbiPlug {
   // [gui] Does nothing; registered while the editor is shown.
   void EditorTick() override {}
 
-  // [gui] Whether Control is part of this instance's editor.
+  // [gui] Whether Control is part of this instance's editor: owned by the
+  // editor form, or (with the editor shown) in the panel's window or a
+  // window inside it.
   bool EditorContains(const TControl* Control);
   // [gui] Registers (On) or removes EditorTick on the animation timer.
   void SetEditorTick(bool On);
-  // [gui] Rebuilds a parameter's popup menu: hides the separator at KeepCount
-  // - 1, keeps KeepCount items and appends the host's entries for the
-  // parameter, each with its entry number as Tag.
-  void FillParamMenu(IParamMenu& Items, std::int32_t ParamIndex, int KeepCount, const TNotifyEvent& OnClick);
+  // [gui] Rebuilds a parameter's popup menu under Items (the menu's root
+  // item): hides the separator at KeepCount - 1, keeps KeepCount items and
+  // appends a quick menu item for each of the host's entries for the
+  // parameter, with its entry number as Tag.
+  void FillParamMenu(TMenuItem* Items, std::int32_t ParamIndex, int KeepCount, const TNotifyEvent& OnClick);
   // [gui] The host's hint line shows Value / Max as a percentage.
   void ShowValueHint(double Value, double Max);
   // [gui] Host message 22 with the UTF-8 text.
@@ -154,8 +160,11 @@ class TLumoZorbiPlug : public TZorbiPlug {
   std::int32_t TakeScratch(std::int32_t Frames);
   // [gui] Frees every scratch buffer (no render call may run any more).
   void FreeScratchBuffer();
-  // [gui] Paints the editor panel whose window is Wnd into the host's picture.
-  void RenderControlToBitmap(HWND Wnd, TPlugBitmap& Bitmap);
+  // [gui] Paints Control (or its first child that is a windowed quick
+  // control) as its paint root composes it into the host's 24-bit bottom-up
+  // picture, at most the picture's size; UsedWidth and UsedHeight receive
+  // the size drawn.
+  void RenderControlToBitmap(TControl* Control, TPlugBitmap& Bitmap);
 
   // [any] A message to this instance's host, with its tag.
   INT_PTR SendHostMessage(std::int32_t ID, INT_PTR Index, INT_PTR Value) {
@@ -176,7 +185,7 @@ class TLumoZorbiPlug : public TZorbiPlug {
   ~TLumoZorbiPlug() = default;
 
   // The editor-tick callback of this instance.
-  TAnimCallback EditorTickCallback() { return TAnimCallback::Bind<&TLumoZorbiPlug::EditorTick>(this); }
+  TAnimEvent EditorTickCallback() { return TAnimEvent::Bind<&TLumoZorbiPlug::EditorTick>(this); }
 
   IPlugEditor* FEditorForm = nullptr;
   TAudioRenderer* FAudioRenderer = nullptr;

@@ -8,9 +8,17 @@
 #include <mutex>
 #include <string>
 
+#include "controls/combo_button.h"
+#include "controls/digi_wheel.h"
+#include "controls/quick_buttons.h"
+#include "controls/quick_labels.h"
+#include "controls/selector.h"
+#include "controls/volumeter.h"
 #include "core/plug_state.h"
 #include "core/plug_strings.h"
 #include "com/stream.h"
+#include "graphics/disp_metrics.h"
+#include "gui/quick_controls.h"
 #include "runtime/audio_renderer.h"
 #include "runtime/dsp_ipp.h"
 #include "runtime/gui_thread.h"
@@ -46,8 +54,8 @@ UnicodeString LongHint(const UnicodeString& Hint) {
 
 TTestPlug* TTestPlug::Create(TZorbiPlugHost* Host, INT_PTR Tag) {
   ZT_ASSERT_GUI();
-  if (!Host || !PlugHelper) return nullptr;
-  PlugGui().EnsureResModule();
+  if (!Host || !PlugHelper || !PlugGui()) return nullptr;
+  PlugGui()->EnsureResModule();
   return new TTestPlug(Tag, Host);
 }
 
@@ -58,11 +66,14 @@ TTestPlug::TTestPlug(INT_PTR Tag, TZorbiPlugHost* Host) : TLumoZorbiPlug(Tag, Ho
   FChannels[9].WantPatch = kDrumPatch;
   FChannels[9].CurPatch = FChannels[9].WantPatch.load();
   FMidiPort = 1;
-  FEditorForm = PlugGui().CreateEditor(this);
-  // The wheel shows the port the instance listens to from the start.
-  if (FEditorForm) FEditorForm->SetMidiPortWheel(FMidiPort);
+  FEditorForm = PlugGui()->CreateEditor(this);
+  if (FEditorForm) {
+    FEditorForm->BuildChannelStrips();
+    // The wheel shows the port the instance listens to from the start.
+    if (TVectorDigiWheel* wheel = FEditorForm->MidiPortWheel()) wheel->SetValue(FMidiPort);
+  }
   for (int i = 0; i < 1; ++i)
-    if (IParamControl* control = FEditorForm ? FEditorForm->ParamControl(i) : nullptr)
+    if (TCustomSelector* control = FEditorForm ? FEditorForm->ParamControl(i) : nullptr)
       FParams[i] = control->Value();
   for (int i = 0; i < FInfo->NumParams; ++i) {
     std::int32_t v = ApplyParameter(i, 0, pf::Get);
@@ -74,7 +85,7 @@ TTestPlug::TTestPlug(INT_PTR Tag, TZorbiPlugHost* Host) : TLumoZorbiPlug(Tag, Ho
 
 void TTestPlug::DestroyInstance() {
   ZT_ASSERT_GUI();
-  PlugGui().RemoveAnimCallbacksOf(this);
+  RemoveAnimCallbacksOf(this);
   CloseSynthPort();
   if (std::uint64_t dropped = DroppedEvents()) {
     char text[96];
@@ -92,21 +103,28 @@ INT_PTR TTestPlug::HandleMessage(std::int32_t ID, INT_PTR Index, INT_PTR Value) 
   FitScratchToBlocks();
   if (INT_PTR result = TLumoZorbiPlug::HandleMessage(ID, Index, Value)) return result;
   switch (ID) {
-    case pm::EditorShow:
-      if (!FEditorForm) break;
+    case pm::EditorShow: {
+      TWinControl* panel = FEditorForm ? FEditorForm->Panel() : nullptr;
+      if (!panel) break;
       if (Value != 0) {
-        FEditorHandle = reinterpret_cast<INT_PTR>(FEditorForm->ShowPanel(reinterpret_cast<HWND>(Value)));
-        FEditorForm->ResetMeters();
-        for (TChanInfo& chan : FChannels) chan.MeterRaise = -1;
+        panel->SetParent(nullptr);
+        panel->SetParentWindow(reinterpret_cast<HWND>(Value));
+        for (TChanInfo& chan : FChannels) {
+          if (chan.Meter) chan.Meter->ResetLevels();
+          chan.MeterRaise = -1;
+        }
         ApplyMidiUpdates();
-        PlugGui().AddAnimCallback(DecayMetersCallback(), true);
+        AddAnimCallback(DecayMetersCallback(), true);
+        FEditorHandle = reinterpret_cast<INT_PTR>(panel->Handle());
       } else {
-        PlugGui().RemoveAnimCallback(DecayMetersCallback());
-        FEditorForm->HidePanel();
+        RemoveAnimCallback(DecayMetersCallback());
+        panel->SetParentWindow(nullptr);
+        panel->SetParent(FEditorForm->Form());
         // A hidden editor has no window the host may show or snapshot.
         FEditorHandle = 0;
       }
       break;
+    }
     case pm::SynthReset:
       if (TSynthRenderer* renderer = FSynth.Current()) SynthDriver().ResetSynth(renderer);
       break;
@@ -122,8 +140,8 @@ INT_PTR TTestPlug::HandleMessage(std::int32_t ID, INT_PTR Index, INT_PTR Value) 
       }
       break;
     case pm::EditorSize:
-      if (FEditorForm) {
-        double s = FEditorForm->DisplayScale();
+      if (TWinControl* panel = FEditorForm ? FEditorForm->Panel() : nullptr) {
+        double s = GetDispMetrics(panel)->FScale;
         if (auto* rect = reinterpret_cast<RECT*>(Index)) {
           rect->left = RoundDown(277 * s);
           rect->top = RoundDown(215 * s);
@@ -159,7 +177,8 @@ void TTestPlug::OpenSynthPort() {
   const std::vector<TSynthPort>& ports = SynthDriver().Ports();
   for (std::size_t i = 0; i < ports.size(); ++i) {
     if (PlugGuidToString(ports[i].Guid) == wanted) {
-      if (FEditorForm) FEditorForm->SelectPort(static_cast<int>(i));
+      if (TQuickCombo* list = FEditorForm ? FEditorForm->PortList() : nullptr)
+        list->SetItemIndex(static_cast<std::int32_t>(i));
       break;
     }
   }
@@ -188,10 +207,10 @@ void TTestPlug::LoadBank() {
     std::lock_guard<std::mutex> downloads(FDownloadLock);
     SynthDriver().LoadDlsCollection(renderer, UTF8Encode(FBankFile));
   }
-  if (FEditorForm) {
+  if (TQuickLabel* label = FEditorForm ? FEditorForm->BankLabel() : nullptr) {
     UnicodeString name = FBankFile.empty() ? UnicodeString(u"Roland GM/GS Sound Set")
                                            : ChangeFileExt(ExtractFileName(FBankFile), UnicodeString());
-    FEditorForm->SetBankLabel(u" " + name);
+    label->SetCaption(u" " + name);
   }
   FHost->LockProcessing();
   SynthDriver().ListDlsPatches(renderer, FPatches);
@@ -270,7 +289,7 @@ void TTestPlug::ShowPatchLabel(int Channel, std::int32_t Code) {
       break;
     }
   }
-  if (FEditorForm) FEditorForm->SetPatchLabel(Channel, u" " + name);
+  if (TQuickLabel* label = FChannels[static_cast<std::size_t>(Channel)].PatchLabel) label->SetCaption(u" " + name);
 }
 
 void TTestPlug::SelectAllChannelPatches() {
@@ -282,11 +301,11 @@ void TTestPlug::DecayMeters() {
   ZT_ASSERT_GUI();
   FitScratchToBlocks();
   ApplyMidiUpdates();
-  if (!FEditorForm) return;
-  int frames = PlugGui().AnimFramesDue();
-  for (int i = 0; i < 16; ++i) {
-    FEditorForm->UpdateMeterDisplay(i);
-    FEditorForm->SetMeterLevel(i, FEditorForm->MeterLevel(i) - 13.0f * static_cast<float>(frames));
+  const float fall = 13.0f * static_cast<float>(AnimFramesDue());
+  for (TChanInfo& chan : FChannels) {
+    if (!chan.Meter) continue;
+    chan.Meter->UpdateDisplay();
+    chan.Meter->Levels[0] -= fall;
   }
 }
 
@@ -304,9 +323,10 @@ void TTestPlug::ApplyMidiUpdates() {
 }
 
 void TTestPlug::RaiseMeter(int Channel, std::int32_t Velocity) {
-  if (!FEditorForm) return;
-  float level = std::nearbyint(FEditorForm->MeterLevel(Channel));
-  FEditorForm->SetMeterLevel(Channel, std::min(std::max(level, static_cast<float>(Velocity)), static_cast<float>(kMeterMax)));
+  TWAVVolumeter* meter = FChannels[static_cast<std::size_t>(Channel)].Meter;
+  if (!meter) return;
+  float level = std::nearbyint(meter->Levels[0]);
+  meter->Levels[0] = std::min(std::max(level, static_cast<float>(Velocity)), static_cast<float>(kMeterMax));
 }
 
 // ---------------------------------------------------------------------------
@@ -410,7 +430,7 @@ void TTestPlug::SetGainFromVolume(std::int32_t Volume) {
 std::int32_t TTestPlug::ApplyParameter(std::int32_t Index, std::int32_t Value, std::int32_t Flags) {
   ZT_ASSERT_GUI();
   if (Index < 0 || Index >= FInfo->NumParams) return Value;
-  IParamControl* control = FEditorForm ? FEditorForm->ParamControl(Index) : nullptr;
+  TCustomSelector* control = FEditorForm ? FEditorForm->ParamControl(Index) : nullptr;
   std::int32_t lo = control ? control->Min() : kVolumeMin;
   std::int32_t hi = control ? control->Max() : kVolumeMax;
   if (Flags & pf::HostScale)
@@ -423,7 +443,7 @@ std::int32_t TTestPlug::ApplyParameter(std::int32_t Index, std::int32_t Value, s
   } else if (Flags & pf::Get) {
     Value = FParams[Index];
   }
-  if ((Flags & pf::MoveControl) && control) control->ChangeValue(Value, false);
+  if ((Flags & pf::MoveControl) && control) control->SetValue(Value);
   if ((Flags & pf::ShowHint) && Index == 0) ShowValueHint(FParams[0], kVolumeMax);
   return Value;
 }
@@ -431,7 +451,7 @@ std::int32_t TTestPlug::ApplyParameter(std::int32_t Index, std::int32_t Value, s
 void TTestPlug::QueryName(std::int32_t Section, std::int32_t Index, std::int32_t Value, char* Name) {
   ZT_ASSERT_GUI();
   if (Section != 0 || Index < 0 || Index >= FInfo->NumParams || !Name) return;
-  IParamControl* control = FEditorForm ? FEditorForm->ParamControl(Index) : nullptr;
+  TCustomSelector* control = FEditorForm ? FEditorForm->ParamControl(Index) : nullptr;
   std::string text = UTF8Encode(control ? LongHint(control->Hint()) : UnicodeString());
   std::size_t n = std::min(text.size(), kMaxNameBytes - 1);
   // Cut before a UTF-8 continuation byte, never inside a character.
@@ -490,8 +510,9 @@ void TTestPlug::LoadState(IStream* Stream) {
     ApplyParameter(i, v, pf::Set | pf::MoveControl);
   }
   if (FEditorForm) {
-    FEditorForm->SetEffectSwitches((FEffectFlags & DMUS_EFFECT_REVERB) != 0, (FEffectFlags & DMUS_EFFECT_CHORUS) != 0);
-    FEditorForm->SetMidiPortWheel(FMidiPort);
+    if (TCustomQuickBtn* reverb = FEditorForm->ReverbSwitch()) reverb->SetDown((FEffectFlags & DMUS_EFFECT_REVERB) != 0);
+    if (TCustomQuickBtn* chorus = FEditorForm->ChorusSwitch()) chorus->SetDown((FEffectFlags & DMUS_EFFECT_CHORUS) != 0);
+    if (TVectorDigiWheel* wheel = FEditorForm->MidiPortWheel()) wheel->SetValue(FMidiPort);
   }
   OpenSynthPort();
 }
@@ -504,7 +525,3 @@ bool TestPlug_Init() {
   return true;
 }
 
-void TestPlug_Fini() {
-  ZT_ASSERT_GUI();
-  PlugGui().FreeResModule();
-}

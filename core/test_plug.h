@@ -23,6 +23,7 @@
 // - MIDI input does not touch the editor: a note-on records the wanted meter
 //   level and a program change the wanted patch label, and the GUI thread
 //   applies both on its next animation tick (or when the editor is shown).
+//   The channel strip's controls are touched on the GUI thread only.
 // - The collection's patch list (FPatches) is rebuilt and read inside the
 //   host's LockProcessing / UnlockProcessing bracket.
 #pragma once
@@ -37,6 +38,9 @@
 #include "core/synth_driver.h"
 #include "core/synth_guard.h"
 
+class TQuickLabel;
+class TWAVVolumeter;
+
 // One MIDI channel.
 struct TChanInfo {
   // The patch last downloaded for the channel (program change, patch dialog,
@@ -49,6 +53,11 @@ struct TChanInfo {
   // none) and whether the patch label must show CurPatch's name.
   std::atomic<std::int32_t> MeterRaise{-1};
   std::atomic<bool> LabelPending{false};
+  // The channel strip of the editor (owned by the editor form; GUI thread
+  // only): the channel-number and patch-name labels and the level meter.
+  TQuickLabel* NumLabel = nullptr;
+  TQuickLabel* PatchLabel = nullptr;
+  TWAVVolumeter* Meter = nullptr;
 };
 using TChanInfoT = std::array<TChanInfo, 16>;
 
@@ -61,7 +70,8 @@ constexpr std::int32_t kDrumPatch = static_cast<std::int32_t>(0x80000000u);
 class TTestPlug final : public TLumoZorbiPlug {
  public:
   // [gui] CreatePlugInstance: the shared resource module on first use, then
-  // the instance. Null when it cannot be made.
+  // the instance. Null when it cannot be made (no host, or the editor
+  // subsystem is not loaded).
   static TTestPlug* Create(TZorbiPlugHost* Host, INT_PTR Tag);
 
   // [gui] Removes its animation callbacks, closes the synthesizer and frees
@@ -139,7 +149,7 @@ class TTestPlug final : public TLumoZorbiPlug {
   ~TTestPlug() = default;
   void FreeInstance() override { delete this; }
 
-  TAnimCallback DecayMetersCallback() { return TAnimCallback::Bind<&TTestPlug::DecayMeters>(this); }
+  TAnimEvent DecayMetersCallback() { return TAnimEvent::Bind<&TTestPlug::DecayMeters>(this); }
   bool OnGuiThread() const { return std::this_thread::get_id() == FGuiThread; }
   // The code a channel downloads for Want: bit 31 on for channel 10 only.
   static std::int32_t DownloadCode(int Channel, std::int32_t Want);
@@ -180,7 +190,6 @@ class TTestPlug final : public TLumoZorbiPlug {
   std::atomic<bool> FDropWarned{false};
 };
 
-// [gui] The instrument's module steps: the framework, then the
-// synthesizer; the finalization frees the shared resource module.
+// [gui] The instrument's module step (nothing to set up: the shared
+// resource module belongs to the editor subsystem, which frees it).
 bool TestPlug_Init();
-void TestPlug_Fini();

@@ -38,6 +38,24 @@ bool ApplyOptions(THostSession& Session, const TInstanceOptions& Options, TState
   return ReadHeldState(Session, Fields, Err);
 }
 
+bool PrepareInstance(THostSession& Session, int Rate, const std::vector<BYTE>& State, const TInstanceOptions& Options,
+                     TStateFields& Fields, std::ostream& Err) {
+  Session.Plug()->HandleMessage(pm::SampleRate, 0, Rate);
+  if (!State.empty()) Session.LoadState(State);
+  return ApplyOptions(Session, Options, Fields, Err);
+}
+
+bool ListPlayedCollection(const std::string& Bank, std::vector<TInstrumentInfo>& Instruments, std::string& Which,
+                          std::ostream& Err) {
+  Which = Bank.empty() ? std::string("the default General MIDI collection") : Printable(Bank);
+  std::string why;
+  HRESULT hr = ListCollection(Bank, Instruments, &why);
+  if (SUCCEEDED(hr) && !Instruments.empty()) return true;
+  Err << "zthost: cannot load " << Which << ": " << (FAILED(hr) ? why : std::string("it holds no instruments"))
+      << "\n";
+  return false;
+}
+
 bool ReadStateFile(const std::string& Path, std::vector<BYTE>& Bytes, TStateFields& Fields, std::ostream& Err) {
   std::string error;
   if (!ReadInputFile(Path, kMaxStateFileBytes, "state file", Bytes, error)) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/dmusic_probe.h"
 #include "lib/host_session.h"
 #include "lib/state_file.h"
 
@@ -33,6 +34,20 @@ bool OpenSession(THostSession& Session, const std::string& Plugin, std::ostream&
 // of their own), the volume through the parameter. Fields receives the state
 // the instance holds afterwards.
 bool ApplyOptions(THostSession& Session, const TInstanceOptions& Options, TStateFields& Fields, std::ostream& Err);
+
+// [gui] Prepares a new instance as a host does before it plays: the sample
+// rate first (it re-creates the synthesizer, which the state load then
+// re-creates once more with the bank and effects), then State when it is
+// not empty, then Options. Fields receives what the instance holds.
+bool PrepareInstance(THostSession& Session, int Rate, const std::vector<BYTE>& State, const TInstanceOptions& Options,
+                     TStateFields& Fields, std::ostream& Err);
+
+// [any] The instruments of the collection the instance plays (Bank: its
+// file, empty for the default collection), which must load and hold some:
+// the instance itself would only fall silent, so the host checks it the same
+// way. Which receives the collection's name for messages.
+bool ListPlayedCollection(const std::string& Bank, std::vector<TInstrumentInfo>& Instruments, std::string& Which,
+                          std::ostream& Err);
 
 // [any] Reads a state file: a regular file of at most kMaxStateFileBytes
 // whose stream parses; Fields receives what it holds.

@@ -12,6 +12,7 @@
 #include "lib/dmusic_probe.h"
 #include "lib/input_file.h"
 #include "lib/midi_file.h"
+#include "lib/song_player.h"
 #include "win/testing.h"
 
 namespace zt::host {
@@ -129,32 +130,15 @@ int RunRender(const TRenderOptions& O, std::ostream& Out, std::ostream& Err, TRe
   if (!OpenSession(session, O.Plugin, Err)) return 1;
   TZorbiPlug* plug = session.Plug();
 
-  // The rate first: it re-creates the synthesizer, which the state load
-  // below then re-creates once more with the bank and effects.
-  plug->HandleMessage(pm::SampleRate, 0, O.Rate);
-  if (!stateBytes.empty()) session.LoadState(stateBytes);
-  if (!ApplyOptions(session, O.Instance, fields, Err)) return 1;
-
-  // The bank the instance plays must load: the instance itself would only
-  // fall silent, so the host checks it the same way.
-  const std::string which =
-      fields.BankFile.empty() ? std::string("the default General MIDI collection") : Printable(fields.BankFile);
+  if (!PrepareInstance(session, O.Rate, stateBytes, O.Instance, fields, Err)) return 1;
   std::vector<TInstrumentInfo> instruments;
-  std::string why;
-  HRESULT hr = ListCollection(fields.BankFile, instruments, &why);
-  if (FAILED(hr) || instruments.empty()) {
-    Err << "zthost: cannot load " << which << ": " << (FAILED(hr) ? why : std::string("it holds no instruments"))
-        << "\n";
-    return 1;
-  }
+  std::string which;
+  if (!ListPlayedCollection(fields.BankFile, instruments, which, Err)) return 1;
   if (std::string note = MissingPortNote(fields.PortGuid); !note.empty()) Err << "zthost: note: " << note << "\n";
   const std::uint8_t port = static_cast<std::uint8_t>(fields.MidiPort & 0xFF);
 
-  auto frameOf = [&](double Seconds) { return static_cast<std::int64_t>(std::nearbyint(Seconds * O.Rate)); };
-  const std::int64_t total = frameOf(song.EndSeconds) + frameOf(O.Tail);
-  std::vector<std::int64_t> eventFrames;
-  eventFrames.reserve(song.Events.size());
-  for (const TMidiEvent& e : song.Events) eventFrames.push_back(frameOf(e.Seconds));
+  TSongPlayer player(plug, song, O.Rate, O.Block, port);
+  const std::int64_t total = player.FrameOf(song.EndSeconds) + player.FrameOf(O.Tail);
 
   const bool toStream = O.Output == "-";
   std::ostream& summaryOut = toStream ? Err : Out;
@@ -175,16 +159,10 @@ int RunRender(const TRenderOptions& O, std::ostream& Out, std::ostream& Err, TRe
   TRenderSummary summary;
   summary.Rate = O.Rate;
   summary.Rf64 = wav.Rf64();
-  std::vector<float> buffer(2 * static_cast<std::size_t>(O.Block));
-  std::size_t next = 0;
-  std::int64_t done = 0;
   int lastPercent = -1;
   auto start = std::chrono::steady_clock::now();
-  while (done < total) {
-    // The events of this frame go in first; the block ends at the next
-    // event's frame, so that event starts the next block.
-    for (; next < song.Events.size() && eventFrames[next] <= done; ++next) {
-      const TMidiEvent& e = song.Events[next];
+  while (player.Next(total)) {
+    for (const TMidiEvent& e : player.Sent()) {
       int channel = 0;
       std::uint32_t patch = 0;
       if (patches.Missing(e, channel, patch)) {
@@ -193,25 +171,17 @@ int RunRender(const TRenderOptions& O, std::ostream& Out, std::ostream& Err, TRe
             << channel + 1 << "'s patch " << PatchText(static_cast<std::int32_t>(patch))
             << ": its notes stay silent\n";
       }
-      const std::uint8_t message[4] = {e.Bytes[0], e.Bytes[1], e.Bytes[2], port};
-      plug->ReceiveMidi(message);
-      ++summary.Events;
     }
-    std::int64_t end = std::min<std::int64_t>(done + O.Block, total);
-    if (next < song.Events.size()) end = std::min(end, eventFrames[next]);
-    const auto frames = static_cast<std::int32_t>(end - done);
-    std::fill(buffer.begin(), buffer.begin() + 2 * frames, 0.0f);
-    plug->RenderAudio(buffer.data(), buffer.data(), frames);
-    if (!wav.Write(buffer.data(), static_cast<std::size_t>(frames), error)) return fail(error);
-    done = end;
+    if (!wav.Write(player.Buffer(), static_cast<std::size_t>(player.Frames()), error)) return fail(error);
     // The recording host keeps every call; a long render needs none of them.
     if (++summary.Blocks % 1024 == 0) session.Host().ClearCalls();
     if (O.Progress) {
-      int percent = static_cast<int>(done * 100 / total);
-      if (percent != lastPercent) DrawProgress(Err, done, total);
+      int percent = static_cast<int>(player.Done() * 100 / total);
+      if (percent != lastPercent) DrawProgress(Err, player.Done(), total);
       lastPercent = percent;
     }
   }
+  summary.Events = player.Events();
   summary.RenderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!wav.Finish(error)) return fail(error);
   if (O.Progress) Err << "\n";
@@ -221,8 +191,8 @@ int RunRender(const TRenderOptions& O, std::ostream& Out, std::ostream& Err, TRe
   session.Close();
   summary.Dropped = static_cast<std::int64_t>(DroppedEventsReported(debugLines));
 
-  summary.Frames = done;
-  summary.AudioSeconds = static_cast<double>(done) / O.Rate;
+  summary.Frames = player.Done();
+  summary.AudioSeconds = static_cast<double>(player.Done()) / O.Rate;
   summaryOut << SummaryLine(summary) << "\n";
   if (Summary) *Summary = summary;
   return 0;

@@ -17,7 +17,10 @@
 #include "lib/command_support.h"
 #include "lib/dmusic_probe.h"
 #include "lib/input_file.h"
+#include "lib/midi_file.h"
+#include "lib/patches_command.h"
 #include "lib/render_command.h"
+#include "lib/snapshot_command.h"
 #include "lib/state_file.h"
 
 namespace zt::host {
@@ -179,6 +182,9 @@ int RunZtHost(int argc, const char* const* argv, std::ostream& Out, std::ostream
       "  zthost [--plugin PATH] state show IN\n"
       "  zthost [--plugin PATH] render IN.mid -o OUT.wav [--bank FILE] [--rate HZ] [--block FRAMES]\n"
       "         [--volume V] [--reverb] [--chorus] [--midi-port N] [--state FILE] [--tail SECONDS] [--pcm16]\n"
+      "  zthost [--plugin PATH] snapshot -o OUT.png [--dpi N] [--bank FILE] [--state FILE]\n"
+      "         [--play IN.mid [--until SECONDS]]\n"
+      "  zthost patches [--channel N] [--bank FILE]\n"
       "A bank FILE is a DLS collection or a SoundFont (.sf2, .sf3). Each command has its own --help.\n"
       "Errors go to stderr with exit code 1.");
   TOptions o;
@@ -240,6 +246,31 @@ int RunZtHost(int argc, const char* const* argv, std::ostream& Out, std::ostream
       ->check(CLI::Range(0.0, 3600.0));
   render->add_flag("--pcm16", ro.Pcm16, "Write 16-bit samples instead of 32-bit float");
 
+  TSnapshotOptions so;
+  CLI::App* snapshot = app.add_subcommand(
+      "snapshot", "Show an instance's editor in a window of the host's own, optionally after playing a "
+                  "Standard MIDI File through it up to a time (the editor's meters and animations run with "
+                  "the music), and save what the editor draws as a PNG file");
+  snapshot->fallthrough();
+  snapshot->add_option("-o,--output", so.Output, "The PNG file to write")->required();
+  snapshot->add_option("--dpi", so.Dpi, "The screen's density in pixels per inch, 96..384 (default 96)")
+      ->check(CLI::Range(96, 384));
+  snapshot->add_option("--bank", so.Bank, "A DLS, SF2 or SF3 file for the instance to load "
+                                          "(default: the General MIDI collection)");
+  snapshot->add_option("--state", so.State, "A state file (zthost state save) to load first");
+  snapshot->add_option("--play", so.Play, "A MIDI file to play through the instance before the snapshot");
+  snapshot->add_option("--until", so.Until, "How many seconds of the song to play (default: all of it)")
+      ->check(CLI::Range(0.0, kMaxSongSeconds));
+
+  TPatchesOptions po;
+  CLI::App* patches = app.add_subcommand(
+      "patches", "List what the patch dialog of a channel lists, grouped as its tree groups it: the drum "
+                 "instruments for channel 10, the melodic ones for the others; instruments that follow one "
+                 "with the same program and bank MSB stand under it (indented)");
+  patches->fallthrough();
+  patches->add_option("--channel", po.Channel, "The MIDI channel, 1..16 (default 1)")->check(CLI::Range(1, 16));
+  patches->add_option("--bank", po.Bank, "A DLS, SF2 or SF3 file (default: the General MIDI collection)");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -255,6 +286,11 @@ int RunZtHost(int argc, const char* const* argv, std::ostream& Out, std::ostream
       ro.Progress = &Err == &std::cerr && isatty(STDERR_FILENO);
       return RunRender(ro, Out, Err);
     }
+    if (snapshot->parsed()) {
+      so.Plugin = o.Plugin;
+      return RunSnapshot(so, Out, Err);
+    }
+    if (patches->parsed()) return RunPatches(po, Out, Err);
   } catch (const std::exception& e) {
     Err << "zthost: " << Printable(e.what()) << "\n";
     return 1;

@@ -1,5 +1,6 @@
-// What the plug-in core tests share: a fixture that starts the core's
-// modules for each test, makes instances on recording hosts, and a fake
+// What the plug-in core tests share: a fixture that starts the plug-in's
+// modules for each test on the manual clock, makes instances on recording
+// hosts with windows of their own to show the editor in, and a fake
 // synthesizer driver that records what the instrument asks of it.
 #pragma once
 
@@ -12,13 +13,24 @@
 #include <string>
 #include <vector>
 
-#include "core/plugin_exports.h"
-#include "core/editor_model.h"
+#include "editor/plugin_entry.h"
+#include "controls/check_boxes.h"
+#include "controls/combo_button.h"
+#include "controls/digi_wheel.h"
+#include "controls/quick_labels.h"
+#include "controls/vector_wheel.h"
+#include "controls/volumeter.h"
 #include "core/test_plug.h"
+#include "editor/synth_editor.h"
+#include "graphics/anim_timer.h"
+#include "host/lib/host_window.h"
 #include "host/lib/memory_stream.h"
 #include "host/lib/recording_host.h"
 #include "runtime/module_init.h"
 #include "vcl/forms.h"
+#include "win/clock.h"
+#include "win/input.h"
+#include "win/testing_input.h"
 
 namespace zt::test {
 
@@ -145,15 +157,22 @@ class TFakeSynthDriver final : public TSynthDriver {
 class PlugTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ModelGui().SetControlAtCursor(nullptr);
-    ModelGui().SetMouseCaptured(false);
+    FWasManual = zt::platform::Clock::IsManual();
+    zt::platform::Clock::SetManual(true);
+    zt::testing::ClearPendingInput();
+    SetCursorPos(-5000, -5000);  // over no window
     ASSERT_TRUE(InitializePluginModules());
   }
   void TearDown() override {
     for (TTestPlug* p : FPlugs) p->DestroyInstance();
     FPlugs.clear();
+    for (HWND w : FWindows) DestroyWindow(w);
+    FWindows.clear();
+    Pump();
     FinalizePluginModules();
     SetSynthDriver(nullptr);
+    zt::testing::ClearPendingInput();
+    zt::platform::Clock::SetManual(FWasManual);
   }
 
   TTestPlug* NewPlug(host::TRecordingHost& Host, INT_PTR Tag = 1) {
@@ -182,12 +201,38 @@ class PlugTest : public ::testing::Test {
     host::TMemoryStream s(Bytes);
     Plug->StreamState(s.Stream(), 0);
   }
-  static TModelEditor& Editor(TTestPlug* Plug) { return *ModelEditorOf(Plug); }
+  static TSynthEditorForm& Editor(TTestPlug* Plug) { return *dynamic_cast<TSynthEditorForm*>(Plug->EditorForm()); }
+  // A host window of the editor's size at (X, Y), freed at the end.
+  HWND HostWindow(int X = 100, int Y = 100) {
+    HWND w = host::CreateHostWindow(X, Y, 277, 248);
+    FWindows.push_back(w);
+    return w;
+  }
+  // Shows Plug's editor in a new host window at (X, Y); returns the window.
+  HWND ShowEditor(TTestPlug* Plug, int X = 100, int Y = 100) {
+    HWND w = HostWindow(X, Y);
+    Plug->HandleMessage(pm::EditorShow, 0, reinterpret_cast<INT_PTR>(w));
+    return w;
+  }
+  static void HideEditor(TTestPlug* Plug) { Plug->HandleMessage(pm::EditorShow, 0, 0); }
+  // Delivers what is due without moving the clock.
+  static void Pump() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  }
+  // Frames of the shared animation timer: the clock moves on by Frames frame
+  // periods and the one tick that is due then runs (standing for them all).
+  static void Tick(int Frames = 1) {
+    zt::platform::Clock::AdvanceMs(AnimFrameInterval * Frames);
+    Pump();
+  }
   static HWND Wnd(INT_PTR v) { return reinterpret_cast<HWND>(v); }
 
  private:
   std::vector<TTestPlug*> FPlugs;
+  std::vector<HWND> FWindows;
   std::unique_ptr<TFakeSynthDriver> FSynth;
+  bool FWasManual = false;
 };
 
 // Little-endian bytes of a state stream.

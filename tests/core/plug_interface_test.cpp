@@ -3,7 +3,7 @@
 // first exchange of messages when an instance is made.
 #include <cstring>
 
-#include "core/plugin_exports.h"
+#include "editor/plugin_entry.h"
 #include "tests/core/plug_fixture.h"
 
 namespace zt::test {
@@ -37,8 +37,8 @@ TEST_F(PlugInterfaceTest, ObjectHeaderHoldsTagInfoEditorAndHostAtTheirOffsets) {
   for (std::size_t at = 32; at < 168; ++at) ASSERT_EQ(ReadAt<BYTE>(plug, at), 0) << "offset " << at;
   EXPECT_EQ(ReadAt<TZorbiPlugHost*>(plug, 168), &host);
 
-  plug->HandleMessage(pm::EditorShow, 0, 0x777);
-  EXPECT_EQ(ReadAt<HWND>(plug, 24), Editor(plug).PanelHandle());
+  ShowEditor(plug);
+  EXPECT_EQ(ReadAt<HWND>(plug, 24), Editor(plug).SynthPanel->Handle());
   plug->HandleMessage(pm::EditorShow, 0, 0);
   EXPECT_EQ(ReadAt<INT_PTR>(plug, 24), 0);
 }
@@ -139,10 +139,10 @@ TEST_F(PlugInterfaceTest, NewInstanceHasTheDefaultSettings) {
   }
   // The default port and the default General MIDI collection.
   EXPECT_TRUE(plug->HasSynth());
-  EXPECT_EQ(Editor(plug).BankLabel(), u" Roland GM/GS Sound Set");
-  EXPECT_EQ(Editor(plug).VolWheel().Value(), 128);
-  EXPECT_EQ(Editor(plug).MidiPortWheel(), 1);
-  EXPECT_TRUE(ModelGui().ResModuleExists());
+  EXPECT_EQ(Editor(plug).DLSLabel->Caption(), u" Roland GM/GS Sound Set");
+  EXPECT_EQ(Editor(plug).VolWheel->Value(), 128);
+  EXPECT_EQ(Editor(plug).PortSelect->Value(), 1);
+  EXPECT_NE(BankOpenDialog(), nullptr);  // the shared resource module
 }
 
 }  // namespace

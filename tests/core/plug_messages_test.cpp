@@ -18,53 +18,72 @@ using host::TRecordingHost;
 
 class PlugMessagesTest : public PlugTest {
  protected:
-  static TAnimCallback DecayOf(TTestPlug* p) { return TAnimCallback::Bind<&TTestPlug::DecayMeters>(p); }
-  static TAnimCallback TickOf(TLumoZorbiPlug* p) { return TAnimCallback::Bind<&TLumoZorbiPlug::EditorTick>(p); }
-  static TAnimCallback Tracker() { return TAnimCallback::Bind<&TPlugHelper::TrackHintControl>(PlugHelper); }
-  static bool Registered(const TAnimCallback& c) { return ModelGui().Timer().IsRegistered(c); }
+  static TAnimEvent DecayOf(TTestPlug* p) { return TAnimEvent::Bind<&TTestPlug::DecayMeters>(p); }
+  static TAnimEvent TickOf(TLumoZorbiPlug* p) { return TAnimEvent::Bind<&TLumoZorbiPlug::EditorTick>(p); }
+  static TAnimEvent Tracker() { return TAnimEvent::Bind<&TPlugHelper::TrackHintControl>(PlugHelper); }
+  // Whether the shared animation timer holds c (asked by registering it
+  // again, which a registered callback refuses).
+  static bool Registered(const TAnimEvent& c) {
+    glyvane::ISharedAnimTimer* timer = SharedAnimTimer();
+    if (!timer) return false;
+    const glyvane::TAnimCallback cb{c.Code(), c.Data()};
+    if (timer->AddCallback(cb) == glyvane::AnimAlreadyRegistered) return true;
+    timer->RemoveCallback(cb);
+    return false;
+  }
+  static float Level(TTestPlug* p, int Channel) { return p->Channel(Channel).Meter->Levels[0]; }
+  static float Shown(TTestPlug* p, int Channel) { return p->Channel(Channel).Meter->Shown(0); }
 };
 
 TEST_F(PlugMessagesTest, EditorSizeFollowsTheDisplayScale) {
   struct TCase {
-    float Scale;
+    int PPI;
     RECT Rect;
     std::int32_t Footer;
   };
-  for (const TCase& c : {TCase{1.0f, {277, 215, 277, 248}, 33}, TCase{1.5f, {415, 322, 415, 372}, 49}}) {
+  for (const TCase& c : {TCase{96, {277, 215, 277, 248}, 33}, TCase{144, {415, 322, 415, 372}, 49}}) {
+    // The panel takes the main display metrics when its strips are built.
+    MainDispMetrics->SetPPIAll(c.PPI);
     TRecordingHost host;
     TTestPlug* plug = NewPlug(host);
-    Editor(plug).SetDisplayScale(c.Scale);
     RECT r{-1, -1, -1, -1};
     TPlugEditorExtra extra{77, -1};
     EXPECT_EQ(plug->HandleMessage(pm::EditorSize, reinterpret_cast<INT_PTR>(&r), reinterpret_cast<INT_PTR>(&extra)), 0);
-    EXPECT_EQ(r.left, c.Rect.left) << c.Scale;
-    EXPECT_EQ(r.top, c.Rect.top) << c.Scale;
-    EXPECT_EQ(r.right, c.Rect.right) << c.Scale;
-    EXPECT_EQ(r.bottom, c.Rect.bottom) << c.Scale;
+    EXPECT_EQ(r.left, c.Rect.left) << c.PPI;
+    EXPECT_EQ(r.top, c.Rect.top) << c.PPI;
+    EXPECT_EQ(r.right, c.Rect.right) << c.PPI;
+    EXPECT_EQ(r.bottom, c.Rect.bottom) << c.PPI;
     EXPECT_EQ(extra.Field0, 77);
-    EXPECT_EQ(extra.FooterHeight, c.Footer) << c.Scale;
+    EXPECT_EQ(extra.FooterHeight, c.Footer) << c.PPI;
     // Null records are ignored.
     EXPECT_EQ(plug->HandleMessage(pm::EditorSize, 0, 0), 0);
+    MainDispMetrics->SetPPIAll(96);
   }
 }
 
 TEST_F(PlugMessagesTest, ShowAndHideMoveThePanelAndTheCallbacks) {
   TRecordingHost host;
   TTestPlug* plug = NewPlug(host);
-  TModelEditor& ed = Editor(plug);
+  TSynthEditorForm& ed = Editor(plug);
   EXPECT_FALSE(Registered(DecayOf(plug)));
+  EXPECT_EQ(ed.SynthPanel->Parent(), &ed);
 
-  plug->HandleMessage(pm::EditorShow, 0, 0x5150);
-  EXPECT_EQ(ed.ParentWindow(), Wnd(0x5150));
-  EXPECT_EQ(plug->EditorHandle(), ed.PanelHandle());
+  HWND window = ShowEditor(plug);
+  EXPECT_EQ(ed.SynthPanel->Parent(), nullptr);
+  EXPECT_EQ(ed.SynthPanel->ParentWindow(), window);
+  ASSERT_TRUE(ed.SynthPanel->HandleAllocated());
+  EXPECT_EQ(plug->EditorHandle(), ed.SynthPanel->Handle());
+  EXPECT_EQ(GetParent(ed.SynthPanel->Handle()), window);
   EXPECT_TRUE(Registered(DecayOf(plug)));
   EXPECT_TRUE(Registered(TickOf(plug)));
   EXPECT_TRUE(Registered(Tracker()));
-  // Registered with RunNow: the meters already took one step.
-  EXPECT_EQ(ed.MeterLevel(0), -13.0f);
+  // Registered with RunNow: the meters took a step outside any tick, one
+  // of no frames.
+  EXPECT_EQ(Level(plug, 0), 0.0f);
 
-  plug->HandleMessage(pm::EditorShow, 0, 0);
-  EXPECT_EQ(ed.ParentWindow(), nullptr);
+  HideEditor(plug);
+  EXPECT_EQ(ed.SynthPanel->ParentWindow(), nullptr);
+  EXPECT_EQ(ed.SynthPanel->Parent(), &ed);
   EXPECT_EQ(plug->EditorHandle(), nullptr);
   EXPECT_FALSE(Registered(DecayOf(plug)));
   EXPECT_FALSE(Registered(TickOf(plug)));
@@ -74,26 +93,26 @@ TEST_F(PlugMessagesTest, ShowAndHideMoveThePanelAndTheCallbacks) {
 TEST_F(PlugMessagesTest, MetersRiseOnNoteOnDecayPerFrameAndResetOnShow) {
   TRecordingHost host;
   TTestPlug* plug = NewPlug(host);
-  TModelEditor& ed = Editor(plug);
-  plug->HandleMessage(pm::EditorShow, 0, 0x5150);
+  ShowEditor(plug);
 
   const std::uint8_t loud[4] = {0x92, 60, 127, 1}, soft[4] = {0x92, 61, 0, 1}, other[4] = {0x93, 60, 90, 2};
   plug->ReceiveMidi(loud);
-  EXPECT_EQ(ed.MeterLevel(2), 104.0f);  // at most 104
+  EXPECT_EQ(Level(plug, 2), 104.0f);  // at most 104
   plug->ReceiveMidi(soft);
-  EXPECT_EQ(ed.MeterLevel(2), 104.0f);  // velocity 0 does not lower it
+  EXPECT_EQ(Level(plug, 2), 104.0f);  // velocity 0 does not lower it
   plug->ReceiveMidi(other);
-  EXPECT_EQ(ed.MeterLevel(3), -13.0f);  // another MIDI port: nothing
+  EXPECT_EQ(Level(plug, 3), 0.0f);  // another MIDI port: nothing
 
-  ModelGui().Timer().Tick(2);
-  EXPECT_EQ(ed.MeterShown(2), 14.0f);  // shown from the level before the decay
-  EXPECT_EQ(ed.MeterLevel(2), 104.0f - 26.0f);
+  Tick(2);
+  EXPECT_FLOAT_EQ(Shown(plug, 2), 14.0f);  // shown from the level before the decay: the whole meter
+  EXPECT_EQ(Level(plug, 2), 104.0f - 26.0f);
+  EXPECT_EQ(Level(plug, 3), -26.0f);  // not clamped at 0
 
-  plug->HandleMessage(pm::EditorShow, 0, 0);
-  plug->HandleMessage(pm::EditorShow, 0, 0x5150);
+  HideEditor(plug);
+  ShowEditor(plug);
   for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(ed.MeterShown(i), 0.0f) << i;
-    EXPECT_EQ(ed.MeterLevel(i), -13.0f) << i;  // reset, then the first step
+    EXPECT_EQ(Shown(plug, i), 0.0f) << i;
+    EXPECT_EQ(Level(plug, i), 0.0f) << i;
   }
 }
 
@@ -101,15 +120,15 @@ TEST_F(PlugMessagesTest, HintTrackerIsRegisteredWhileAnyEditorIsOpen) {
   TRecordingHost h1, h2;
   TTestPlug* a = NewPlug(h1, 1);
   TTestPlug* b = NewPlug(h2, 2);
-  a->HandleMessage(pm::EditorShow, 0, 0x100);
-  int count = ModelGui().Timer().Count();
-  b->HandleMessage(pm::EditorShow, 0, 0x200);
-  b->HandleMessage(pm::EditorShow, 0, 0x200);  // a second show adds nothing
+  ShowEditor(a, 100, 100);
+  HWND bw = ShowEditor(b, 500, 100);
+  b->HandleMessage(pm::EditorShow, 0, reinterpret_cast<INT_PTR>(bw));  // a second show adds nothing
   EXPECT_EQ(PlugHelper->OpenEditors, (std::vector<TLumoZorbiPlug*>{a, b}));
-  EXPECT_EQ(ModelGui().Timer().Count(), count + 2);  // b's meters and tick; the tracker once
-  a->HandleMessage(pm::EditorShow, 0, 0);
+  HideEditor(a);
   EXPECT_TRUE(Registered(Tracker()));
-  b->HandleMessage(pm::EditorShow, 0, 0);
+  EXPECT_FALSE(Registered(DecayOf(a)));
+  EXPECT_TRUE(Registered(DecayOf(b)));
+  HideEditor(b);
   EXPECT_FALSE(Registered(Tracker()));
   EXPECT_TRUE(PlugHelper->OpenEditors.empty());
 }
@@ -118,13 +137,14 @@ TEST_F(PlugMessagesTest, DestroyingAnInstanceWithItsEditorShownLeavesNoTraces) {
   TRecordingHost h1, h2;
   TTestPlug* a = NewPlug(h1, 1);
   TTestPlug* b = NewPlug(h2, 2);
-  a->HandleMessage(pm::EditorShow, 0, 0x100);
-  b->HandleMessage(pm::EditorShow, 0, 0x200);
+  ShowEditor(a, 100, 100);
+  ShowEditor(b, 500, 100);
   Destroy(b);
   EXPECT_EQ(PlugHelper->OpenEditors, (std::vector<TLumoZorbiPlug*>{a}));
+  EXPECT_TRUE(Registered(Tracker()));
   Destroy(a);
   EXPECT_TRUE(PlugHelper->OpenEditors.empty());
-  EXPECT_EQ(ModelGui().Timer().Count(), 0);
+  for (const TAnimEvent& c : {Tracker(), DecayOf(a), TickOf(a), DecayOf(b), TickOf(b)}) EXPECT_FALSE(Registered(c));
 }
 
 TEST_F(PlugMessagesTest, SampleRateMessageRecreatesTheSynthesizerOnlyForANewRate) {
@@ -216,18 +236,18 @@ TEST_F(SnapshotTest, RefusedWithoutAShownEditorOrWithUsedWidthSet) {
   EXPECT_TRUE(Untouched());
   EXPECT_EQ(rec.UsedWidth, 0);
 
-  plug->HandleMessage(pm::EditorShow, 0, 0x100);
+  ShowEditor(plug);
   rec = Record(400, 300, 5);
   plug->HandleMessage(pm::Snapshot, 0, reinterpret_cast<INT_PTR>(&rec));
   EXPECT_TRUE(Untouched());
   EXPECT_EQ(rec.UsedHeight, 0);
 
-  plug->HandleMessage(pm::EditorShow, 0, 0);
+  HideEditor(plug);
   rec = Record(400, 300);
   plug->HandleMessage(pm::Snapshot, 0, reinterpret_cast<INT_PTR>(&rec));
   EXPECT_TRUE(Untouched());
 
-  plug->HandleMessage(pm::EditorShow, 0, 0x100);
+  ShowEditor(plug);
   plug->HandleMessage(pm::Snapshot, 0, 0);  // no record
   rec = TPlugBitmap{nullptr, 400, 300, 0, 0, 0};
   plug->HandleMessage(pm::Snapshot, 0, reinterpret_cast<INT_PTR>(&rec));
@@ -237,17 +257,20 @@ TEST_F(SnapshotTest, RefusedWithoutAShownEditorOrWithUsedWidthSet) {
 TEST_F(SnapshotTest, DrawsAtMostThePanelBottomUpWithoutRowPadding) {
   TRecordingHost host;
   TTestPlug* plug = NewPlug(host);
-  plug->HandleMessage(pm::EditorShow, 0, 0x100);
+  ShowEditor(plug);
   TPlugBitmap rec = Record(400, 300);
   plug->HandleMessage(pm::Snapshot, 0, reinterpret_cast<INT_PTR>(&rec));
   ASSERT_EQ(rec.UsedWidth, 277);
   ASSERT_EQ(rec.UsedHeight, 248);
-  auto pixel = [&](int x, int row) { return Pixels.data() + (static_cast<std::size_t>(row) * 277 + x) * 3; };
-  // The top of the panel (its bevel) is the last row in memory.
-  const BYTE* top = pixel(0, 247);
-  EXPECT_EQ(RGB(top[2], top[1], top[0]), TModelEditor::kBevelColor);
-  const BYTE* bottom = pixel(276, 0);
-  EXPECT_EQ(RGB(bottom[2], bottom[1], bottom[0]), TModelEditor::kPanelColor);
+  // Picture row y is memory row 247 - y; rows are 3 x 277 bytes.
+  auto color = [&](int x, int y) {
+    const BYTE* p = Pixels.data() + (static_cast<std::size_t>(247 - y) * 277 + x) * 3;
+    return RGB(p[2], p[1], p[0]);
+  };
+  constexpr COLORREF kBevel = 0x6D685F, kPanel = 0x91837E;
+  EXPECT_EQ(color(1, 1), kBevel);      // the top bevel, first picture row from the top
+  EXPECT_EQ(color(138, 27), kPanel);   // the panel between the top and middle bevels
+  EXPECT_EQ(color(276, 247), kBevel);  // the footer, the last row
   EXPECT_EQ(Pixels[277 * 248 * 3], 0xEE);  // nothing after the picture
 
   // A smaller record takes what fits.

@@ -37,7 +37,7 @@ TEST_F(PlugParamTest, ApplyParameterFlags) {
     TTestPlug* plug = NewPlug(host);
     EXPECT_EQ(plug->ApplyParameter(c.Index, c.Value, c.Flags), c.Result) << c.What;
     EXPECT_EQ(plug->Param(0), c.Stored) << c.What;
-    EXPECT_EQ(Editor(plug).VolWheel().Value(), c.Knob) << c.What;
+    EXPECT_EQ(Editor(plug).VolWheel->Value(), c.Knob) << c.What;
     EXPECT_TRUE(host.Hints().empty()) << c.What;
   }
 }
@@ -49,13 +49,13 @@ TEST_F(PlugParamTest, StoreWithHintShowsThePercentageOfTheKnobsMaximum) {
   EXPECT_EQ(plug->ApplyParameter(0, 40, pf::Set | pf::ShowHint), 40);
   EXPECT_EQ(host.Hints(), (std::vector<std::string>{"80%", "25%"}));
   // The knob was not moved: flag 5 is what the knob's own change event uses.
-  EXPECT_EQ(Editor(plug).VolWheel().Value(), 128);
+  EXPECT_EQ(Editor(plug).VolWheel->Value(), 128);
 }
 
 TEST_F(PlugParamTest, KnobMovedByTheUserTellsTheHostAndStoresTheValue) {
   TRecordingHost host;
   TTestPlug* plug = NewPlug(host, 9);
-  Editor(plug).VolWheel().ChangeValue(96, true);
+  Editor(plug).VolWheel->ChangeValue(96, true);
   std::vector<THostCall> changed = host.OfKind(THostCall::kParameterChanged);
   ASSERT_EQ(changed.size(), 1u);
   EXPECT_EQ(changed[0].Tag, 9);
@@ -65,7 +65,7 @@ TEST_F(PlugParamTest, KnobMovedByTheUserTellsTheHostAndStoresTheValue) {
   EXPECT_EQ(host.Hints(), (std::vector<std::string>{"60%"}));
 
   // Reset to default comes the same way, as a user change.
-  Editor(plug).VolWheel().ResetToDefault();
+  Editor(plug).VolWheel->ResetToDefault();
   EXPECT_EQ(host.OfKind(THostCall::kParameterChanged).back().Value, 128);
   EXPECT_EQ(plug->Param(0), 128);
 }

@@ -6,6 +6,9 @@
 
 #include "core/plug_state.h"
 #include "support/test_support.h"
+#include "controls/check_boxes.h"
+#include "controls/digi_wheel.h"
+#include "controls/vector_wheel.h"
 #include "tests/core/plug_fixture.h"
 
 namespace zt::test {
@@ -73,11 +76,11 @@ TEST_F(PlugStateTest, LoadAppliesEveryFieldAndRoundTrips) {
   EXPECT_EQ(plug->Channel(0).WantPatch, 0x00010203);
   EXPECT_EQ(plug->Channel(9).WantPatch, static_cast<std::int32_t>(0x80000019u));
   // The controls follow, without their events: no parameter change reaches the host.
-  TModelEditor& ed = Editor(plug);
-  EXPECT_EQ(ed.VolWheel().Value(), 64);
-  EXPECT_TRUE(ed.Reverb());
-  EXPECT_TRUE(ed.Chorus());
-  EXPECT_EQ(ed.MidiPortWheel(), 7);
+  TSynthEditorForm& ed = Editor(plug);
+  EXPECT_EQ(ed.VolWheel->Value(), 64);
+  EXPECT_TRUE(ed.ReverbBtn->Down());
+  EXPECT_TRUE(ed.ChorusBtn->Down());
+  EXPECT_EQ(ed.PortSelect->Value(), 7);
   EXPECT_TRUE(host.OfKind(THostCall::kParameterChanged).empty());
   EXPECT_TRUE(host.Messages(hm::ResolveFile).empty());  // the file exists
   EXPECT_FLOAT_EQ(plug->Gain() * 32768, (std::pow(11.0f, 0.5f) - 1) / 10);
@@ -153,8 +156,8 @@ class CorruptStateTest : public PlugStateTest {
   }
   void ExpectUnchanged(const std::string& What) {
     EXPECT_EQ(SaveState(FPlug), FBefore) << What;
-    EXPECT_EQ(Editor(FPlug).VolWheel().Value(), 100) << What;
-    EXPECT_EQ(Editor(FPlug).MidiPortWheel(), 9) << What;
+    EXPECT_EQ(Editor(FPlug).VolWheel->Value(), 100) << What;
+    EXPECT_EQ(Editor(FPlug).PortSelect->Value(), 9) << What;
     EXPECT_TRUE(FHost.Messages(hm::ResolveFile).empty()) << What;
   }
   TRecordingHost FHost;
@@ -234,8 +237,8 @@ TEST_F(PlugStateTest, LoadReopensTheSynthesizerAndCurrentPatchFollowsTheDownload
   EXPECT_EQ(synth.CallsOf("download").size(), 16u);
   EXPECT_EQ(plug->Channel(0).CurPatch, 5);
   EXPECT_EQ(plug->Channel(9).CurPatch, static_cast<std::int32_t>(0x80000005u));
-  EXPECT_EQ(Editor(plug).PatchLabel(0), u" Five");
-  EXPECT_EQ(Editor(plug).PatchLabel(9), u" (none)");
+  EXPECT_EQ(plug->Channel(0).PatchLabel->Caption(), u" Five");
+  EXPECT_EQ(plug->Channel(9).PatchLabel->Caption(), u" (none)");
 
   // A program change back to what a new instance had must download it,
   // since program 5 is what plays.

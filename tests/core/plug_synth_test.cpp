@@ -33,12 +33,15 @@ TEST_F(PlugSynthTest, NewInstanceOpensTheDefaultPortAndLabelsEveryChannel) {
   TRecordingHost host;
   TTestPlug* plug = NewPlug(host);
   ASSERT_TRUE(plug->HasSynth());
-  TModelEditor& ed = Editor(plug);
-  EXPECT_EQ(ed.BankLabel(), u" Roland GM/GS Sound Set");
-  EXPECT_EQ(ed.PatchLabel(0), u" Piano \u00E9");
-  EXPECT_EQ(ed.PatchLabel(9), u" Kit");
-  EXPECT_EQ(ed.PortItems(), (std::vector<UnicodeString>{u"Port A", u"Port B"}));
-  EXPECT_EQ(ed.PortIndex(), -1);  // the default port is none of the list's rows
+  TSynthEditorForm& ed = Editor(plug);
+  EXPECT_EQ(ed.DLSLabel->Caption(), u" Roland GM/GS Sound Set");
+  EXPECT_EQ(plug->Channel(0).PatchLabel->Caption(), u" Piano \u00E9");
+  EXPECT_EQ(plug->Channel(9).PatchLabel->Caption(), u" Kit");
+  ASSERT_EQ(ed.DMPortSelect->Items()->Count(), 2);
+  EXPECT_EQ(ed.DMPortSelect->Items()->Strings(0), u"Port A");
+  EXPECT_EQ(ed.DMPortSelect->Items()->Strings(1), u"Port B");
+  // The default port is none of the list's rows: the list shows its first.
+  EXPECT_EQ(ed.DMPortSelect->GetItemIndex(), 0);
   EXPECT_EQ(Synth->CallsOf("load")[0].Text, "");
 
   // Downloads: channel 10 as a drum, the others melodic, in channel order.
@@ -67,14 +70,14 @@ TEST_F(PlugSynthTest, PortChoiceSelectsItsRowAndBankLabelShowsTheFileName) {
   plug->SetPortGuid(kPortB);
   plug->SetBankFile(u"/banks/Strings.Deluxe.dls");
   plug->OpenSynthPort();
-  EXPECT_EQ(Editor(plug).PortIndex(), 1);
-  EXPECT_EQ(Editor(plug).BankLabel(), u" Strings.Deluxe");
+  EXPECT_EQ(Editor(plug).DMPortSelect->GetItemIndex(), 1);
+  EXPECT_EQ(Editor(plug).DLSLabel->Caption(), u" Strings.Deluxe");
   EXPECT_EQ(Synth->CallsOf("load").back().Text, "/banks/Strings.Deluxe.dls");
 
   // A port that is gone is still asked for; the row stays.
   plug->SetPortGuid(GUID{0xDEAD, 0, 0, {}});
   plug->OpenSynthPort();
-  EXPECT_EQ(Editor(plug).PortIndex(), 1);
+  EXPECT_EQ(Editor(plug).DMPortSelect->GetItemIndex(), 1);
   EXPECT_EQ(Synth->LiveRecords, 1);
 
   // A failed set-up leaves no synthesizer and nothing to download into.
@@ -92,7 +95,7 @@ TEST_F(PlugSynthTest, ASavedPortThatIsGoneFallsBackToTheDefaultPort) {
   Synth->RefuseUnknownPorts = true;
   plug->SetPortGuid(kPortB);
   plug->OpenSynthPort();
-  ASSERT_EQ(Editor(plug).PortIndex(), 1);
+  ASSERT_EQ(Editor(plug).DMPortSelect->GetItemIndex(), 1);
 
   // A state whose port no longer exists: the default port plays, the state
   // keeps the saved port for when it comes back, the list keeps its row.
@@ -108,7 +111,7 @@ TEST_F(PlugSynthTest, ASavedPortThatIsGoneFallsBackToTheDefaultPort) {
   EXPECT_EQ(Synth->CallsOf("create")[0].Text, "0");
   EXPECT_EQ(Synth->CallsOf("download").size(), 16u);
   EXPECT_EQ(std::memcmp(SaveState(plug).data() + 8, &gone, sizeof gone), 0);
-  EXPECT_EQ(Editor(plug).PortIndex(), 1);
+  EXPECT_EQ(Editor(plug).DMPortSelect->GetItemIndex(), 1);
 
   // The default port itself failing leaves no synthesizer, after one try.
   Synth->FailCreate = true;
@@ -127,7 +130,7 @@ TEST_F(PlugSynthTest, BankSelectAndProgramChangeDownloadOnceAtTheProgramChange) 
   EXPECT_EQ(plug->Channel(2).WantPatch, 0x00010205);
   ASSERT_EQ(Synth->CallsOf("download").size(), 1u);
   EXPECT_EQ(Synth->CallsOf("download")[0].Arg, 0x00010205);
-  EXPECT_EQ(Editor(plug).PatchLabel(2), u" Banked");
+  EXPECT_EQ(plug->Channel(2).PatchLabel->Caption(), u" Banked");
   // Every message of the port is passed on; the one of port 3 is not.
   std::vector<TFakeSynthDriver::TCall> packs = Synth->CallsOf("pack");
   ASSERT_EQ(packs.size(), 4u);
@@ -197,7 +200,7 @@ TEST_F(PlugSynthTest, MelodicChannelIgnoresTheDrumBitOfItsPatch) {
   ASSERT_EQ(downloads.size(), 2u);
   EXPECT_EQ(downloads[0].Arg, 0x00010205);
   EXPECT_EQ(downloads[1].Arg, 0x80000003LL);
-  EXPECT_EQ(Editor(plug).PatchLabel(9), u" (none)");
+  EXPECT_EQ(plug->Channel(9).PatchLabel->Caption(), u" (none)");
   EXPECT_TRUE(Synth->CallsOf("pack").empty());
 }
 

@@ -20,7 +20,7 @@ TEST_F(PlugThreadsTest, RenderMidiAndSynthesizerChangesRunTogether) {
   synth.Patches = {{0, "Zero"}, {1, "One"}, {2, "Two"}};
   TRecordingHost host;
   TTestPlug* plug = NewPlug(host);
-  plug->HandleMessage(pm::EditorShow, 0, 0x100);
+  ShowEditor(plug);
 
   std::atomic<bool> stop{false};
   std::thread audio([&] {
@@ -41,7 +41,7 @@ TEST_F(PlugThreadsTest, RenderMidiAndSynthesizerChangesRunTogether) {
     if (i % 2) plug->SetEffectFlags(i % 4);
     plug->OpenSynthPort();
     plug->ApplyParameter(0, i % 161, pf::Set | pf::MoveControl);
-    ModelGui().Timer().Tick();
+    Tick();
   }
   midi.join();
   stop = true;
@@ -53,12 +53,12 @@ TEST_F(PlugThreadsTest, RenderMidiAndSynthesizerChangesRunTogether) {
   EXPECT_FALSE(host.Locked());
 
   // What MIDI input left for the editor arrives on the next tick.
-  ModelGui().Timer().Tick();
+  Tick();
   const std::uint8_t loud[4] = {0x93, 60, 120, 1};
   std::thread([&] { plug->ReceiveMidi(loud); }).join();
-  EXPECT_LT(Editor(plug).MeterLevel(3), 104.0f);
-  ModelGui().Timer().Tick();
-  EXPECT_EQ(Editor(plug).MeterShown(3), 14.0f);
+  EXPECT_LT(plug->Channel(3).Meter->Levels[0], 104.0f);
+  Tick();
+  EXPECT_FLOAT_EQ(plug->Channel(3).Meter->Shown(0), 14.0f);
 }
 
 TEST_F(PlugThreadsTest, AHostHoldingItsLockWhileItChangesTheRateDoesNotDeadlockProgramChanges) {

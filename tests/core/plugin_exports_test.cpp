@@ -11,7 +11,7 @@
 namespace {
 
 TEST(PluginExports, LibraryExportsExactlyTheDeclaredTable) {
-  const auto declared = zt::test::DeclaredExports(zt::test::SourceDir() / "core" / "ZorbiTavik.exports");
+  const auto declared = zt::test::DeclaredExports(zt::test::SourceDir() / "editor" / "ZorbiTavik.exports");
   EXPECT_EQ(declared, (std::set<std::string>{"CreatePlugInstance", "DllMain"}));
   EXPECT_EQ(zt::test::DynamicExports(zt::test::BinDir() / "ZorbiTavik.so"), declared);
 }

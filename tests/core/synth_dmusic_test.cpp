@@ -75,14 +75,14 @@ TEST_F(SynthPlugTest, BankInstrumentsAreListedDownloadedAndLabelled) {
   TRecordingHost host;
   TTestPlug* plug = BankPlug(host);
   ASSERT_TRUE(plug->HasSynth());
-  EXPECT_EQ(Editor(plug).BankLabel(), u" bank");
+  EXPECT_EQ(Editor(plug).DLSLabel->Caption(), u" bank");
   const TDMPatchList& patches = plug->Patches();
   ASSERT_EQ(patches.size(), 5u);
   EXPECT_EQ(patches[1].Patch, 0x00010205);
   EXPECT_EQ(patches[1].Name, "Lead One");
   EXPECT_EQ(static_cast<std::uint32_t>(patches[4].Patch), 0x80000000u);
-  EXPECT_EQ(Editor(plug).PatchLabel(0), u" Piano Zero");
-  EXPECT_EQ(Editor(plug).PatchLabel(9), u" Kit");
+  EXPECT_EQ(plug->Channel(0).PatchLabel->Caption(), u" Piano Zero");
+  EXPECT_EQ(plug->Channel(9).PatchLabel->Caption(), u" Kit");
   EXPECT_TRUE(plug->Channel(0).Instrument);
   EXPECT_TRUE(plug->Channel(9).Instrument);
   EXPECT_EQ(host.LockFaults(), 0);
@@ -107,9 +107,9 @@ TEST_F(SynthPlugTest, BankInstrumentsAreListedDownloadedAndLabelled) {
     TChanInfo& chan = plug->Channel(c.Channel);
     EXPECT_EQ(chan.WantPatch, c.Want) << c.What;
     EXPECT_EQ(static_cast<bool>(chan.Instrument), c.Downloaded) << c.What;
-    ModelGui().Timer().Tick();  // the label follows on the GUI thread
-    plug->HandleMessage(pm::EditorShow, 0, 0x100);
-    EXPECT_EQ(Editor(plug).PatchLabel(c.Channel), c.Label) << c.What;
+    Tick();  // the label follows on the GUI thread
+    ShowEditor(plug);
+    EXPECT_EQ(plug->Channel(c.Channel).PatchLabel->Caption(), c.Label) << c.What;
     plug->HandleMessage(pm::EditorShow, 0, 0);
   }
 
@@ -175,7 +175,7 @@ TEST_F(SynthPlugTest, DamagedBanksLeaveNoInstrumentsAndNoCrash) {
     plug->OpenSynthPort();
     EXPECT_TRUE(plug->HasSynth()) << c.Name;
     EXPECT_TRUE(plug->Patches().empty()) << c.Name;
-    EXPECT_EQ(Editor(plug).PatchLabel(0), u" (none)") << c.Name;
+    EXPECT_EQ(plug->Channel(0).PatchLabel->Caption(), u" (none)") << c.Name;
     EXPECT_FALSE(plug->Channel(0).Instrument) << c.Name;
     Send(plug, {Msg(0x90, 60, 100)});
     EXPECT_EQ(FirstSound(Render(plug, 2048)), -1) << c.Name;
@@ -475,7 +475,7 @@ TEST_F(SynthPlugTest, RenderMidiAndRecreationOnThreeThreads) {
     else
       plug->OpenSynthPort();
     plug->SelectChannelPatch(i % 16, true);
-    ModelGui().Timer().Tick();
+    Tick();
   }
   midi.join();
   stop = true;

@@ -1,8 +1,9 @@
-#include "core/plugin_exports.h"
+#include "editor/plugin_entry.h"
 
+#include "controls/module_table.h"
 #include "core/core_modules.h"
 #include "core/test_plug.h"
-#include "controls/module_table.h"
+#include "editor/module_table.h"
 #include "graphics/module_table.h"
 #include "gui/module_table.h"
 #include "runtime/module_init.h"
@@ -12,10 +13,11 @@
 
 bool InitializePluginModules() {
   // Subsystems start in dependency order: the runtime, the graphics layer,
-  // the GUI framework and the controls, then the plug-in core on top of them.
+  // the GUI framework and the controls, the plug-in core on top of them,
+  // then the editor, which installs the core's editor services.
   if (!InitializeModules(RuntimeModules()) || !InitializeModules(GraphicsModules()) ||
       !InitializeModules(GuiModules()) || !InitializeModules(ControlsModules()) ||
-      !InitializeModules(PluginCoreModules())) {
+      !InitializeModules(PluginCoreModules()) || !InitializeModules(EditorModules())) {
     FinalizeModules();
     return false;
   }

@@ -1,5 +1,7 @@
 // The plug-in library's two exports: the module entry that the loader calls,
-// and CreatePlugInstance, through which the host builds an instance.
+// and CreatePlugInstance, through which the host builds an instance. They
+// stand in the editor subsystem, the top floor of the plug-in, because the
+// module entry starts every subsystem below it.
 #pragma once
 
 #include "win/types.h"
