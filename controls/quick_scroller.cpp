@@ -1260,7 +1260,8 @@ bool QuickScroller_Init() {
       .Property<&TQuickScroller::OnChange>("OnChange")
       .Property<&TQuickScroller::OnRelease>("OnRelease")
       .Property<&TQuickScroller::OnSetKnobWidth>("OnSetKnobWidth")
-      .Property<&TQuickScroller::OnPaintKnob>("OnPaintKnob");
+      .Property<&TQuickScroller::OnPaintKnob>("OnPaintKnob")
+      .Object<&TQuickScroller::QuickFont>("QuickFont");
   RegisterClassInfo<TNumBar, TQuickScroller>("TNumBar")
       .Property<&TNumBar::SetIntLineSize>("LineSize")
       .Property<&TNumBar::SetIntPageSize>("PageSize")

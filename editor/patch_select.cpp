@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::int32_t kDrumBit = static_cast<std::int32_t>(0x80000000u);
 // The patch code's drum bit, bank MSB and program: the key of a group.
-constexpr std::uint32_t kGroupMask = 0xFF0000FFu;
+constexpr std::uint32_t kGroupMask = 0xFFFF00FFu;
 constexpr int kDrumChannel = 9;
 
 // The nearest integer to X - 0.4999999701976776 (ties to even).
@@ -44,8 +44,10 @@ void TPatchSelForm::FormCreate(TObject* Sender) {
   ApplyStyleMetrics(4);
   ApplyMainMetrics(this);
   const RECT w = GetWorkArea();
-  SetClientHeight((w.bottom - w.top) / 2);
-  SetBounds((w.left + w.right - Width()) / 2, (w.top + w.bottom - Height()) / 2 - 1, Width(), Height());
+  // The client height and the place in one move: the place the form has
+  // before it is centred must not limit the height it gets.
+  const int height = Height() - ClientHeight() + (w.bottom - w.top) / 2;
+  SetBounds((w.left + w.right - Width()) / 2, (w.top + w.bottom - height) / 2 - 1, Width(), height);
   const double s = GetDispMetrics(this)->FScale;
   PSTree->SetDefaultNodeHeight(ScaledDown(14 * s));
   const int widths[4] = {ScaledDown(191 * s), ScaledDown(32 * s), ScaledDown(32 * s), ScaledDown(32 * s)};

@@ -10,7 +10,7 @@
 namespace zt::host {
 
 std::vector<TPatchRow> PatchDialogRows(int Channel, const std::vector<TInstrumentInfo>& Instruments) {
-  constexpr std::uint32_t kDrum = 0x80000000u, kGroupKey = 0xFF0000FFu;  // drum bit, bank MSB, program
+  constexpr std::uint32_t kDrum = 0x80000000u, kGroupKey = 0xFFFF00FFu;  // drum bit, bank MSB, program
   const bool drums = Channel == 10;
   std::vector<TPatchRow> rows;
   bool inGroup = false;
@@ -34,6 +34,10 @@ int RunPatches(const TPatchesOptions& O, std::ostream& Out, std::ostream& Err) {
   TInstanceOptions instance;
   instance.Bank = O.Bank;
   if (!CheckBankOption(instance, Err)) return 1;
+  // The collection is read through DirectMusic as the instance reads it,
+  // which the plug-in's load brings.
+  THostSession session;
+  if (!OpenSession(session, O.Plugin, Err)) return 1;
   std::vector<TInstrumentInfo> instruments;
   std::string which;
   const std::string bank = O.Bank.empty() ? std::string() : std::filesystem::absolute(O.Bank).string();

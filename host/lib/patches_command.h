@@ -14,6 +14,7 @@
 namespace zt::host {
 
 struct TPatchesOptions {
+  std::string Plugin;  // empty: beside zthost (its load makes DirectMusic available)
   int Channel = 1;   // 1..16
   std::string Bank;  // empty: the default General MIDI collection
 };

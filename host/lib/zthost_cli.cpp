@@ -184,7 +184,7 @@ int RunZtHost(int argc, const char* const* argv, std::ostream& Out, std::ostream
       "         [--volume V] [--reverb] [--chorus] [--midi-port N] [--state FILE] [--tail SECONDS] [--pcm16]\n"
       "  zthost [--plugin PATH] snapshot -o OUT.png [--dpi N] [--bank FILE] [--state FILE]\n"
       "         [--play IN.mid [--until SECONDS]]\n"
-      "  zthost patches [--channel N] [--bank FILE]\n"
+      "  zthost [--plugin PATH] patches [--channel N] [--bank FILE]\n"
       "A bank FILE is a DLS collection or a SoundFont (.sf2, .sf3). Each command has its own --help.\n"
       "Errors go to stderr with exit code 1.");
   TOptions o;
@@ -290,7 +290,10 @@ int RunZtHost(int argc, const char* const* argv, std::ostream& Out, std::ostream
       so.Plugin = o.Plugin;
       return RunSnapshot(so, Out, Err);
     }
-    if (patches->parsed()) return RunPatches(po, Out, Err);
+    if (patches->parsed()) {
+      po.Plugin = o.Plugin;
+      return RunPatches(po, Out, Err);
+    }
   } catch (const std::exception& e) {
     Err << "zthost: " << Printable(e.what()) << "\n";
     return 1;
