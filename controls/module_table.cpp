@@ -6,6 +6,7 @@
 #include "controls/digi_wheel.h"
 #include "controls/drag_cursor.h"
 #include "controls/fav_open_dialog.h"
+#include "controls/name_dialog.h"
 #include "controls/quick_buttons.h"
 #include "controls/quick_labels.h"
 #include "controls/quick_menus.h"
@@ -38,6 +39,7 @@ const TModuleStep kControlsModules[] = {
     {"BaseDialogs", &BaseDialogs_Init, &BaseDialogs_Fini},
     // The text editor stands on the panel and opens a quick menu.
     {"QuickMemos", &QuickMemos_Init, &QuickMemos_Fini},
+    {"NameDialogs", &NameDialogs_Init, &NameDialogs_Fini},
 };
 }  // namespace
 

@@ -44,7 +44,7 @@ char16_t FoldChar(char16_t C) {
   if (C == 0x0160 || C == 0x0161) return u'S';
   if (C == 0x0178 || C == 0xFF) return u'Y';
   if (C < 0xC0 || C > 0xFF) return C;
-  if (C == 0xD0) return u'D';  // the capital eth alone
+  if (C == 0xD0) return u'D';                                          // the capital eth alone
   const char16_t u = C >= 0xE0 ? static_cast<char16_t>(C - 0x20) : C;  // the small letters onto the capitals
   if (u >= 0xC0 && u <= 0xC5) return u'A';
   if (u == 0xC7) return u'C';
@@ -133,6 +133,14 @@ void TQuickCustomMemo::ChangeScale(int M, int D) {
     FMarginY = MulDiv(FMarginY, M, D);
   }
   TVectorPanel::ChangeScale(M, D);
+}
+
+void TQuickCustomMemo::SetTextMargins(std::int32_t X, std::int32_t Y) {
+  ZT_ASSERT_GUI();
+  FMarginX = X;
+  FMarginY = Y;
+  UpdateLineHeight();
+  UpdateLayout();
 }
 
 // ---------------------------------------------------------------------------
@@ -715,11 +723,21 @@ struct TMenuEntry {
 };
 
 constexpr TMenuEntry kMenu[] = {
-    {u"Undo", 0, 'Z'},          {u"-", -1, 0},         {u"Cut", 1, 'X'},
-    {u"Copy", 2, 'C'},          {u"Paste", 3, 'V'},    {u"Clear", 4, VK_DELETE},
-    {u"-", -1, 0},              {u"Select all", 5, 'A'}, {u"-", -1, 0},
-    {u"Character map", 6, 'M'}, {u"-", -1, 0},         {u"Edit", 7, 'E'},
-    {u"-View", -1, 0},          {u"Zoom in", 8, VK_UP}, {u"Zoom out", 9, VK_DOWN},
+    {u"Undo", 0, 'Z'},
+    {u"-", -1, 0},
+    {u"Cut", 1, 'X'},
+    {u"Copy", 2, 'C'},
+    {u"Paste", 3, 'V'},
+    {u"Clear", 4, VK_DELETE},
+    {u"-", -1, 0},
+    {u"Select all", 5, 'A'},
+    {u"-", -1, 0},
+    {u"Character map", 6, 'M'},
+    {u"-", -1, 0},
+    {u"Edit", 7, 'E'},
+    {u"-View", -1, 0},
+    {u"Zoom in", 8, VK_UP},
+    {u"Zoom out", 9, VK_DOWN},
 };
 
 }  // namespace
@@ -741,8 +759,9 @@ TQuickPopupMenu* TQuickCustomMemo::PrepareContextMenu() {
   if (!FMenu) {
     FMenu = TQuickPopupMenu::Create(this);
     for (const TMenuEntry& e : kMenu) {
-      TMenuItem* item = AddQuickMenuItem(FMenu->Items(), -1, e.Caption,
-                                         e.Command < 0 ? TNotifyEvent{} : TNotifyEvent::Bind<&TQuickCustomMemo::MenuClick>(this));
+      TMenuItem* item =
+          AddQuickMenuItem(FMenu->Items(), -1, e.Caption,
+                           e.Command < 0 ? TNotifyEvent{} : TNotifyEvent::Bind<&TQuickCustomMemo::MenuClick>(this));
       if (e.Command < 0) continue;
       item->SetTag(e.Command);
       item->SetShortCut(ShortCut(e.Key, TShiftState{ssCtrl}));
@@ -798,9 +817,7 @@ void TQuickCustomMemo::StartCharacterMap() {
 
 void TQuickCustomMemo::WndProc(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_GETDLGCODE:
-      Message.Result = DLGC_WANTARROWS | (FOptions.Contains(qmUseTab) ? DLGC_WANTTAB : 0);
-      return;
+    case WM_GETDLGCODE: Message.Result = DLGC_WANTARROWS | (FOptions.Contains(qmUseTab) ? DLGC_WANTTAB : 0); return;
     case CM_DIALOGKEY:
       if (DialogKey(static_cast<WORD>(Message.WParam))) {
         Message.Result = 1;

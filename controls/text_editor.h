@@ -49,19 +49,19 @@ struct TQuickMemoStrings {
 enum TQuickMemoAccessMode : std::uint8_t { qmFull, qmReadOnly, qmViewOnly };
 
 enum TQuickMemoOption : std::uint8_t {
-  qmSingleLine,          // one line; line breaks become spaces, Enter is a dialog key
-  qmWordBreak,           // multi-line text wraps at words
-  qmCharBreak,           // ... or at any character
-  qmFillWidth,           // outside editing, lines are spaced out to the box width
-  qmAutoYOffset,         // multi-line: the font is centred on its line pitch
-  qmPassword,            // every character above the space shows as the password character
-  qmNumerical,           // only "+,-.0123456789" can be typed; the decimals are shown dimmed
-  qmNoZoom,              // no zoom by wheel, menu or pinch
-  qmUseTab,              // Tab inserts a tab character instead of moving on
-  qmNoUnfocus,           // Escape and Enter do not leave the editor
-  qmNoUnfocusOnAccept,   // Enter calls OnExit and stays
-  qmVFadeOut,            // the text fades out over the top and bottom margins
-  qmHFadeOut,            // (no effect here)
+  qmSingleLine,         // one line; line breaks become spaces, Enter is a dialog key
+  qmWordBreak,          // multi-line text wraps at words
+  qmCharBreak,          // ... or at any character
+  qmFillWidth,          // outside editing, lines are spaced out to the box width
+  qmAutoYOffset,        // multi-line: the font is centred on its line pitch
+  qmPassword,           // every character above the space shows as the password character
+  qmNumerical,          // only "+,-.0123456789" can be typed; the decimals are shown dimmed
+  qmNoZoom,             // no zoom by wheel, menu or pinch
+  qmUseTab,             // Tab inserts a tab character instead of moving on
+  qmNoUnfocus,          // Escape and Enter do not leave the editor
+  qmNoUnfocusOnAccept,  // Enter calls OnExit and stays
+  qmVFadeOut,           // the text fades out over the top and bottom margins
+  qmHFadeOut,           // (no effect here)
 };
 using TQuickMemoOptions = TEnumSet<TQuickMemoOption, std::uint16_t>;
 
@@ -188,6 +188,9 @@ class TQuickCustomMemo : public TVectorPanel {
   std::int32_t LineHeight() const { return FLineHeight; }
   std::int32_t MarginX() const { return FMarginX; }
   std::int32_t MarginY() const { return FMarginY; }
+  // [gui] The text's inset from the client rect (the control's Margins are
+  // its place in its parent's alignment); the text is laid out again.
+  void SetTextMargins(std::int32_t X, std::int32_t Y);
   std::uint32_t TextFlags() const { return FTextFlags; }
   const RECT& TextRect() const { return FTextRect; }
   const std::vector<TBlockCache>& BlockCache() const { return FBlocks; }
