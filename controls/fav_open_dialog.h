@@ -67,7 +67,7 @@ class TFavOpenDialog : public TOpenDialog {
   explicit TFavOpenDialog(TComponent* AOwner);
   ~TFavOpenDialog() override;
 
-  // [gui] The most favourites kept (at least 1).
+  // [gui] The most favourites kept (below 1 the lists keep one).
   int MaxCount() const { return FMaxCount; }
   void SetMaxCount(int Value);
   // [gui] The folders, newest first.
@@ -80,6 +80,8 @@ class TFavOpenDialog : public TOpenDialog {
   // changes).
   TFavOpenDialog* Associated() const { return FAssociated; }
   void SetAssociated(TFavOpenDialog* Value);
+  // [gui] Full paths instead of display names; the first favourite as the
+  // initial folder.
   bool ShowFullPath() const { return FShowFullPath; }
   void SetShowFullPath(bool Value) { FShowFullPath = Value; }
   bool SetInitDirFrom1st() const { return FSetInitDir; }
@@ -102,8 +104,11 @@ class TFavOpenDialog : public TOpenDialog {
   // [gui] The extension (with its dot) of the Index-th mask of Filter, ""
   // for a mask of several patterns, an Index below 1 or past the filters.
   UnicodeString GetFilter(int Index) const;
-  // [gui] Name with the extension the chosen filter (or DefaultExt) asks
-  // for; see the source for the rules. May change FilterIndex.
+  // [gui] Name with the extension E of the chosen filter (or DefaultExt):
+  // kept when it has E; with AppendDefault E is added to a name without
+  // extension. Otherwise a name whose extension another filter has keeps
+  // it (or, with ChangeExt, gets E instead), any other gets E appended, and
+  // FilterIndex moves to the filter of the result's extension.
   UnicodeString ResolveFileName(const UnicodeString& Name, bool AppendDefault, bool ChangeExt);
 
   using TOpenDialog::Execute;
@@ -114,8 +119,8 @@ class TFavOpenDialog : public TOpenDialog {
   // [gui] The item dialog of the Execute in progress (null otherwise).
   TFavFileOpenDialog* InternalDialog() const { return FInternalDialog; }
 
-  // The classic row while it is up (null otherwise), for its handlers and
-  // for tests.
+  // [gui] The classic row while it is up (null otherwise), for its handlers
+  // and for tests.
   TPanel* Panel() const { return FPanel; }
   TComboBox* Combo() const { return FCombo; }
   TSpeedButton* AddButton() const { return FAddBtn; }

@@ -164,7 +164,8 @@ void TCustomVectorPanel::UpdateScrollers() {
   const bool reversed = FScrollOptions.Contains(sbReversedPosition);
   const int capBottom = CaptionBottom();
   const int top = HasHeight(FCaptionRect) ? capBottom : client.top;
-  const int h = std::min(std::max(FScrollerSize[0], 4), Height() - capBottom);
+  // A collapsed panel leaves no room below its caption.
+  const int h = std::max(std::min(std::max(FScrollerSize[0], 4), Height() - capBottom), 0);
   const int v = std::max(FScrollerSize[1], 4);
   RECT hr{}, vr{};
   int hRange = 0, vRange = 0;
@@ -355,52 +356,46 @@ void TCustomVectorPanel::ScrollerChanged(TNumBar* Scroller) {
 // ---------------------------------------------------------------------------
 // Property setters
 
-void TCustomVectorPanel::SetHScrollerSize(std::int32_t Value) {
-  ZT_ASSERT_GUI();
-  FScrollerSize[0] = Value;
+void TCustomVectorPanel::ScrollerLookChanged() {
   ConfigureScroller(0);
   ConfigureScroller(1);
   UpdateScrollers();
+}
+
+void TCustomVectorPanel::SetHScrollerSize(std::int32_t Value) {
+  ZT_ASSERT_GUI();
+  FScrollerSize[0] = Value;
+  ScrollerLookChanged();
 }
 
 void TCustomVectorPanel::SetVScrollerSize(std::int32_t Value) {
   ZT_ASSERT_GUI();
   FScrollerSize[1] = Value;
-  ConfigureScroller(0);
-  ConfigureScroller(1);
-  UpdateScrollers();
+  ScrollerLookChanged();
 }
 
 void TCustomVectorPanel::SetScrollerSize(std::int32_t Value) {
   ZT_ASSERT_GUI();
   FScrollerSize[0] = FScrollerSize[1] = Value;
-  ConfigureScroller(0);
-  ConfigureScroller(1);
-  UpdateScrollers();
+  ScrollerLookChanged();
 }
 
 void TCustomVectorPanel::SetScrollerColor(TColor Value) {
   ZT_ASSERT_GUI();
   FScrollerColor = Value;
-  ConfigureScroller(0);
-  ConfigureScroller(1);
-  UpdateScrollers();
+  ScrollerLookChanged();
 }
 
 void TCustomVectorPanel::SetScrollerBtnStyle(TBtnFrameStyle Value) {
   ZT_ASSERT_GUI();
   FScrollerBtnStyle = Value;
-  ConfigureScroller(0);
-  ConfigureScroller(1);
-  UpdateScrollers();
+  ScrollerLookChanged();
 }
 
 void TCustomVectorPanel::SetScrollerStyle(TQuickScrollerStyle Value) {
   ZT_ASSERT_GUI();
   FScrollerStyle = Value;
-  ConfigureScroller(0);
-  ConfigureScroller(1);
-  UpdateScrollers();
+  ScrollerLookChanged();
 }
 
 void TCustomVectorPanel::SetScrollOptions(TQuickScrollBoxOptions Value) {
@@ -798,8 +793,7 @@ void TCustomVectorPanel::ChangeScale(int M, int D) {
   TExtraQuickCustomControl::ChangeScale(M, D);
   UpdateOutsideWidth();
   UpdateCaptionRect();
-  for (int i = 0; i < 2; ++i) ConfigureScroller(i);
-  UpdateScrollers();
+  ScrollerLookChanged();
   if (collapsed) {
     FExpandedHeight = Height();
     FCollapsed = true;

@@ -126,6 +126,8 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   virtual void ScrollerChanged(TNumBar* Scroller);
 
   // ---- Scroller look
+  // [gui] Thickness, colour, button and bar style: each setter styles both
+  // scrollers again and lays them out.
   std::int32_t HScrollerSize() const { return FScrollerSize[0]; }
   std::int32_t VScrollerSize() const { return FScrollerSize[1]; }
   void SetHScrollerSize(std::int32_t Value);
@@ -137,11 +139,14 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   void SetScrollerBtnStyle(TBtnFrameStyle Value);
   TQuickScrollerStyle ScrollerStyle() const { return FScrollerStyle; }
   void SetScrollerStyle(TQuickScrollerStyle Value);
+  // [gui] A change recomputes the caption, the colours and the layout.
   TQuickScrollBoxOptions ScrollOptions() const { return FScrollOptions; }
   void SetScrollOptions(TQuickScrollBoxOptions Value);
   TOnAdjustScroller OnAdjustScroller;
 
   // ---- Caption and collapse
+  // [gui] The caption's text indent and height (0: from the font); the
+  // setters recompute the caption rect.
   std::int32_t TextLeft() const { return FTextLeft; }
   void SetTextLeft(std::int32_t Value);
   std::int32_t CaptionHeight() const { return FCaptionHeight; }
@@ -149,6 +154,9 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   // [gui] The caption tab (client coordinates); empty without caption.
   const RECT& CaptionRect() const { return FCaptionRect; }
   virtual void UpdateCaptionRect();
+  // [gui] Collapsing takes the focus out and shrinks the panel to its
+  // caption (animated from animation level 2, at once below); expanding
+  // restores the height and selects the first child.
   bool Collapsed() const { return FCollapsed; }
   void SetCollapsed(bool Value);
   // [gui] 0 expanded .. 1 collapsed; the height to restore.
@@ -156,6 +164,9 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   std::int32_t ExpandedHeight() const { return FExpandedHeight; }
 
   // ---- Look
+  // [gui] The gradient's second colour (clNone: plain), the opacity 0..256
+  // (below 256 the panel is transparent), the border and paint styles and
+  // the caption and border contrast; each setter repaints.
   TColor GradColor() const { return FGradColor; }
   void SetGradColor(TColor Value);
   std::int32_t Alpha() const { return FAlpha; }
@@ -182,14 +193,25 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   // [gui] Computes the painting colours (on colour, parent-colour and fade
   // changes); children hear of a new background.
   void UpdatePanelColors();
+  // [gui] How far the border reaches out, from the border style and Style.
   void UpdateOutsideWidth();
 
   // ---- Painting and messages
+  // [gui] The background; for psSober and psSoberFocus also the border, the
+  // focus glow and the caption tab with its text and arrow.
   void Paint() override;
+  // [gui] The client rect reaching out by OutsideWidth; the opaque rect
+  // reaching out by the border line when opaque and bordered.
   void GetRect_Outside(RECT& Rect) override;
   void GetRect_Opacity(RECT& Rect) override;
+  // [gui] Colour, text, font and cursor changes, focus, the child list,
+  // gestures, touch hit testing and forwarded keys; the rest inherited.
   void WndProc(TMessage& Message) override;
+  // [gui] After loading: colours, border, caption, a streamed collapse and
+  // the layout.
   void Loaded() override;
+  // [gui] Scales sizes, extents, positions and the caption; a collapsed
+  // panel is expanded, scaled and collapsed again.
   void ChangeScale(int M, int D) override;
   // [gui] The disabled fade, then the colours follow it.
   void AnimateFade() override;
@@ -219,6 +241,8 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   void SetPos(int Index, std::int32_t Value);
   void UpdateScroller(int Index);
   void ConfigureScroller(int Index);
+  // Both scrollers styled again and laid out.
+  void ScrollerLookChanged();
   void LinkScrollers();
   void ScrollerChangeEvent(TObject* Sender);
   bool ScrollerHasRange(int Index) const;

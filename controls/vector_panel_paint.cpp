@@ -237,12 +237,14 @@ bool VectorPanels_Init() {
       .Property<&TCustomVectorPanel::SetVPos>("VPos")
       .Property<&TCustomVectorPanel::OnAdjustScroller>("OnAdjustScroller")
       .Property<&TCustomVectorPanel::SetCaptionDarken>("CaptionDarken")
-      .Property<&TCustomVectorPanel::SetBorderDarken>("BorderDarken");
+      .Property<&TCustomVectorPanel::SetBorderDarken>("BorderDarken")
+      .Property<&TExtraQuickCustomControl::SetOnDropFiles>("OnDropFiles");
   RegisterClassInfo<TVectorPanel, TCustomVectorPanel>("TVectorPanel")
       .Color<&TCustomVectorPanel::SetGradColor>("GradColor")
       .Property<&TCustomVectorPanel::SetBorderStyle>("BorderStyle")
       .Property<&TCustomVectorPanel::SetStyle>("Style")
       .Property<&TCustomVectorPanel::SetAlpha>("Alpha")
-      .Property<&TCustomVectorPanel::SetTextLeft>("TextLeft");
+      .Property<&TCustomVectorPanel::SetTextLeft>("TextLeft")
+      .Object<&TCustomVectorPanel::QuickFont>("QuickFont");
   return true;
 }

@@ -4,21 +4,17 @@
 #include <string>
 
 #include "controls/quick_scroller.h"
+#include "editor/patch_groups.h"
 #include "editor/quick_string_tree.h"
 #include "graphics/disp_metrics.h"
 #include "gui/quick_controls.h"
 #include "runtime/gui_thread.h"
 #include "runtime/win_tools.h"
-#include "win/input.h"
 #include "vcl/sysutils.h"
 #include "vcl/typinfo.h"
+#include "win/input.h"
 
 namespace {
-
-constexpr std::int32_t kDrumBit = static_cast<std::int32_t>(0x80000000u);
-// The patch code's drum bit, bank MSB and program: the key of a group.
-constexpr std::uint32_t kGroupMask = 0xFFFF00FFu;
-constexpr int kDrumChannel = 9;
 
 // The nearest integer to X - 0.4999999701976776 (ties to even).
 int ScaledDown(double X) { return static_cast<int>(std::nearbyint(X - 0.4999999701976776)); }
@@ -38,16 +34,14 @@ const TDMPatch* TPatchSelForm::EntryOf(PVirtualNode Node) const {
 
 void TPatchSelForm::FormCreate(TObject* Sender) {
   ZT_ASSERT_GUI();
-  // The form takes the main display metrics first and is sized and centred
-  // afterwards, so that at every scale it is half the work area high and
-  // centred in it (scaling after the sizing would grow it past both).
-  ApplyStyleMetrics(4);
+  // The form takes the main display metrics before it is sized from the
+  // work area: scaling it afterwards would grow it past the work area's
+  // half and off its centre.
   ApplyMainMetrics(this);
   const RECT w = GetWorkArea();
-  // The client height and the place in one move: the place the form has
-  // before it is centred must not limit the height it gets.
-  const int height = Height() - ClientHeight() + (w.bottom - w.top) / 2;
-  SetBounds((w.left + w.right - Width()) / 2, (w.top + w.bottom - height) / 2 - 1, Width(), height);
+  SetClientHeight((w.bottom - w.top) / 2);
+  SetBounds((w.left + w.right - Width()) / 2, (w.top + w.bottom - Height()) / 2 - 1, Width(), Height());
+  ApplyStyleMetrics(4);
   const double s = GetDispMetrics(this)->FScale;
   PSTree->SetDefaultNodeHeight(ScaledDown(14 * s));
   const int widths[4] = {ScaledDown(191 * s), ScaledDown(32 * s), ScaledDown(32 * s), ScaledDown(32 * s)};
@@ -57,19 +51,19 @@ void TPatchSelForm::FormCreate(TObject* Sender) {
 
 void TPatchSelForm::FillPatchTree(std::int32_t Channel, const TDMPatchList* List, std::int32_t Current) {
   ZT_ASSERT_GUI();
-  SetCaption(Channel == kDrumChannel ? UnicodeString(u"Select percussive patch")
-                                     : u"Select melodic patch for channel " + Decimal(static_cast<std::uint32_t>(Channel + 1)));
+  SetCaption(Channel == kPercussionChannel
+                 ? UnicodeString(u"Select percussive patch")
+                 : u"Select melodic patch for channel " + Decimal(static_cast<std::uint32_t>(Channel + 1)));
   Patches = List;
   PSTree->BeginUpdate();
   PSTree->SetNodeDataSize(4);
-  const bool drums = Channel == kDrumChannel;
   std::int64_t group = -1;  // no group yet
   PVirtualNode groupNode = nullptr;
   const std::size_t count = List ? List->size() : 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::int32_t code = (*List)[i].Patch;
-    if (((code & kDrumBit) != 0) != drums) continue;
-    const std::int64_t key = static_cast<std::uint32_t>(code) & kGroupMask;
+    if (!ListedOnChannel(static_cast<std::uint32_t>(code), Channel)) continue;
+    const std::int64_t key = PatchGroupKey(static_cast<std::uint32_t>(code));
     PVirtualNode node;
     if (key == group) {
       node = PSTree->AddChild(groupNode);
@@ -103,20 +97,11 @@ void TPatchSelForm::PSTreeGetText(TVirtualStringTree* Sender, PVirtualNode Node,
   if (!e) return;
   const std::uint32_t code = static_cast<std::uint32_t>(e->Patch);
   switch (Column) {
-    case 0:
-      CellText = AnsiToString(e->Name);
-      break;
-    case 1:
-      CellText = Decimal((code & 0xFF) + 1);
-      break;
-    case 2:
-      CellText = Decimal((code >> 16) & 0xFF);
-      break;
-    case 3:
-      CellText = Decimal((code >> 8) & 0xFF);
-      break;
-    default:
-      break;
+    case 0: CellText = AnsiToString(e->Name); break;
+    case 1: CellText = Decimal((code & 0xFF) + 1); break;
+    case 2: CellText = Decimal((code >> 16) & 0xFF); break;
+    case 3: CellText = Decimal((code >> 8) & 0xFF); break;
+    default: break;
   }
 }
 

@@ -14,7 +14,9 @@
 #include "controls/volumeter.h"
 #include "core/synth_driver.h"
 #include "core/test_plug.h"
+#include "editor/patch_groups.h"
 #include "editor/patch_select.h"
+#include "editor/synth_res_module.h"
 #include "graphics/dib.h"
 #include "gui/quick_controls.h"
 #include "gui/quick_paint.h"
@@ -26,7 +28,6 @@
 namespace {
 
 constexpr int kChannels = 16;
-constexpr int kDrumChannel = 9;
 constexpr int kPortDescriptionMax = 128;
 // The strips: the first at (23, top bevel + 4), 18-pixel rows, eight to a
 // column, the second column 135 pixels to the right.
@@ -78,19 +79,18 @@ void TSynthEditorForm::FormCreate(TObject* Sender) {
     const INT_PTR tag = SynthPanel->Controls(i)->Tag();
     // Only the table's own parameters: a selector with a larger tag has no
     // parameter behind it.
-    if (selector && tag >= 0 && tag < static_cast<INT_PTR>(std::size(ParamControls)))
-      ParamControls[tag] = selector;
+    if (selector && tag >= 0 && tag < static_cast<INT_PTR>(std::size(ParamControls))) ParamControls[tag] = selector;
   }
 }
 
 void TSynthEditorForm::BuildChannelStrips() {
   ZT_ASSERT_GUI();
-  if (!Plug || !SynthPanel || !TopBevel) return;
+  if (!FPlug || !SynthPanel || !TopBevel) return;
   const int top = TopBevel->Height() + kStripGap;
   int x = kStripLeft;
   int y = top;
   for (int i = 0; i < kChannels; ++i) {
-    TChanInfo& chan = Plug->Channel(i);
+    TChanInfo& chan = FPlug->Channel(i);
     const UnicodeString number = Decimal(i + 1);
 
     TQuickLabel* num = StripLabel(this, SynthPanel, x - 19, y, 18, 0x3C347E);
@@ -103,10 +103,10 @@ void TSynthEditorForm::BuildChannelStrips() {
     patch->SetCursor(kHandPoint);
     patch->QuickFont()->SetAspect(0.9f);
     // Channel 10 is told apart by its colour; the others take the form's.
-    patch->QuickFont()->SetColor(i == kDrumChannel ? 0x5498FF : Font().Color());
+    patch->QuickFont()->SetColor(i == kPercussionChannel ? 0x5498FF : Font().Color());
     patch->SetTag(i);
     patch->OnClick = TNotifyEvent::Bind<&TSynthEditorForm::PatchLabelClick>(this);
-    patch->SetHint(u"|Select " + UnicodeString(i == kDrumChannel ? u"percussive" : u"melodic") +
+    patch->SetHint(u"|Select " + UnicodeString(i == kPercussionChannel ? u"percussive" : u"melodic") +
                    u" patch for channel " + number);
     chan.PatchLabel = patch;
 
@@ -130,46 +130,46 @@ void TSynthEditorForm::BuildChannelStrips() {
 
 void TSynthEditorForm::CutoffWheelChange(TObject* Sender) {
   ZT_ASSERT_GUI();
-  if (!Plug || !VolWheel) return;
+  if (!FPlug || !VolWheel) return;
   const std::int32_t tag = static_cast<std::int32_t>(VolWheel->Tag());
-  Plug->Host()->ParameterChanged(Plug->Tag(), tag, VolWheel->Value());
-  Plug->ApplyParameter(tag, VolWheel->Value(), pf::Set | pf::ShowHint);
+  FPlug->Host()->ParameterChanged(FPlug->Tag(), tag, VolWheel->Value());
+  FPlug->ApplyParameter(tag, VolWheel->Value(), pf::Set | pf::ShowHint);
 }
 
 void TSynthEditorForm::DMPortSelectChange(TObject* Sender) {
   ZT_ASSERT_GUI();
-  if (!Plug || !DMPortSelect) return;
+  if (!FPlug || !DMPortSelect) return;
   const std::vector<TSynthPort>& ports = SynthDriver().Ports();
   const std::int32_t index = DMPortSelect->GetItemIndex();
   // An empty list has no port to choose: the port stays as it is.
   if (index < 0 || static_cast<std::size_t>(index) >= ports.size()) return;
-  Plug->SetPortGuid(ports[static_cast<std::size_t>(index)].Guid);
-  Plug->OpenSynthPort();
+  FPlug->SetPortGuid(ports[static_cast<std::size_t>(index)].Guid);
+  FPlug->OpenSynthPort();
 }
 
 void TSynthEditorForm::LoadBtnClick(TObject* Sender) {
   ZT_ASSERT_GUI();
-  TOpenDialog* dialog = BankOpenDialog();
-  if (!Plug || !dialog) return;
-  dialog->SetFileName(Plug->BankFile());
+  TOpenDialog* dialog = SynthResModule ? SynthResModule->OpenDialog : nullptr;
+  if (!FPlug || !dialog) return;
+  dialog->SetFileName(FPlug->BankFile());
   if (!dialog->Execute()) return;
-  Plug->SetBankFile(dialog->FileName());
-  Plug->LoadBank();
+  FPlug->SetBankFile(dialog->FileName());
+  FPlug->LoadBank();
 }
 
 void TSynthEditorForm::PortSelectChange(TObject* Sender) {
   ZT_ASSERT_GUI();
-  if (Plug && PortSelect) Plug->SetMidiPort(PortSelect->Value());
+  if (FPlug && PortSelect) FPlug->SetMidiPort(PortSelect->Value());
 }
 
 void TSynthEditorForm::ReverbBtnClick(TObject* Sender) {
   ZT_ASSERT_GUI();
-  if (!Plug) return;
+  if (!FPlug) return;
   std::int32_t flags = 0;
   if (ReverbBtn && ReverbBtn->Down()) flags |= DMUS_EFFECT_REVERB;
   if (ChorusBtn && ChorusBtn->Down()) flags |= DMUS_EFFECT_CHORUS;
-  Plug->SetEffectFlags(flags);
-  Plug->OpenSynthPort();
+  FPlug->SetEffectFlags(flags);
+  FPlug->OpenSynthPort();
 }
 
 void TSynthEditorForm::DMPortSelectBeforePopup(TObject* Sender, POINT& P) {
@@ -183,14 +183,14 @@ void TSynthEditorForm::DMPortSelectBeforePopup(TObject* Sender, POINT& P) {
 void TSynthEditorForm::PatchLabelClick(TObject* Sender) {
   ZT_ASSERT_GUI();
   auto* label = dynamic_cast<TControl*>(Sender);
-  if (!Plug || !label) return;
+  if (!FPlug || !label) return;
   const INT_PTR tag = label->Tag();
   if (tag < 0 || tag >= kChannels) return;
   const int channel = static_cast<int>(tag);
-  TChanInfo& chan = Plug->Channel(channel);
+  TChanInfo& chan = FPlug->Channel(channel);
   // The dialog lists a copy: a bank loaded while it is open (the host may
   // load a state meanwhile) cannot pull the entries from under it.
-  const TDMPatchList patches = Plug->Patches();
+  const TDMPatchList patches = FPlug->Patches();
   TPatchSelForm* dialog = TPatchSelForm::Create(Application);
   std::int32_t chosen = 0;
   bool accepted = false;
@@ -211,7 +211,7 @@ void TSynthEditorForm::PatchLabelClick(TObject* Sender) {
   // What plays is the code last downloaded for the channel (CurPatch).
   if (chosen != chan.CurPatch) {
     chan.CurPatch = chosen;
-    Plug->SelectChannelPatch(channel, true);
+    FPlug->SelectChannelPatch(channel, true);
   }
 }
 

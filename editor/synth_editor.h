@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "core/plug_editor.h"
+#include "editor/synth_res_module.h"
 #include "gui/form_family.h"
 
 class TCustomSelector;
@@ -29,7 +30,7 @@ class TVectorDigiWheel;
 class TVectorWheel;
 class TWPControlForm;
 
-class TSynthEditorForm : public TPluginSupportForm, public IPlugEditor {
+class TSynthEditorForm : public TPluginSupportForm, public IPlugEditor, public IPlugOwnerForm {
  public:
   VCL_CREATE(TSynthEditorForm)
   // [gui] The form from its definition; FormCreate fills the port list and
@@ -55,9 +56,10 @@ class TSynthEditorForm : public TPluginSupportForm, public IPlugEditor {
   TQuickLabel* TavikLabel = nullptr;
   TQuickLabel* DMPortSelectLabel = nullptr;
 
-  // [gui] The owning instance (set once, right after creation) and the
-  // control of each parameter (found by Tag in FormCreate).
-  TTestPlug* Plug = nullptr;
+  // [gui] The owning instance: set once, right after creation.
+  TTestPlug* Plug() const override { return FPlug; }
+  void SetPlug(TTestPlug* Value) { FPlug = Value; }
+  // The control of each parameter (found by Tag in FormCreate).
   TCustomSelector* ParamControls[1] = {nullptr};
 
   // ---- IPlugEditor
@@ -108,10 +110,10 @@ class TSynthEditorForm : public TPluginSupportForm, public IPlugEditor {
   static constexpr std::uint32_t kMeterTrack = 0xFF3B4349u;
   static constexpr std::uint32_t kMeterLevel = 0xFFB1DC4Au;
   static constexpr std::uint32_t kMeterHot = 0xFFF0C44Du;
-};
 
-// [gui] The dialog the bank button opens (the shared resource module's).
-TOpenDialog* BankOpenDialog();
+ private:
+  TTestPlug* FPlug = nullptr;
+};
 
 // [gui] Registers the form with its components and handlers.
 void RegisterSynthEditorForm();

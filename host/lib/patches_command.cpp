@@ -4,20 +4,19 @@
 
 #include <filesystem>
 
+#include "editor/patch_groups.h"
 #include "lib/command_support.h"
 #include "lib/input_file.h"
 
 namespace zt::host {
 
 std::vector<TPatchRow> PatchDialogRows(int Channel, const std::vector<TInstrumentInfo>& Instruments) {
-  constexpr std::uint32_t kDrum = 0x80000000u, kGroupKey = 0xFFFF00FFu;  // drum bit, bank MSB, program
-  const bool drums = Channel == 10;
   std::vector<TPatchRow> rows;
   bool inGroup = false;
   std::uint32_t group = 0;
   for (const TInstrumentInfo& i : Instruments) {
-    if (((i.Patch & kDrum) != 0) != drums) continue;
-    const std::uint32_t key = i.Patch & kGroupKey;
+    if (!ListedOnChannel(i.Patch, Channel - 1)) continue;
+    const std::uint32_t key = PatchGroupKey(i.Patch);
     const bool child = inGroup && key == group;
     inGroup = true;
     group = key;
@@ -46,8 +45,8 @@ int RunPatches(const TPatchesOptions& O, std::ostream& Out, std::ostream& Err) {
   const std::vector<TPatchRow> rows = PatchDialogRows(O.Channel, instruments);
   std::size_t groups = 0;
   for (const TPatchRow& r : rows) groups += r.Child ? 0 : 1;
-  Out << (O.Channel == 10 ? "the percussive patches" : "the melodic patches") << " of channel " << O.Channel
-      << " in " << which << ": " << rows.size() << " in " << groups << " groups\n";
+  Out << (O.Channel == 10 ? "the percussive patches" : "the melodic patches") << " of channel " << O.Channel << " in "
+      << which << ": " << rows.size() << " in " << groups << " groups\n";
   if (rows.empty()) return 0;
   char line[160];
   std::snprintf(line, sizeof line, "%-40s %5s %4s %4s\n", "Name", "Patch", "MSB", "LSB");

@@ -4,10 +4,7 @@
 
 #include "win/paint.h"
 
-namespace {
-
-// A font object of a description (the caller deletes it).
-HFONT MakeFont(const TFont& Font) {
+HFONT CreateFontOf(const TFont& Font) {
   LOGFONTW lf{};
   lf.lfHeight = Font.Height();
   lf.lfWeight = Font.Style().Contains(fsBold) ? FW_BOLD : FW_NORMAL;
@@ -18,8 +15,6 @@ HFONT MakeFont(const TFont& Font) {
   std::copy_n(Font.Name().begin(), std::min<std::size_t>(Font.Name().size(), LF_FACESIZE - 1), lf.lfFaceName);
   return CreateFontIndirectW(&lf);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // TBrush, TPen
@@ -116,7 +111,7 @@ void TCanvas::TextOut(int X, int Y, const UnicodeString& Text) {
   HDC dc = Handle();
   if (!dc || Text.empty()) return;
   Changing();
-  HFONT font = MakeFont(FFont);
+  HFONT font = CreateFontOf(FFont);
   HGDIOBJ old = SelectObject(dc, font);
   const COLORREF oldColor = SetTextColor(dc, ColorToRGB(FFont.Color()));
   const int oldMode = SetBkMode(dc, TRANSPARENT);
@@ -132,7 +127,7 @@ SIZE TCanvas::TextExtent(const UnicodeString& Text) {
   SIZE size{0, 0};
   HDC dc = Handle();
   if (!dc) return size;
-  HFONT font = MakeFont(FFont);
+  HFONT font = CreateFontOf(FFont);
   HGDIOBJ old = SelectObject(dc, font);
   GetTextExtentPoint32W(dc, Text.c_str(), static_cast<int>(Text.size()), &size);
   SelectObject(dc, old);

@@ -20,6 +20,10 @@
 
 class TDIB;  // the GUI library's drawing surface
 
+// [gui] A new GDI font object of a font description (name, height, style);
+// the caller deletes it.
+HFONT CreateFontOf(const TFont& Font);
+
 // The fill of a canvas: a solid colour.
 class TBrush : public TPersistent {
  public:

@@ -656,7 +656,17 @@ void TCustomForm::Dispatch(TMessage& Message) {
 
 void TDataModule::AfterConstruction() {
   TComponent::AfterConstruction();
+  ReadDefinition();
   if (OnCreate) OnCreate(this);
+}
+
+void TDataModule::ReadDefinition() {
+  const TClassInfo* base = FindClassInfo(typeid(TDataModule));
+  for (const TClassInfo* c = ClassInfoOf(this); c && c != base; c = c->Parent())
+    if (FindFormDefinition(c->Name())) {
+      ReadFormDefinition(this, c->Name());
+      return;
+    }
 }
 
 void TDataModule::BeforeDestruction() {

@@ -352,6 +352,7 @@ class TDataModule : public TComponent {
   VCL_CREATE(TDataModule)
   // [gui]
   explicit TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
+  // [gui] ReadDefinition, then OnCreate.
   void AfterConstruction() override;
   void BeforeDestruction() override;
   TNotifyEvent OnCreate;
@@ -362,6 +363,12 @@ class TDataModule : public TComponent {
   int DesignWidth = 0;
   int DesignHeight = 0;
   bool OldCreateOrder = false;
+
+ protected:
+  // [gui] Loads the definition named after the registered class, or after
+  // the nearest registered ancestor below TDataModule that has one (none:
+  // nothing); throws EFormError when it fails.
+  virtual void ReadDefinition();
 };
 
 // One message box as the application showed it.

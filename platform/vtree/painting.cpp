@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "vcl/canvas.h"
 #include "vtree/virtual_tree.h"
 #include "win/gdi.h"
 #include "win/paint.h"
@@ -86,15 +87,7 @@ HFONT TVirtualStringTree::FontHandle(const TFont& Font) {
   key += static_cast<char16_t>(Font.Height() + 0x8000);
   key += static_cast<char16_t>(Font.Style().Bits());
   if (auto it = FFonts.find(key); it != FFonts.end()) return it->second;
-  LOGFONTW lf{};
-  lf.lfHeight = Font.Height();
-  lf.lfWeight = Font.Style().Contains(fsBold) ? FW_BOLD : FW_NORMAL;
-  lf.lfItalic = Font.Style().Contains(fsItalic) ? 1 : 0;
-  lf.lfUnderline = Font.Style().Contains(fsUnderline) ? 1 : 0;
-  lf.lfStrikeOut = Font.Style().Contains(fsStrikeOut) ? 1 : 0;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  std::copy_n(Font.Name().begin(), std::min<std::size_t>(Font.Name().size(), LF_FACESIZE - 1), lf.lfFaceName);
-  HFONT f = CreateFontIndirectW(&lf);
+  HFONT f = CreateFontOf(Font);
   FFonts.emplace(key, f);
   return f;
 }

@@ -64,6 +64,22 @@ class FavDialogTest : public ::testing::Test {
     ASSERT_TRUE(FavDialogs_Init());
   }
   std::u16string Dir(const char* Name) const { return Root + u"/" + W(Name); }
+  // The bank dialog of up to three favourites, associated with Shared that
+  // holds a, b and c, starting in the root; FolderEvents counts its
+  // folder-change events.
+  TFavOpenDialog* MakeSharedDialog() {
+    TFavOpenDialog* d = MakeDialog();
+    Shared = TFavOpenDialog::Create(nullptr);
+    d->SetAssociated(Shared);
+    d->SetMaxCount(3);
+    d->SetInitialDir(Root);
+    SetLines(Shared, {Dir("a"), Dir("b"), Dir("c")});
+    d->OnFolderChange = TNotifyEvent::Bind<&FavDialogTest::FolderChanged>(this);
+    return d;
+  }
+  void FolderChanged(TObject*) { ++FolderEvents; }
+  TFavOpenDialog* Shared = nullptr;
+  int FolderEvents = 0;
   // The bank dialog as the resource module sets it up.
   static TFavOpenDialog* MakeDialog() {
     TFavOpenDialog* d = TFavOpenDialog::Create(nullptr);
@@ -267,18 +283,8 @@ DWORD LastItem(zt::testing::FileDialogDriver& Dialog) {
 
 TEST_F(FavDialogTest, ItemDialogsMenuShowsAddsRemovesAndJumps) {
   UseSystem(10);
-  TFavOpenDialog* d = MakeDialog();
-  TFavOpenDialog* shared = TFavOpenDialog::Create(nullptr);
-  d->SetAssociated(shared);
-  d->SetMaxCount(3);
-  d->SetInitialDir(Root);
-  SetLines(shared, {Dir("a"), Dir("b"), Dir("c")});
-  int folderEvents = 0;
-  struct Counter {
-    int* N;
-    void Hit(TObject*) { ++*N; }
-  } counter{&folderEvents};
-  d->OnFolderChange = TNotifyEvent::Bind<&Counter::Hit>(&counter);
+  TFavOpenDialog* d = MakeSharedDialog();
+  TFavOpenDialog* shared = Shared;
   std::vector<std::vector<std::string>> menus;
   zt::testing::SetFileDialogScript([&](zt::testing::FileDialogDriver& dlg) {
     EXPECT_EQ(U8(dlg.Folder()), U8(Root));
@@ -307,7 +313,7 @@ TEST_F(FavDialogTest, ItemDialogsMenuShowsAddsRemovesAndJumps) {
                                                 "Remove this folder from favorites"}));
   EXPECT_EQ(menus[2], (std::vector<std::string>{"d", "a", "________________________ (disabled)",
                                                 "Add this folder to favorites"}));
-  EXPECT_EQ(folderEvents, 3) << "the first folder and two moves";
+  EXPECT_EQ(FolderEvents, 3) << "the first folder and two moves";
   EXPECT_EQ(U8(d->FileName()), U8(Root) + "/old.dls") << "cancelled: the name stays";
   EXPECT_EQ(Lines(d->Favorites()), (std::vector<std::string>{U8(Dir("d")), U8(Dir("a"))}));
   EXPECT_EQ(Lines(shared->Favorites()), Lines(d->Favorites())) << "handed back when it closed";
@@ -363,19 +369,9 @@ struct Row {
 
 TEST_F(FavDialogTest, ClassicRowShowsAddsRemovesAndJumps) {
   UseSystem(5);
-  TFavOpenDialog* d = MakeDialog();
-  TFavOpenDialog* shared = TFavOpenDialog::Create(nullptr);
-  d->SetAssociated(shared);
-  d->SetMaxCount(3);
-  d->SetInitialDir(Root);
-  SetLines(shared, {Dir("a"), Dir("b"), Dir("c")});
+  TFavOpenDialog* d = MakeSharedDialog();
+  TFavOpenDialog* shared = Shared;
   Row row{d};
-  int folderEvents = 0;
-  struct Counter {
-    int* N;
-    void Hit(TObject*) { ++*N; }
-  } counter{&folderEvents};
-  d->OnFolderChange = TNotifyEvent::Bind<&Counter::Hit>(&counter);
   zt::testing::SetOpenFileScript([&](zt::testing::OpenFileDriver& dlg) {
     ASSERT_NE(d->Combo(), nullptr);
     // The row sits below the standard controls, lined up with them.
@@ -418,7 +414,7 @@ TEST_F(FavDialogTest, ClassicRowShowsAddsRemovesAndJumps) {
   });
   EXPECT_FALSE(d->Execute());
   EXPECT_EQ(d->Panel(), nullptr) << "the row goes with the dialog";
-  EXPECT_EQ(folderEvents, 5) << "the first folder, three moves and the removal";
+  EXPECT_EQ(FolderEvents, 5) << "the first folder, three moves and the removal";
   EXPECT_EQ(Lines(d->Favorites()), (std::vector<std::string>{U8(Dir("b")), U8(Dir("a"))}));
   EXPECT_EQ(Lines(shared->Favorites()), Lines(d->Favorites())) << "handed back when it closed";
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "controls_test_support.h"
+#include "vcl/form_loader.h"
 #include "win/input.h"
 #include "win/messages.h"
 
@@ -261,6 +262,72 @@ TEST_F(VectorPanels, CollapsingLeavesTheCaptionAndExpandingRestores) {
   zt::testing::PumpMessages();
   EXPECT_FALSE(FPanel->Collapsed());
   EXPECT_EQ(FPanel->Height(), 150);
+}
+
+TEST_F(VectorPanels, ExtentsCanComeFromTheChildren) {
+  FPanel->SetScrollOptions({sbScrollChildren, sbAutoHMax, sbAutoVMax});
+  FPanel->Realign();
+  EXPECT_EQ(FPanel->HMax(), 50);
+  EXPECT_EQ(FPanel->VMax(), 40);
+  ASSERT_NE(FPanel->HScroller(), nullptr);
+  EXPECT_FALSE(FPanel->HScroller()->Visible()) << "the children fit";
+  FChild->SetBounds(300, 250, 40, 30);
+  FPanel->Realign();
+  EXPECT_EQ(FPanel->HMax(), 340);
+  EXPECT_EQ(FPanel->VMax(), 280);
+  EXPECT_TRUE(FPanel->HScroller()->Visible());
+  EXPECT_TRUE(FPanel->VScroller()->Visible());
+  FChild->Free();
+  FPanel->Realign();
+  EXPECT_EQ(FPanel->HMax(), -1) << "no children, no extent";
+  EXPECT_EQ(FPanel->HScroller(), nullptr);
+}
+
+TEST_F(VectorPanels, ADefinitionSetsThePublishedPropertiesAndAStreamedCollapseApplies) {
+  TForm* form = TForm::Create(nullptr);
+  const TFormLoadResult r = LoadFormDefinitionText(form, "PanelForm", R"(object PanelForm: TForm
+  object Box: TVectorPanel
+    Left = 10
+    Top = 10
+    Width = 200
+    Height = 120
+    Caption = "Settings"
+    QuickFont.Name = "P_Small"
+    GradColor = 0x202020
+    BorderStyle = bsDouble
+    Style = psSober
+    Alpha = 200
+    TextLeft = 5
+    CaptionHeight = 16
+    CaptionDarken = -40
+    BorderDarken = 80
+    ScrollOptions = [sbScrollChildren, sbCollapsible, sbPan]
+    ScrollerSize = 13
+    ScrollerStyle = ssSimpleOpaque
+    HMax = 400
+    HPos = 30
+    Collapsed = true
+  end
+end
+)");
+  ASSERT_TRUE(r) << r.Message();
+  auto* box = dynamic_cast<TVectorPanel*>(form->FindComponent(u"Box"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->Caption(), u"Settings");
+  EXPECT_EQ(box->BorderStyle(), TQuickBorderStyle::bsDouble);
+  EXPECT_EQ(box->OutsideWidth(), 2);
+  EXPECT_EQ(box->Alpha(), 200);
+  EXPECT_TRUE(box->Transparent());
+  EXPECT_EQ(box->TextLeft(), 5);
+  EXPECT_EQ(box->HScrollerSize(), 13);
+  EXPECT_EQ(box->CaptionRect(), (RECT{-1, -1, 202 - 1, 16 + 2 - 1})) << "collapsing, the tab spans the width";
+  EXPECT_TRUE(box->Collapsed());
+  EXPECT_EQ(box->CollapseProgress(), 1.0f);
+  EXPECT_EQ(box->ExpandedHeight(), 120);
+  EXPECT_EQ(box->Height(), 16 + 2 - 1 - 1);
+  ASSERT_NE(box->HScroller(), nullptr);
+  EXPECT_EQ(box->HScroller()->Style(), ssSimpleOpaque);
+  form->Free();
 }
 
 // The pixel a composed root shows at a point of the panel.

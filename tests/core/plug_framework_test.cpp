@@ -6,6 +6,7 @@
 #include "controls/vector_wheel.h"
 #include "controls/check_boxes.h"
 #include "controls/quick_buttons.h"
+#include "editor/synth_res_module.h"
 #include "tests/core/plug_fixture.h"
 
 namespace zt::test {
@@ -152,7 +153,7 @@ TEST_F(PlugFrameworkTest, ModuleUnloadUnhooksTheApplication) {
   DoneForms();
   EXPECT_EQ(PlugHelper, nullptr);
   EXPECT_EQ(PlugGui(), nullptr);
-  EXPECT_EQ(BankOpenDialog(), nullptr);
+  EXPECT_EQ(SynthResModule, nullptr);
   SetUp();
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "editor/plugin_entry.h"
+#include "editor/synth_res_module.h"
 #include "tests/core/plug_fixture.h"
 
 namespace zt::test {
@@ -142,7 +143,8 @@ TEST_F(PlugInterfaceTest, NewInstanceHasTheDefaultSettings) {
   EXPECT_EQ(Editor(plug).DLSLabel->Caption(), u" Roland GM/GS Sound Set");
   EXPECT_EQ(Editor(plug).VolWheel->Value(), 128);
   EXPECT_EQ(Editor(plug).PortSelect->Value(), 1);
-  EXPECT_NE(BankOpenDialog(), nullptr);  // the shared resource module
+  ASSERT_NE(SynthResModule, nullptr);  // the shared resource module
+  EXPECT_EQ(Editor(plug).VolWheel->PopupMenu(), SynthResModule->WheelMenu);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "controls/quick_scroller.h"
 #include "editor/patch_select.h"
 #include "editor/quick_string_tree.h"
+#include "graphics/disp_metrics.h"
 #include "support/test_support.h"
 #include "tests/core/plug_fixture.h"
 #include "win/gdi.h"
@@ -43,7 +44,8 @@ class PatchDialogTest : public PlugTest {
     std::vector<std::vector<std::int32_t>> out;
     for (PVirtualNode n = Tree()->RootNode()->FirstChild; n; n = n->NextSibling) {
       out.push_back({*Tree()->GetNodeData<std::int32_t>(n)});
-      for (PVirtualNode c = n->FirstChild; c; c = c->NextSibling) out.back().push_back(*Tree()->GetNodeData<std::int32_t>(c));
+      for (PVirtualNode c = n->FirstChild; c; c = c->NextSibling)
+        out.back().push_back(*Tree()->GetNodeData<std::int32_t>(c));
     }
     return out;
   }
@@ -70,9 +72,8 @@ class PatchDialogTest : public PlugTest {
 constexpr std::int32_t kDrum = static_cast<std::int32_t>(0x80000000u);
 
 TEST_F(PatchDialogTest, EntriesGroupByProgramAndMsbInTheirOrder) {
-  Patches = {{0x00000005, "Five"},  {0x00000105, "Five LSB 1"}, {0x00010005, "Five MSB 1"},
-             {0x00000007, "Seven"}, {0x00000005, "Five again"}, {0x00000205, "Five LSB 2"},
-             {kDrum | 0x10, "Kit"}};
+  Patches = {{0x00000005, "Five"},       {0x00000105, "Five LSB 1"}, {0x00010005, "Five MSB 1"}, {0x00000007, "Seven"},
+             {0x00000005, "Five again"}, {0x00000205, "Five LSB 2"}, {kDrum | 0x10, "Kit"}};
   Open(0, -1);
   // LSB ignored; the same key after another group starts a group of its own.
   EXPECT_EQ(Shape(), (std::vector<std::vector<std::int32_t>>{{0, 1}, {2}, {3}, {4, 5}}));
@@ -100,9 +101,9 @@ TEST_F(PatchDialogTest, ColumnsShowNameProgramFromOneAndBankBytes) {
     TColumnIndex Column;
     const char16_t* Text;
   };
-  for (const TCase& c : {TCase{first, 0, u"Grand \u00E9"}, TCase{first, 1, u"1"}, TCase{first, 2, u"0"},
-                         TCase{first, 3, u"0"}, TCase{last, 0, u"Last"}, TCase{last, 1, u"128"},
-                         TCase{last, 2, u"2"}, TCase{last, 3, u"3"}})
+  for (const TCase& c :
+       {TCase{first, 0, u"Grand \u00E9"}, TCase{first, 1, u"1"}, TCase{first, 2, u"0"}, TCase{first, 3, u"0"},
+        TCase{last, 0, u"Last"}, TCase{last, 1, u"128"}, TCase{last, 2, u"2"}, TCase{last, 3, u"3"}})
     EXPECT_EQ(Text(c.Node, c.Column), c.Text) << c.Column;
   // Every column after the name is grey.
   TCanvas canvas;
@@ -152,14 +153,26 @@ TEST_F(PatchDialogTest, DoubleClickOnAnEntryAcceptsItAndBelowTheLastDoesNot) {
   EXPECT_EQ(Dialog->Selected, 2);
 }
 
-TEST_F(PatchDialogTest, SizedFromTheWorkAreaAndCentredInIt) {
-  Open(0, -1);
-  EXPECT_EQ(Dialog->ClientHeight(), 540);
-  EXPECT_EQ(Dialog->Left(), (1920 - Dialog->Width()) / 2);
-  EXPECT_EQ(Dialog->Top(), (1080 - Dialog->Height()) / 2 - 1);
-  EXPECT_EQ(Tree()->DefaultNodeHeight(), 14);
-  EXPECT_EQ(Tree()->Header().Columns().Items(0)->Width(), 191);
-  EXPECT_EQ(Tree()->Header().Columns().Items(3)->Width(), 32);
+TEST_F(PatchDialogTest, SizedFromTheWorkAreaAndCentredInItAtEveryScale) {
+  struct TCase {
+    int PPI;
+    int ClientHeight;  // 540, half the work area, and the frame the style metrics give back
+    int NodeHeight, NameWidth, PatchWidth;
+  };
+  for (const TCase& c : {TCase{96, 540 + 12, 14, 191, 32}, TCase{144, 540 + 18, 21, 286, 48}}) {
+    MainDispMetrics->SetPPIAll(c.PPI);
+    Open(0, -1);
+    // Half the work area high and centred in it, however large the scale.
+    EXPECT_EQ(Dialog->ClientHeight(), c.ClientHeight) << c.PPI;
+    EXPECT_EQ(Dialog->Left(), (1920 - Dialog->Width()) / 2) << c.PPI;
+    EXPECT_EQ(Dialog->Top(), (1080 - Dialog->Height()) / 2 - 1) << c.PPI;
+    EXPECT_EQ(Tree()->DefaultNodeHeight(), c.NodeHeight) << c.PPI;
+    EXPECT_EQ(Tree()->Header().Columns().Items(0)->Width(), c.NameWidth) << c.PPI;
+    EXPECT_EQ(Tree()->Header().Columns().Items(3)->Width(), c.PatchWidth) << c.PPI;
+    Dialog->Free();
+    Dialog = nullptr;
+  }
+  MainDispMetrics->SetPPIAll(96);
 }
 
 TEST_F(PatchDialogTest, TheTreeScrollsThroughItsScrollBarDownToItsLastRow) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "com/file_dialog.h"
 #include "controls/menu_window.h"
 #include "controls/quick_menus.h"
 #include "editor/patch_select.h"
@@ -15,7 +16,6 @@
 #include "support/geometry.h"
 #include "support/test_support.h"
 #include "tests/core/plug_fixture.h"
-#include "win/commdlg.h"
 
 namespace zt::test {
 namespace {
@@ -31,7 +31,9 @@ class SynthEditorTest : public PlugTest {
   TTestPlug* MakePlug(TRecordingHost& Host) {
     TFakeSynthDriver& synth = UseFakeSynth();
     synth.PortList = {{kPortA, u"Port A"}, {kPortB, u"Port B"}};
-    synth.Patches = {{0x00000000, "Piano"}, {0x00000005, "Five"}, {0x00000105, "Five b"},
+    synth.Patches = {{0x00000000, "Piano"},
+                     {0x00000005, "Five"},
+                     {0x00000105, "Five b"},
                      {static_cast<std::int32_t>(0x80000000u), "Kit"}};
     Synth = &synth;
     return NewPlug(Host);
@@ -73,7 +75,8 @@ TEST_F(SynthEditorTest, ChannelStripsStandInTwoColumnsOfEight) {
     int Channel;
     int X, Y;
   };
-  for (const TCase& c : {TCase{0, 23, 31}, TCase{7, 23, 157}, TCase{8, 158, 31}, TCase{9, 158, 49}, TCase{15, 158, 157}}) {
+  for (const TCase& c :
+       {TCase{0, 23, 31}, TCase{7, 23, 157}, TCase{8, 158, 31}, TCase{9, 158, 49}, TCase{15, 158, 157}}) {
     const TChanInfo& chan = plug->Channel(c.Channel);
     EXPECT_EQ(chan.NumLabel->BoundsRect(), (RECT{c.X - 19, c.Y, c.X - 1, c.Y + 17})) << c.Channel;
     EXPECT_EQ(chan.PatchLabel->BoundsRect(), (RECT{c.X, c.Y, c.X + 100, c.Y + 17})) << c.Channel;
@@ -143,7 +146,7 @@ TEST_F(SynthEditorTest, BankButtonLoadsTheFileChosenInTheOpenDialog) {
   TTestPlug* plug = MakePlug(host);
   TSynthEditorForm& ed = Editor(plug);
   std::u16string started = u"?";
-  zt::testing::SetOpenFileScript([&](zt::testing::OpenFileDriver& d) {
+  zt::testing::SetFileDialogScript([&](zt::testing::FileDialogDriver& d) {
     started = d.FileName();
     d.Cancel();
   });
@@ -154,12 +157,12 @@ TEST_F(SynthEditorTest, BankButtonLoadsTheFileChosenInTheOpenDialog) {
   EXPECT_EQ(ed.DLSLabel->Caption(), u" Roland GM/GS Sound Set");
 
   const std::u16string path(bank.begin(), bank.end());
-  zt::testing::SetOpenFileScript([&](zt::testing::OpenFileDriver& d) {
+  zt::testing::SetFileDialogScript([&](zt::testing::FileDialogDriver& d) {
     d.TypeFileName(path);
     EXPECT_TRUE(d.PressOpen());
   });
   ed.LoadBtn->Click();
-  zt::testing::SetOpenFileScript(nullptr);
+  zt::testing::SetFileDialogScript(nullptr);
   EXPECT_EQ(plug->BankFile(), path);
   const auto loads = Synth->CallsOf("load");
   ASSERT_EQ(loads.size(), 1u);
@@ -208,6 +211,7 @@ class MeterPaintTest : public SynthEditorTest {
       meter->SetParent(ed.SynthPanel);
       meter->SetBounds(20, 200, Width, 17);
       meter->SetStereo(false);
+      meter->SetSnap(1);
       meter->SetMax(Width);  // one level unit a pixel
       meter->OnPaint = TNotifyEvent::Bind<&TSynthEditorForm::PeakMeterPaint>(&ed);
     }
@@ -225,9 +229,10 @@ class MeterPaintTest : public SynthEditorTest {
   static std::string Letters(const std::vector<std::uint32_t>& Row) {
     std::string s;
     for (std::uint32_t p : Row)
-      s += p == TSynthEditorForm::kMeterTrack ? 't' : p == TSynthEditorForm::kMeterLevel ? 'l'
-                                                   : p == TSynthEditorForm::kMeterHot   ? 'h'
-                                                                                         : '?';
+      s += p == TSynthEditorForm::kMeterTrack   ? 't'
+           : p == TSynthEditorForm::kMeterLevel ? 'l'
+           : p == TSynthEditorForm::kMeterHot   ? 'h'
+                                                : '?';
     return s;
   }
 };
@@ -312,8 +317,10 @@ TEST_F(SynthEditorTest, PatchLabelOpensTheChannelsDialogAndAPatchChosenIsPlayed)
   EXPECT_EQ(packs[2].Arg, 0x05C2);
   EXPECT_EQ(chan.PatchLabel->Caption(), u" Five b");
 
+  chan.WantPatch = 0;
   choose(2);  // the patch that plays already: only the wanted patch is set
   EXPECT_EQ(chan.WantPatch, 0x105);
+  EXPECT_EQ(chan.CurPatch, 0x105);
   EXPECT_TRUE(Synth->CallsOf("download").empty());
   EXPECT_TRUE(Synth->CallsOf("pack").empty());
   zt::testing::SetIdleStep(nullptr);

@@ -9,6 +9,7 @@
 
 #include "vcl/form_loader.h"
 #include "vcl/forms.h"
+#include "vcl/menus.h"
 #include "vcl/typinfo.h"
 #include "win/clock.h"
 #include "win/dwm.h"
@@ -81,6 +82,28 @@ class TPfEventForm : public TForm {
   void SizeCheck(TObject*, int& NewWidth, int&, bool&) { NewWidth = std::min(NewWidth, 400); }
 };
 
+// A data module whose definition holds a component and binds OnCreate.
+class TPfModule : public TDataModule {
+ public:
+  VCL_CREATE(TPfModule)
+  explicit TPfModule(TComponent* AOwner) : TDataModule(AOwner) {}
+  TPopupMenu* Menu = nullptr;
+  void ModuleCreate(TObject*) { g_log.push_back(std::string("OnCreate ") + (Menu ? "with menu" : "without menu")); }
+};
+// Has no definition of its own; a plain data module loads nothing.
+class TPfSubModule : public TPfModule {
+ public:
+  VCL_CREATE(TPfSubModule)
+  explicit TPfSubModule(TComponent* AOwner) : TPfModule(AOwner) {}
+};
+
+constexpr char kModule[] =
+    "object PfModule: TPfModule\n"
+    "  Height = 350\n"
+    "  OnCreate = ModuleCreate\n"
+    "  object Menu: TPopupMenu\n"
+    "  end\n"
+    "end\n";
 constexpr char kBase[] =
     "object PfBase: TPfBaseForm\n"
     "  Width = 300\n"
@@ -103,6 +126,7 @@ const TFormDefinition kDefinitions[] = {
     {"TPfDerivedForm", kDerived, sizeof kDerived - 1},
     {"TPfOldOrderForm", kOldOrder, sizeof kOldOrder - 1},
     {"TPfBrokenForm", kBroken, sizeof kBroken - 1},
+    {"TPfModule", kModule, sizeof kModule - 1},
 };
 const TFormDefinitionTable kTable{kDefinitions, sizeof kDefinitions / sizeof kDefinitions[0]};
 
@@ -126,6 +150,10 @@ class FormProperties : public ::testing::Test {
     RegisterClassInfo<TPfEventForm, TForm>("TPfEventForm")
         .Method<&TPfEventForm::Gestured>("Gestured")
         .Method<&TPfEventForm::SizeCheck>("SizeCheck");
+    RegisterClassInfo<TPfModule, TDataModule>("TPfModule")
+        .Method<&TPfModule::ModuleCreate>("ModuleCreate")
+        .Field<&TPfModule::Menu>("Menu");
+    RegisterClassInfo<TPfSubModule, TPfModule>("TPfSubModule");
     RegisterFormDefinitions(kTable);
     zt::platform::ClearExtendFrameCalls();
     g_log.clear();
@@ -176,6 +204,24 @@ TEST_F(FormProperties, CreationLoadsTheDefinitionBeforeTheDerivedStepsAndOnCreat
   // A plain form has no definition and loads nothing.
   TForm* plain = TForm::Create(nullptr);
   EXPECT_EQ(plain->Width(), 0);
+  plain->Free();
+}
+
+TEST_F(FormProperties, DataModulesLoadTheirDefinitionBeforeOnCreate) {
+  for (bool sub : {false, true}) {
+    g_log.clear();
+    TPfModule* m = sub ? TPfSubModule::Create(nullptr) : TPfModule::Create(nullptr);
+    EXPECT_EQ(g_log, std::vector<std::string>{"OnCreate with menu"}) << sub;
+    EXPECT_EQ(m->DesignHeight, 350);
+    EXPECT_EQ(m->Name(), u"PfModule");
+    ASSERT_NE(m->Menu, nullptr);
+    EXPECT_EQ(m->Menu->Owner(), m);
+    EXPECT_EQ(FindGlobalModule("PfModule"), m) << "its components can be referenced";
+    m->Free();
+    EXPECT_EQ(FindGlobalModule("PfModule"), nullptr);
+  }
+  TDataModule* plain = TDataModule::Create(nullptr);
+  EXPECT_EQ(plain->ComponentCount(), 0);
   plain->Free();
 }
 
