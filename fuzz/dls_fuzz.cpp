@@ -1,39 +1,19 @@
 // Feeds arbitrary bytes, written to a file, to the DirectMusic stand-in's
 // RIFF check and DLS collection load. Whatever the load accepts must hold
 // only regions that play a wave of the collection, with loops inside it.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "dmusic/internal.h"
+#include "fuzz/fuzz_input.h"
 
 namespace dm = zt::platform::dmusic;
 
-namespace {
-
-// The file the input is written to, removed at exit; never destroyed, so
-// that the exit handler can still read it.
-const std::string& InputPath() {
-  static const std::string* path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    auto* p = new std::string(std::string(dir && *dir ? dir : "/tmp") + "/zt-dls-fuzz-" + std::to_string(::getpid()) + ".dls");
-    std::atexit([] { std::remove(InputPath().c_str()); });
-    return p;
-  }();
-  return *path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  const std::string& path = InputPath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  bool written = std::fwrite(Data, 1, Size, f) == Size;
-  if (std::fclose(f) != 0 || !written) return 0;
+  const std::string& path = zt::fuzz::InputPath("dls", ".dls");
+  if (!zt::fuzz::WriteInput(path, Data, Size)) return 0;
 
   std::string error;
   dm::RiffKind kind = dm::CheckRiffFile(path, error);

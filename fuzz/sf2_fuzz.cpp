@@ -2,31 +2,18 @@
 // SoundFont reader, then reads every sample it accepted. Whatever the reader
 // accepts must link only to instruments and samples it holds, with samples
 // inside the sample chunk.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "dmusic/internal.h"
+#include "fuzz/fuzz_input.h"
 
 namespace dm = zt::platform::dmusic;
 
 namespace {
 
-// The file the input is written to, removed at exit; never destroyed, so
-// that the exit handler can still read it.
-const std::string& InputPath() {
-  static const std::string* path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    auto* p = new std::string(std::string(dir && *dir ? dir : "/tmp") + "/zt-sf2-fuzz-" + std::to_string(::getpid()) +
-                              ".sf2");
-    std::atexit([] { std::remove(InputPath().c_str()); });
-    return p;
-  }();
-  return *path;
-}
 
 void CheckZone(const dm::Sf2Zone& Z, std::size_t Links) {
   if (Z.Link < 0 || static_cast<std::size_t>(Z.Link) >= Links) std::abort();
@@ -36,11 +23,8 @@ void CheckZone(const dm::Sf2Zone& Z, std::size_t Links) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  const std::string& path = InputPath();
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  bool written = std::fwrite(Data, 1, Size, f) == Size;
-  if (std::fclose(f) != 0 || !written) return 0;
+  const std::string& path = zt::fuzz::InputPath("sf2", ".sf2");
+  if (!zt::fuzz::WriteInput(path, Data, Size)) return 0;
 
   std::shared_ptr<const dm::Sf2Data> data;
   HRESULT hr = dm::LoadSf2File(path, data);

@@ -581,12 +581,7 @@ void TCustomWPForm::WndProc(TMessage& Message) {
       DefaultHandler(Message);
       return;
     case WM_GESTURENOTIFY:
-      // While a quick menu is open, a gesture outside it first offers the
-      // menu to close; a menu that stays open blocks the form's gestures.
-      if (IsQuickMenuOpen() && !IsInQuickMenuWindow(this) && !CloseMenuIfClickAnyOutside()) {
-        BlockAllGestures(Handle());
-        return;
-      }
+      if (BlockGesturesForOpenMenu(this)) return;
       break;
     case WM_TOUCHHITTESTING:
       Message.Result = TouchHitTest(reinterpret_cast<const TOUCH_HIT_TESTING_INPUT*>(Message.LParam));

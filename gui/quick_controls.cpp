@@ -574,12 +574,7 @@ void TQuickWinControl::WndProc(TMessage& Message) {
       DropGesturesForFlickKeys(this);
       return;
     case WM_GESTURENOTIFY:
-      // While a quick menu is open, a gesture outside it first offers the
-      // menu to close; a menu that stays open blocks the window's gestures.
-      if (IsQuickMenuOpen() && !IsInQuickMenuWindow(this) && !CloseMenuIfClickAnyOutside()) {
-        BlockAllGestures(Handle());
-        return;
-      }
+      if (BlockGesturesForOpenMenu(this)) return;
       break;
     case WM_TOUCH:
       // A DoTouch may free this control: then nothing of it is touched.

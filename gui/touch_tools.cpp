@@ -62,6 +62,13 @@ void BlockAllGestures(HWND Window) {
   SetGestureConfig(Window, 0, 1, &config, sizeof(GESTURECONFIG));
 }
 
+bool BlockGesturesForOpenMenu(TWinControl* Window) {
+  ZT_ASSERT_GUI();
+  if (!IsQuickMenuOpen() || IsInQuickMenuWindow(Window) || CloseMenuIfClickAnyOutside()) return false;
+  BlockAllGestures(Window->Handle());
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // TTouchContact
 

@@ -33,6 +33,11 @@ void RegisterTouchHitTesting(HWND Window);
 // [gui] Blocks every gesture on the window (one configuration entry: id 0,
 // want 0, block GC_ALLGESTURES).
 void BlockAllGestures(HWND Window);
+// [gui] A window's answer to WM_GESTURENOTIFY while a quick menu is open: a
+// gesture outside the menu first offers it to close, and a menu that stays
+// open blocks the window's gestures. True when they were blocked (the message
+// is handled); false when the window goes on as usual.
+bool BlockGesturesForOpenMenu(TWinControl* Window);
 // [gui] True on systems of version 6.2 and later.
 bool TouchHitTestingAvailable();
 
