@@ -441,6 +441,46 @@ TEST_F(NameDialogs, TheMiddleButtonAsksTheSystemColourDialog) {
   }
 }
 
+TEST_F(NameDialogs, FunctionKeysSetColoursAndTheIconsName) {
+  RecentColors().fill(TNameColor{u"", 0x405060, 0});
+  UnicodeString name = u"Strings";
+  std::int32_t color = 0x102030, color2 = 0x203040, icon = 74;
+  S::Then([] { Keys({VK_SHIFT}, VK_F3); });  // the most recent colour into colour 2
+  S::Then([] {
+    TNameEditForm* d = Dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(ButtonColor(d->Color2Btn), 0x405060);
+    EXPECT_EQ(ButtonColor(d->Color1Btn), 0x102030);
+    Keys({}, VK_F2);
+  });
+  S::Then([] {
+    // A random colour of the two oldest recent colours and the palette.
+    TNameEditForm* d = Dialog();
+    TMenuItem* root = d->ColMenu->Items();
+    bool found = false;
+    for (int i = 10; i < root->Count(); ++i) found = found || root->Items(i)->Tag() == ButtonColor(d->Color1Btn);
+    EXPECT_TRUE(found) << ButtonColor(d->Color1Btn);
+    EXPECT_NE(ButtonColor(d->Color1Btn), 0x102030);
+    Keys({VK_SHIFT}, VK_F2);  // colour 1 copied into colour 2
+  });
+  S::Then([] {
+    TNameEditForm* d = Dialog();
+    EXPECT_EQ(ButtonColor(d->Color2Btn), ButtonColor(d->Color1Btn));
+    Keys({}, VK_F5);
+  });
+  S::Then([] {
+    TNameEditForm* d = Dialog();
+    EXPECT_EQ(d->NameEdit->MemoText(), u"Automation");
+    EXPECT_EQ(d->NameEdit->SelText(), u"Automation");
+    Press(VK_RETURN, u'\r');
+  });
+  Guard();
+  EXPECT_TRUE(EditNameColorIcon(300, 300, u"Name", name, color, color2, icon, 0, NDF_Color2));
+  EXPECT_EQ(name, u"Automation");
+  EXPECT_EQ(color2, color);
+  EXPECT_EQ(icon, 74);
+}
+
 TEST(MixerIcons, HintsByCodeAndTheTable) {
   const struct {
     std::int32_t Code;
