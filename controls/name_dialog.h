@@ -94,7 +94,7 @@ class TNameEditForm : public TQXBaseVectorForm {
   // menu (the two oldest recent colours and the palette).
   std::int32_t RandomMenuColor() const;
 
-  // Handlers of the definition.
+  // [gui] Handlers of the definition.
   void FormCreate(TObject* Sender);
   void FormActivate(TObject* Sender);
   void NameEditKeyDown(TObject* Sender, WORD& Key, TShiftState Shift);

@@ -226,8 +226,6 @@ void TNameEditForm::BuildColorMenu() {
   if (FColorMenuBuilt) return;
   FColorMenuBuilt = true;
   const std::int32_t color1 = static_cast<std::int32_t>(ColorToRGB(Color1Btn->Color()) & 0xFFFFFF);
-  for (TNameColor& r : RecentColors())
-    if (r.Color == 0) r.Color = color1;
   TMenuItem* root = ColMenu->Items();
   auto add = [&](const UnicodeString& Caption, std::int32_t Tag, const UnicodeString& Hint) {
     TMenuItem* i = AddQuickMenuItem(root, -1, Caption, TNotifyEvent::Bind<&TNameEditForm::ColorItemClick>(this));
@@ -241,8 +239,11 @@ void TNameEditForm::BuildColorMenu() {
   const TWinColor plus = LightenColor(ColorToRGB(NewCaption->TextActiveColor()) & 0xFFFFFF, 16);
   add(u"More colors...", -static_cast<std::int32_t>(plus), UnicodeString());
   add(u"Random color", 0, UnicodeString());
-  for (int k = 0; k < 10; ++k)
-    add(UnicodeString(), RecentColors()[k].Color, u"Most recently used color " + IntToStr(k + 1));
+  // An unused entry shows colour 1; the list itself keeps it unused.
+  for (int k = 0; k < 10; ++k) {
+    const std::int32_t c = RecentColors()[k].Color;
+    add(UnicodeString(), c != 0 ? c : color1, u"Most recently used color " + IntToStr(k + 1));
+  }
   for (int j = 0; j < kPaletteCount; ++j) {
     const TWinColor c = PaletteColor(j);
     TMenuItem* i = add(UnicodeString(), static_cast<std::int32_t>(c), u"Color " + IntToHex(c, 6));

@@ -171,7 +171,7 @@ TEST_F(NameDialogs, TheRecentListsFollowEvenACancelledDialog) {
   // The equal entry moves to the front; the others shift down.
   EXPECT_EQ(RecentColors()[0].Color, 0x222222);
   EXPECT_EQ(RecentColors()[1].Color, 0x111111);
-  EXPECT_EQ(RecentColors()[2].Color, 0x222222) << "empty entries took the shown colour when the menu was built";
+  EXPECT_EQ(RecentColors()[2], TNameColor{}) << "the menu shows unused entries but leaves them unused";
   EXPECT_EQ(RecentPresets()[0], (TNameColor{u"Bass", 0x222222, 0}));
   EXPECT_EQ(RecentPresets()[1], TNameColor{});
   Done();
