@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "controls/check_boxes.h"
@@ -406,6 +407,47 @@ TEST_F(NameDialogs, ColourOnlyModeIsAcceptedOnlyByAClickedColour) {
     EXPECT_EQ(S::Left(), 0u);
     EXPECT_EQ(color, click ? picked : 0x102030);
     EXPECT_EQ(name, u"Strings");
+    Done();
+  }
+}
+
+TEST_F(NameDialogs, IconOnlyModeChoosesFromTheIconTable) {
+  for (bool click : {false, true}) {
+    SCOPED_TRACE(click);
+    UnicodeString name = u"Strings";
+    std::int32_t color = INT_MAX, color2 = 0, icon = 74;
+    S::Then([&] {
+      TNameEditForm* d = Made();
+      ASSERT_NE(d, nullptr);
+      EXPECT_FALSE(d->Visible());
+      ASSERT_TRUE(IsOpen(d->IconMenu));
+      TMenuItem* root = d->IconMenu->Items();
+      ASSERT_EQ(root->Count(), 147);
+      TMenuItem* violin = nullptr;
+      for (int i = 0; i < root->Count(); ++i) {
+        TMenuItem* it = root->Items(i);
+        const UnicodeString& c = it->Caption();
+        if (it->Tag() == 3) violin = it;
+        // Headers: -1 starts a column (but the first), -2 stays in it.
+        const TMenuItem::TMenuBreak want = c == u"-Instr" || c == u"-Channel" ? TMenuItem::mbBarBreak
+                                                                              : TMenuItem::mbNone;
+        if (c == u"-Instr" || c == u"-Channel" || c == u"-Quad" || c == u"-Reset") {
+          EXPECT_EQ(it->Tag(), -1) << U8(c);
+          EXPECT_EQ(it->Break(), want) << U8(c);
+        }
+        EXPECT_EQ(it->Default(), it->Tag() == 74) << i << " the current icon is the default";
+      }
+      ASSERT_NE(violin, nullptr);
+      EXPECT_EQ(violin->Caption(), u"\uF403");
+      EXPECT_EQ(violin->Hint(), u"Violin");
+      if (click)
+        ClickItem(d->IconMenu, violin);
+      else
+        Keys({}, VK_ESCAPE);
+    });
+    EXPECT_EQ(EditNameColorIcon(-1, -1, u"Name", name, color, color2, icon, 0, NDF_IconOnly), click);
+    EXPECT_EQ(S::Left(), 0u);
+    EXPECT_EQ(icon, click ? 3 : 74);
     Done();
   }
 }
