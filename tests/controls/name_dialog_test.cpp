@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -533,6 +534,42 @@ TEST(MixerIcons, HintsByCodeAndTheTable) {
   for (const TMixerIcon& i : MixerIcons()) (i.Code < 0 ? headers : icons)++;
   EXPECT_EQ(headers, 16);
   EXPECT_EQ(icons, 131);
+}
+
+TEST_F(NameDialogs, TheDialogSitsAtThePointOrTheCursorInsideTheWorkArea) {
+  struct Case {
+    int X, Y;  // -1: at the cursor
+    POINT Cursor;
+  };
+  for (const Case& c :
+       {Case{300, 300, {0, 0}}, Case{-1, -1, {500, 400}}, Case{1020, 765, {0, 0}}, Case{-1, -1, {5, 5}}}) {
+    SCOPED_TRACE(testing::Message() << c.X << "," << c.Y << " cursor " << c.Cursor.x << "," << c.Cursor.y);
+    zt::testing::MoveMouse(c.Cursor.x, c.Cursor.y);
+    zt::testing::PumpMessages();
+    UnicodeString name = u"Strings";
+    S::Then([c] {
+      TNameEditForm* d = Dialog();
+      ASSERT_NE(d, nullptr);
+      const TCustomWPForm::TBounds b = d->GetContentBounds();
+      RECT work = Screen->WorkAreaRect();
+      const int inset = d->NCBorder().top + 1;
+      InflateRect(&work, -inset, -inset);
+      const int gap = GetDispMetrics(d)->Scale(9);
+      // Where it asks to go, then kept inside the work area.
+      const POINT field = d->NameEdit->ClientToScreen(POINT{0, d->NameEdit->Height() / 2});
+      const int wantX = c.X == -1 ? c.Cursor.x + gap - b.W : c.X;
+      const int wantY = c.X == -1 ? c.Cursor.y + gap - b.H : b.Y + c.Y - field.y;
+      EXPECT_EQ(b.X, std::clamp<int>(wantX, work.left, work.right - b.W));
+      EXPECT_EQ(b.Y, std::clamp<int>(wantY, work.top, work.bottom - b.H));
+      if (c.X == 300) {
+        EXPECT_NEAR(field.y, 300, 1) << "Y is the middle of the name field";
+      }
+      Press(VK_ESCAPE, 0x1B);
+    });
+    Guard();
+    EXPECT_FALSE(EditName(c.X, c.Y, u"Name", name, 0, 0));
+    Done();
+  }
 }
 
 TEST_F(NameDialogs, APictureOfANameBeingEdited) {
