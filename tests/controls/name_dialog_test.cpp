@@ -51,15 +51,6 @@ class NameDialogs : public ControlsTest {
   }
   // The dialog that is open (the active form), or null.
   static TNameEditForm* Dialog() { return dynamic_cast<TNameEditForm*>(Screen->ActiveForm()); }
-  static void Keys(std::initializer_list<int> Mods, int VKey) {
-    for (int m : Mods) zt::testing::KeyDown(m);
-    zt::testing::KeyDown(VKey);
-    zt::testing::KeyUp(VKey);
-    for (int m : Mods) zt::testing::KeyUp(m);
-  }
-  static void Type(const char16_t* Text) {
-    for (; *Text; ++Text) zt::testing::TypeChar(*Text);
-  }
   // A key with the character its translation gives (Enter, Escape).
   static void Press(int VKey, char16_t Char) {
     zt::testing::KeyDown(VKey);
@@ -140,7 +131,7 @@ TEST_F(NameDialogs, EditNameRenamesOnEnterAndChangesNothingOnEscape) {
     EXPECT_EQ(d->NewCaption->Caption(), u"Rename");
     EXPECT_TRUE(d->NameEdit->Focused());
     EXPECT_EQ(d->NameEdit->SelText(), u"Old name") << "the whole name selected";
-    Type(u"New");
+    QueueText(u"New");
   });
   S::Then([] { Press(VK_RETURN, u'\r'); });
   Guard();
@@ -150,7 +141,7 @@ TEST_F(NameDialogs, EditNameRenamesOnEnterAndChangesNothingOnEscape) {
   Done();
 
   S::Then([] {
-    Type(u"Lost");
+    QueueText(u"Lost");
     Press(VK_ESCAPE, 0x1B);
   });
   Guard();
@@ -215,7 +206,7 @@ TEST_F(NameDialogs, TheComboRenamesTheLineShownThroughTheDialog) {
     const POINT at = combo->ClientToScreen(POINT{GetDispMetrics(combo)->Scale(32), combo->Height() / 2});
     const POINT field = d->NameEdit->ClientToScreen(POINT{0, d->NameEdit->Height() / 2});
     EXPECT_NEAR(field.y, at.y, 1);
-    Type(u"Main");
+    QueueText(u"Main");
     Press(VK_RETURN, u'\r');
   });
   Guard();
@@ -230,7 +221,7 @@ TEST_F(NameDialogs, TheComboRenamesTheLineShownThroughTheDialog) {
   // Cancelled, nothing changes; without tbCanEdit there is no dialog.
   S::Then([] {
     ASSERT_NE(Dialog(), nullptr);
-    Type(u"Lost");
+    QueueText(u"Lost");
     Press(VK_ESCAPE, 0x1B);
   });
   Guard();
@@ -306,7 +297,7 @@ TEST_F(NameDialogs, TouchUsersGetThePresetsAsTheDialogOpens) {
     TNameEditForm* d = Dialog();
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(IsOpen(d->PresetsMenu));
-    Keys({}, VK_ESCAPE);  // closes the menu only
+    QueueKey(VK_ESCAPE);  // closes the menu only
   });
   S::Then([] {
     TNameEditForm* d = Dialog();
@@ -358,7 +349,7 @@ TEST_F(NameDialogs, TheColourMenuPreviewsRestoresAndChooses) {
   S::Then([] {
     TNameEditForm* d = Dialog();
     EXPECT_EQ(ButtonColor(d->Color1Btn), d->ColMenu->Items()->Items(12 + 30)->Tag()) << "hovering previews";
-    Keys({}, VK_ESCAPE);
+    QueueKey(VK_ESCAPE);
   });
   S::Then([] {
     TNameEditForm* d = Dialog();
@@ -397,7 +388,7 @@ TEST_F(NameDialogs, ColourOnlyModeIsAcceptedOnlyByAClickedColour) {
       EXPECT_EQ(r.left, 500);
       EXPECT_TRUE(r.top <= 400 && 400 < r.bottom) << r.top << ".." << r.bottom;
       if (!click) {
-        Keys({}, VK_ESCAPE);
+        QueueKey(VK_ESCAPE);
         return;
       }
       TMenuItem* item = d->ColMenu->Items()->Items(12 + 100);
@@ -444,7 +435,7 @@ TEST_F(NameDialogs, IconOnlyModeChoosesFromTheIconTable) {
       if (click)
         ClickItem(d->IconMenu, violin);
       else
-        Keys({}, VK_ESCAPE);
+        QueueKey(VK_ESCAPE);
     });
     EXPECT_EQ(EditNameColorIcon(-1, -1, u"Name", name, color, color2, icon, 0, NDF_IconOnly), click);
     EXPECT_EQ(S::Left(), 0u);
@@ -488,13 +479,13 @@ TEST_F(NameDialogs, FunctionKeysSetColoursAndTheIconsName) {
   RecentColors().fill(TNameColor{u"", 0x405060, 0});
   UnicodeString name = u"Strings";
   std::int32_t color = 0x102030, color2 = 0x203040, icon = 74;
-  S::Then([] { Keys({VK_SHIFT}, VK_F3); });  // the most recent colour into colour 2
+  S::Then([] { QueueKey(VK_F3, {VK_SHIFT}); });  // the most recent colour into colour 2
   S::Then([] {
     TNameEditForm* d = Dialog();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(ButtonColor(d->Color2Btn), 0x405060);
     EXPECT_EQ(ButtonColor(d->Color1Btn), 0x102030);
-    Keys({}, VK_F2);
+    QueueKey(VK_F2);
   });
   S::Then([] {
     // A random colour of the two oldest recent colours and the palette.
@@ -504,12 +495,12 @@ TEST_F(NameDialogs, FunctionKeysSetColoursAndTheIconsName) {
     for (int i = 10; i < root->Count(); ++i) found = found || root->Items(i)->Tag() == ButtonColor(d->Color1Btn);
     EXPECT_TRUE(found) << ButtonColor(d->Color1Btn);
     EXPECT_NE(ButtonColor(d->Color1Btn), 0x102030);
-    Keys({VK_SHIFT}, VK_F2);  // colour 1 copied into colour 2
+    QueueKey(VK_F2, {VK_SHIFT});  // colour 1 copied into colour 2
   });
   S::Then([] {
     TNameEditForm* d = Dialog();
     EXPECT_EQ(ButtonColor(d->Color2Btn), ButtonColor(d->Color1Btn));
-    Keys({}, VK_F5);
+    QueueKey(VK_F5);
   });
   S::Then([] {
     TNameEditForm* d = Dialog();
@@ -579,12 +570,11 @@ TEST_F(NameDialogs, APictureOfANameBeingEdited) {
   S::Then([] {
     TNameEditForm* d = Dialog();
     ASSERT_NE(d, nullptr);
-    Keys({}, VK_END);
-    Keys({}, VK_SPACE);  // a space comes from its key, not its character
-    Type(u"section");
-    Keys({VK_SHIFT}, VK_LEFT);
-    Keys({VK_SHIFT}, VK_LEFT);
-    Keys({VK_SHIFT}, VK_LEFT);
+    QueueKey(VK_END);
+    QueueText(u" section");
+    QueueKey(VK_LEFT, {VK_SHIFT});
+    QueueKey(VK_LEFT, {VK_SHIFT});
+    QueueKey(VK_LEFT, {VK_SHIFT});
   });
   S::Then([] {
     TNameEditForm* d = Dialog();

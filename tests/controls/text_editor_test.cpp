@@ -30,8 +30,8 @@ TEST(MemoText, NormalisingKeepsOneBreakPerLineAndNoneInASingleLine) {
     bool Single;
     const char16_t* Out;
   } cases[] = {
-      {u"a\r\nb", false, u"a\rb"},   {u"a\nb\rc", false, u"a\rb\rc"}, {u"a\r\n\r\nb", false, u"a\r\rb"},
-      {u"a\r\nb", true, u"a b"},     {u"a\n\rb", true, u"a  b"},      {u"", true, u""},
+      {u"a\r\nb", false, u"a\rb"}, {u"a\nb\rc", false, u"a\rb\rc"}, {u"a\r\n\r\nb", false, u"a\r\rb"},
+      {u"a\r\nb", true, u"a b"},   {u"a\n\rb", true, u"a  b"},      {u"", true, u""},
       {u"\r\n", true, u" "},
   };
   for (const Case& c : cases) EXPECT_EQ(NormalizeMemoText(c.In, c.Single), c.Out) << zt::test::U8(c.In);
@@ -39,9 +39,9 @@ TEST(MemoText, NormalisingKeepsOneBreakPerLineAndNoneInASingleLine) {
 
 TEST(MemoText, FoldingMapsLettersOntoTheirBaseCapital) {
   const std::pair<char16_t, char16_t> cases[] = {
-      {u'a', u'A'},     {u'z', u'Z'},      {u'\u00C5', u'A'}, {u'\u00E4', u'A'}, {u'\u00E7', u'C'},
-      {u'\u00EB', u'E'}, {u'\u00CF', u'I'}, {u'\u00D0', u'D'}, {u'\u00F0', u'\u00F0'}, {u'\u00F1', u'N'},
-      {u'\u00D8', u'O'}, {u'\u00F6', u'O'}, {u'\u00FC', u'U'}, {u'\u00FD', u'Y'}, {u'\u00FF', u'Y'},
+      {u'a', u'A'},      {u'z', u'Z'},      {u'\u00C5', u'A'},      {u'\u00E4', u'A'},      {u'\u00E7', u'C'},
+      {u'\u00EB', u'E'}, {u'\u00CF', u'I'}, {u'\u00D0', u'D'},      {u'\u00F0', u'\u00F0'}, {u'\u00F1', u'N'},
+      {u'\u00D8', u'O'}, {u'\u00F6', u'O'}, {u'\u00FC', u'U'},      {u'\u00FD', u'Y'},      {u'\u00FF', u'Y'},
       {u'\u0178', u'Y'}, {u'\u0161', u'S'}, {u'\u00D7', u'\u00D7'}, {u'\u00DF', u'\u00DF'}, {u'7', u'7'},
   };
   for (auto [in, out] : cases) EXPECT_EQ(FoldChar(in), out) << static_cast<int>(in);
@@ -58,14 +58,21 @@ TEST(MemoText, WordAndLineMovesFindTheUnitAroundAPosition) {
   } cases[] = {
       // Words: back to the start, forward past the word and what follows it
       // up to the next word.
-      {u"hello world", 3, -1, false, 0},   {u"hello world", 3, 1, false, 6},
-      {u"hello world", 8, -1, false, 6},   {u"hello world", 8, 1, false, 11},
-      {u"hello  world", 5, -1, false, 0},  {u"h\u00E9llo w", 2, 1, false, 6},
-      {u"ab\rcd", 0, 1, false, 2},         {u"hello world", 11, -1, false, 6},
+      {u"hello world", 3, -1, false, 0},
+      {u"hello world", 3, 1, false, 6},
+      {u"hello world", 8, -1, false, 6},
+      {u"hello world", 8, 1, false, 11},
+      {u"hello  world", 5, -1, false, 0},
+      {u"h\u00E9llo w", 2, 1, false, 6},
+      {u"ab\rcd", 0, 1, false, 2},
+      {u"hello world", 11, -1, false, 6},
       // Lines: CR-bounded, forward over the breaks that end it.
-      {u"ab\rcd\ref", 4, -1, true, 3},     {u"ab\rcd\ref", 4, 1, true, 6},
-      {u"ab\r\r\rcd", 1, 1, true, 5},      {u"ab\rcd", 2, -1, true, 0},
-      {u"ab\rcd", 5, 1, true, 5},          {u"", 0, 1, true, 0},
+      {u"ab\rcd\ref", 4, -1, true, 3},
+      {u"ab\rcd\ref", 4, 1, true, 6},
+      {u"ab\r\r\rcd", 1, 1, true, 5},
+      {u"ab\rcd", 2, -1, true, 0},
+      {u"ab\rcd", 5, 1, true, 5},
+      {u"", 0, 1, true, 0},
   };
   for (const Case& c : cases) {
     std::int32_t p = c.P;
@@ -129,24 +136,12 @@ class TextEditors : public ControlsTest {
     Application->ProcessMessages();
     PumpAll();
   }
-  // Characters as typed: a space is its key (which inserts it), the others
-  // are character messages.
   static void Type(const char16_t* S) {
-    for (; *S; ++S) {
-      if (*S == u' ') {
-        zt::testing::KeyDown(VK_SPACE);
-        zt::testing::KeyUp(VK_SPACE);
-      } else {
-        zt::testing::TypeChar(*S);
-      }
-    }
+    QueueText(S);
     Flush();
   }
   static void Key(int VKey, std::initializer_list<int> Mods = {}) {
-    for (int m : Mods) zt::testing::KeyDown(m);
-    zt::testing::KeyDown(VKey);
-    zt::testing::KeyUp(VKey);
-    for (int m : Mods) zt::testing::KeyUp(m);
+    QueueKey(VKey, Mods);
     Flush();
   }
   // Screen point of a client point of the editor.
@@ -563,19 +558,19 @@ TEST_F(TextEditors, AccessModesDecideWhatTheMenuOffers) {
   Type(u"ab");
   Clipboard()->Clear();
   // Single-line editing: no Edit item, no zoom.
-  EXPECT_EQ(MenuState(), (V{u"Undo", u"-", u"Cut(off)", u"Copy(off)", u"Paste(off)", u"Clear(off)", u"-",
-                            u"Select all", u"-", u"Character map", u"-"}));
+  EXPECT_EQ(MenuState(), (V{u"Undo", u"-", u"Cut(off)", u"Copy(off)", u"Paste(off)", u"Clear(off)", u"-", u"Select all",
+                            u"-", u"Character map", u"-"}));
   Clipboard()->SetAsText(u"x");
   Key(VK_LEFT, {VK_SHIFT});
-  EXPECT_EQ(MenuState(), (V{u"Undo", u"-", u"Cut", u"Copy", u"Paste", u"Clear", u"-", u"Select all", u"-",
-                            u"Character map", u"-"}));
+  EXPECT_EQ(MenuState(),
+            (V{u"Undo", u"-", u"Cut", u"Copy", u"Paste", u"Clear", u"-", u"Select all", u"-", u"Character map", u"-"}));
   EXPECT_EQ(MenuItem(u"Cut")->ShortCut(), ShortCut('X', TShiftState{ssCtrl}));
   EXPECT_EQ(MenuItem(u"Clear")->ShortCut(), ShortCut(VK_DELETE, TShiftState{ssCtrl}));
   // Multi-line read-only with full access: Edit shows, unchecked.
   MultiLine(200, 100);
   Memo->SetMode(1);
-  EXPECT_EQ(MenuState(), (V{u"Undo(off)", u"-", u"Cut(off)", u"Copy", u"Paste(off)", u"Clear(off)", u"-",
-                            u"Select all", u"-", u"-", u"Edit", u"-View", u"Zoom in", u"Zoom out"}));
+  EXPECT_EQ(MenuState(), (V{u"Undo(off)", u"-", u"Cut(off)", u"Copy", u"Paste(off)", u"Clear(off)", u"-", u"Select all",
+                            u"-", u"-", u"Edit", u"-View", u"Zoom in", u"Zoom out"}));
   Memo->ToggleEdit();
   EXPECT_EQ(Memo->Mode(), 0);
   EXPECT_TRUE(Memo->Focused()) << "editing takes the focus";
