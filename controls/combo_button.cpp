@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/name_dialog.h"
 #include "gui/quick_input.h"
 #include "runtime/gui_thread.h"
 #include "vcl/forms.h"
@@ -232,7 +233,7 @@ void TQuickCombo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
   if (reset) {
     TCustomSelector::MouseDown(Button, Shift, X, Y);
     ResetToDefault();
-    MouseUp(Button, Shift, X, Y);
+    TCustomQuickBtn::MouseUp(Button, Shift, X, Y);
     SetMouseCapture(false);
     StartPressBlink();
     return;
@@ -249,6 +250,26 @@ void TQuickCombo::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y
       return;
     default: TCustomQuickBtn::MouseDown(Button, Shift, X, Y); return;
   }
+}
+
+void TQuickCombo::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button != mbRight || !Options().Contains(tbCanEdit)) {
+    TCustomQuickBtn::MouseUp(Button, Shift, X, Y);
+    return;
+  }
+  if (!(Shift.Contains(ssAlt) && HasDefaultValue())) RenameItem();
+}
+
+bool TQuickCombo::RenameItem() {
+  ZT_ASSERT_GUI();
+  const std::int32_t index = GetItemIndex();
+  const bool inList = index >= 0 && index < FItems->Count();
+  UnicodeString text = inList ? FItems->Strings(index) : UnicodeString();
+  const POINT at = ClientToScreen(POINT{GetDispMetrics(this)->Scale(32), Height() / 2});
+  if (!EditName(at.x, at.y, u"Name", text, 0, 0)) return false;
+  if (OnAcceptEdit) OnAcceptEdit(this, text);
+  if (inList) FItems->Put(index, text);
+  return true;
 }
 
 bool TQuickCombo::DoMouseWheel(TShiftState Shift, int WheelDelta, POINT MousePos) {

@@ -85,11 +85,20 @@ class TQuickCombo : public TCustomQuickBtn {
   // [gui] The shared menu of every combo button (made on first opening,
   // owned by the application); null before.
   static TQuickPopupMenu* SharedMenu();
+  // [gui] The name dialog, its name field's middle left at (Scale(32),
+  // Height / 2), with the text of the line shown (empty when the index is
+  // outside the list); an accepted name passes OnAcceptEdit and replaces the
+  // line. True when accepted.
+  bool RenameItem();
 
  protected:
   // [gui] Left opens the list (not a press made from touch); middle, or a
   // press with Alt and a default, resets; X1 and X2 step; right as a button.
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  // [gui] With tbCanEdit a right release (not one that reset with Alt)
+  // renames the line shown (RenameItem) and does nothing else; other
+  // releases as a button.
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   // [gui] One item per notch (up: the previous one in sorted order,
   // wrapping); nothing while the mouse is captured. Always handled.
   bool DoMouseWheel(TShiftState Shift, int WheelDelta, POINT MousePos) override;

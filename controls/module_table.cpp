@@ -6,11 +6,13 @@
 #include "controls/digi_wheel.h"
 #include "controls/drag_cursor.h"
 #include "controls/fav_open_dialog.h"
+#include "controls/name_dialog.h"
 #include "controls/quick_buttons.h"
 #include "controls/quick_labels.h"
 #include "controls/quick_menus.h"
 #include "controls/quick_scroller.h"
 #include "controls/selector.h"
+#include "controls/text_editor.h"
 #include "controls/vector_panel.h"
 #include "controls/vector_wheel.h"
 #include "controls/volumeter.h"
@@ -35,6 +37,9 @@ const TModuleStep kControlsModules[] = {
     {"FavDialogs", &FavDialogs_Init, &FavDialogs_Fini},
     // The dialogs are made of the buttons and the caption bar.
     {"BaseDialogs", &BaseDialogs_Init, &BaseDialogs_Fini},
+    // The text editor stands on the panel and opens a quick menu.
+    {"QuickMemos", &QuickMemos_Init, &QuickMemos_Fini},
+    {"NameDialogs", &NameDialogs_Init, &NameDialogs_Fini},
 };
 }  // namespace
 

@@ -441,6 +441,13 @@ void TCustomVectorPanel::SetAlpha(std::int32_t Value) {
   Invalidate();
 }
 
+void TCustomVectorPanel::SetFocusColor(TColor Value) {
+  ZT_ASSERT_GUI();
+  if (Value == FFocusColor) return;
+  FFocusColor = Value;
+  InvalidateOutsideRect(this);
+}
+
 void TCustomVectorPanel::SetBorderStyle(TQuickBorderStyle Value) {
   ZT_ASSERT_GUI();
   FBorderStyle = Value;

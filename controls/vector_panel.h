@@ -184,6 +184,9 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   TPixelARGB GetBackColor() const { return FBackColor; }
   TPixelARGB GradientColor() const { return FGradientColor; }
   TPixelARGB CaptionColor() const { return FCaptionColor; }
+  // [gui] The colour of the focus glow (clNone: none).
+  TColor FocusColor() const { return FFocusColor; }
+  void SetFocusColor(TColor Value);
   // [gui] How far the border reaches outside the rect; the focus fade.
   std::int32_t OutsideWidth() const { return FOutsideWidth; }
   float FocusFade() const { return FFocusFade; }

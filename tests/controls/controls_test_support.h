@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "graphics/anim_timer.h"
 #include "graphics/gui_settings.h"
 #include "gui/quick_test_support.h"
+#include "win/input.h"
 #include "win/testing_input.h"
 
 namespace zt::test {
@@ -43,6 +45,25 @@ class ControlsTest : public QuickTest {
   }
   int FInterval = 16, FLevel = 2, FSmoothing = 128;
 };
+
+// Queues a key press with modifier keys held around it.
+inline void QueueKey(int VKey, std::initializer_list<int> Mods = {}) {
+  for (int m : Mods) zt::testing::KeyDown(m);
+  zt::testing::KeyDown(VKey);
+  zt::testing::KeyUp(VKey);
+  for (int m : Mods) zt::testing::KeyUp(m);
+}
+
+// Queues characters as typed: a space is its key (which inserts it), the
+// others are character messages.
+inline void QueueText(const char16_t* S) {
+  for (; *S; ++S) {
+    if (*S == u' ')
+      QueueKey(VK_SPACE);
+    else
+      zt::testing::TypeChar(*S);
+  }
+}
 
 // The smallest rect holding every pixel of Area that differs from Back;
 // empty (0, 0, 0, 0) when none does.
