@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "runtime/audio_renderer.h"
 #include "runtime/dsp_ipp.h"
-#include "bench/bench_support.h"
 #include "runtime/module_init.h"
 #include "win/kernel.h"
 #include "win/registry.h"

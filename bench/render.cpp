@@ -100,8 +100,8 @@ struct TPairs {
       theirs.push_back(p.Theirs * Scale);
       ratios.push_back(p.Theirs > 0 ? p.Ours / p.Theirs : 0);
     }
-    std::printf("%s: ours %.3f %s, FluidSynth %.3f %s (medians of %zu pairs); ratio %.3f (goal: at most %.1f)\n",
-                What, Median(ours), Unit, Median(theirs), Unit, Runs.size(), Median(ratios), Goal);
+    std::printf("%s: ours %.3f %s, FluidSynth %.3f %s (medians of %zu pairs); ratio %.3f (goal: at most %.1f)\n", What,
+                Median(ours), Unit, Median(theirs), Unit, Runs.size(), Median(ratios), Goal);
   }
 };
 
@@ -119,7 +119,10 @@ TWav ReadWav(const fs::path& Path) {
   TWav w;
   std::ifstream in(Path, std::ios::binary);
   std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto u32 = [&](std::size_t at) { return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 | std::uint32_t(b[at + 3]) << 24; };
+  auto u32 = [&](std::size_t at) {
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+           std::uint32_t(b[at + 3]) << 24;
+  };
   auto u16 = [&](std::size_t at) { return std::uint16_t(b[at] | b[at + 1] << 8); };
   if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0) return w;
   int format = 0, channels = 0, bits = 0;
@@ -135,7 +138,8 @@ TWav ReadWav(const fs::path& Path) {
     } else if (std::memcmp(&b[at], "data", 4) == 0 && channels == 2) {
       const unsigned char* p = &b[at + 8];
       if (format == 1 && bits == 16) {
-        for (std::uint32_t i = 0; i + 1 < len; i += 2) w.Samples.push_back(static_cast<std::int16_t>(p[i] | p[i + 1] << 8) / 32768.0f);
+        for (std::uint32_t i = 0; i + 1 < len; i += 2)
+          w.Samples.push_back(static_cast<std::int16_t>(p[i] | p[i + 1] << 8) / 32768.0f);
       } else if (format == 3 && bits == 32) {
         w.Samples.resize(len / 4);
         std::memcpy(w.Samples.data(), p, w.Samples.size() * 4);
@@ -192,11 +196,12 @@ struct TSong {
   TPairs Pairs;
 
   std::string Zthost() const {
-    return Quote(g_bin / "zthost") + " render " + Quote(Midi) + " -o " + Quote(g_work / (Name + "-zthost.wav")) + " --bank " +
-           Quote(g_font) + " --reverb --chorus --pcm16 --tail " + Tail;
+    return Quote(g_bin / "zthost") + " render " + Quote(Midi) + " -o " + Quote(g_work / (Name + "-zthost.wav")) +
+           " --bank " + Quote(g_font) + " --reverb --chorus --pcm16 --tail " + Tail;
   }
   std::string Fluid() const {
-    return "fluidsynth -ni -F " + Quote(g_work / (Name + "-fluidsynth.wav")) + " -r 44100 " + Quote(g_font) + " " + Quote(Midi);
+    return "fluidsynth -ni -F " + Quote(g_work / (Name + "-fluidsynth.wav")) + " -r 44100 " + Quote(g_font) + " " +
+           Quote(Midi);
   }
 };
 std::vector<TSong> g_renders;
@@ -399,7 +404,8 @@ int main(int argc, char** argv) {
     else
       rest.push_back(argv[i]);
   }
-  if (g_songs.empty()) g_songs = {(source / "examples" / "example.mid").string(), (source / "examples" / "long_song.mid").string()};
+  if (g_songs.empty())
+    g_songs = {(source / "examples" / "example.mid").string(), (source / "examples" / "long_song.mid").string()};
   if (Run("command -v fluidsynth") != 0) {
     std::cerr << "bench_render: the fluidsynth program is not installed (apt-get install fluidsynth)\n";
     return 1;
@@ -442,7 +448,8 @@ int main(int argc, char** argv) {
   LoadThroughFluidSynth(g_work / "gm-size.sf2");
 
   for (TSong& song : g_renders)
-    benchmark::RegisterBenchmark(("render " + fs::path(song.Midi).filename().string() + " (pair)").c_str(), BM_RenderPair, &song)
+    benchmark::RegisterBenchmark(("render " + fs::path(song.Midi).filename().string() + " (pair)").c_str(),
+                                 BM_RenderPair, &song)
         ->UseManualTime()
         ->Iterations(g_pairs)
         ->Unit(benchmark::kMillisecond);
@@ -459,7 +466,8 @@ int main(int argc, char** argv) {
       std::string what = "render " + fs::path(song.Midi).filename().string();
       song.Pairs.Report(what.c_str(), "s", 1, 1.0);
       if (!song.Pairs.Runs.empty())
-        PrintEnvelopeMatch(ReadWav(g_work / (song.Name + "-zthost.wav")), ReadWav(g_work / (song.Name + "-fluidsynth.wav")));
+        PrintEnvelopeMatch(ReadWav(g_work / (song.Name + "-zthost.wav")),
+                           ReadWav(g_work / (song.Name + "-fluidsynth.wav")));
     }
     g_loads.Report("load GM-size bank, DLS against SoundFont", "ms", 1000, 2.0);
   }

@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "graphics/dib.h"
 #include "graphics/module_table.h"
 #include "graphics/pixel_kernels.h"
 #include "runtime/dsp_ipp.h"
-#include "bench/bench_support.h"
 #include "runtime/module_init.h"
 #include "win/kernel.h"
 #include "win/registry.h"
@@ -88,9 +88,7 @@ void BM_DrawAlphaTo(benchmark::State& S) {
   src->Free();
   dst->Free();
 }
-BENCHMARK(BM_DrawAlphaTo)
-    ->ArgsProduct({{0, 1}, {-128, 128, 256}, {0, 1}})
-    ->ArgNames({"size", "alpha", "plain"});
+BENCHMARK(BM_DrawAlphaTo)->ArgsProduct({{0, 1}, {-128, 128, 256}, {0, 1}})->ArgNames({"size", "alpha", "plain"});
 
 // A surface of a benchmark size over memory of its own that starts Phase
 // bytes past a 4 KiB boundary, rows laid out as the surface's own images are.
@@ -127,9 +125,7 @@ void BM_CopyRectTo(benchmark::State& S) {
   }
   SetBytes(S, dst.D);
 }
-BENCHMARK(BM_CopyRectTo)
-    ->ArgsProduct({{0, 1}, {24, 32}, {24, 32}, {0, 16}})
-    ->ArgNames({"size", "src", "dst", "phase"});
+BENCHMARK(BM_CopyRectTo)->ArgsProduct({{0, 1}, {24, 32}, {24, 32}, {0, 16}})->ArgNames({"size", "src", "dst", "phase"});
 
 void BM_Memset(benchmark::State& S) {
   const Size sz = kSizes[S.range(0)];

@@ -36,7 +36,8 @@ void BM_HostWavWriter(benchmark::State& State) {
   for (auto _ : State) {
     zt::host::TWavWriter w;
     std::string error;
-    if (!w.OpenFile(path, {kRate, pcm16, kFrames}, zt::host::kMaxPlainRiffSize, error)) State.SkipWithError(error.c_str());
+    if (!w.OpenFile(path, {kRate, pcm16, kFrames}, zt::host::kMaxPlainRiffSize, error))
+      State.SkipWithError(error.c_str());
     for (std::int64_t done = 0; done < kFrames; done += kBlock) {
       auto n = static_cast<std::size_t>(std::min<std::int64_t>(kBlock, kFrames - done));
       w.Write(Block().data(), n, error);

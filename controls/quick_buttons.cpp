@@ -29,7 +29,6 @@ bool IsVectorStyle(TBtnFrameStyle S) { return S >= FS_VectorTransparent; }
 // Input whose shift state carries the touch element.
 bool TouchPress(TShiftState Shift) { return Shift.Contains(ssTouch); }
 
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -411,9 +411,9 @@ void TQuickCustomMemo::DrawVisibleText(TDIB* DIB, const RECT& Clip) {
   // with the markers in force there.
   const std::int32_t count = static_cast<std::int32_t>(FBlocks.size());
   const std::int32_t base = FTextRect.top - VPos();
-  const std::int32_t first =
-      std::clamp(static_cast<std::int32_t>(std::floor(static_cast<double>(Clip.top - base - FLineHeight) / FBlockHeight)),
-                 0, count - 1);
+  const std::int32_t first = std::clamp(static_cast<std::int32_t>(std::floor(
+                                            static_cast<double>(Clip.top - base - FLineHeight) / FBlockHeight)),
+                                        0, count - 1);
   const std::int32_t last =
       static_cast<std::int32_t>(std::floor(static_cast<double>(Clip.bottom - base + FLineHeight) / FBlockHeight));
   const std::size_t from = std::min<std::size_t>(static_cast<std::size_t>(FBlocks[first].Index - 1), text.size());

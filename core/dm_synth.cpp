@@ -127,7 +127,8 @@ const char* SynthErrorText(HRESULT Code) {
     case 0x88760827: return "Internal driver error.";
     case 0x88760866: return "The requested item was not found.";
     case 0x88760867: return "There is more data available than the specified buffer size can hold.";
-    case 0x88760868: return "The device is lost and cannot be restored at the current time, so rendering is not possible.";
+    case 0x88760868:
+      return "The device is lost and cannot be restored at the current time, so rendering is not possible.";
     case 0x88760869: return "The device cannot be reset.";
     case 0x8876086A: return "This device does not support the queried technique.";
     case 0x8876086B: return "The requested device type is not valid.";
@@ -144,16 +145,18 @@ int VitalMidiKey(DWORD Message) {
   const int status = static_cast<int>(Message & 0xFF), d1 = static_cast<int>((Message >> 8) & 0x7F),
             d2 = static_cast<int>((Message >> 16) & 0x7F), ch = status & 0x0F;
   switch (status & 0xF0) {
-    case 0x80:
-      return ch * 128 + d1;
-    case 0x90:
-      return d2 == 0 ? ch * 128 + d1 : -1;
+    case 0x80: return ch * 128 + d1;
+    case 0x90: return d2 == 0 ? ch * 128 + d1 : -1;
     case 0xB0: {
-      int slot = d1 == 120 ? 0 : d1 == 121 ? 1 : d1 >= 123 ? 2 : (d1 == 64 && d2 < 64) ? 3 : (d1 == 66 && d2 < 64) ? 4 : -1;
+      int slot = d1 == 120               ? 0
+                 : d1 == 121             ? 1
+                 : d1 >= 123             ? 2
+                 : (d1 == 64 && d2 < 64) ? 3
+                 : (d1 == 66 && d2 < 64) ? 4
+                                         : -1;
       return slot < 0 ? -1 : 16 * 128 + ch * 5 + slot;
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -237,8 +240,8 @@ class TDirectMusicDriver final : public TSynthDriver {
       desc.guidObject = GUID_DefaultGMCollection;
       desc.dwValidData = DMUS_OBJ_OBJECT | DMUS_OBJ_CLASS;
     }
-    HRESULT hr = Renderer->Loader->GetObject(&desc, IID_IDirectMusicCollection,
-                                             Renderer->Collection.ReleaseAndGetVoidAddress());
+    HRESULT hr =
+        Renderer->Loader->GetObject(&desc, IID_IDirectMusicCollection, Renderer->Collection.ReleaseAndGetVoidAddress());
     if (FAILED(hr)) Renderer->Collection = nullptr;
     return hr;
   }
@@ -268,7 +271,8 @@ class TDirectMusicDriver final : public TSynthDriver {
     }
     if (!Renderer->Collection) return;
     ComPtr<IDirectMusicInstrument> found;
-    if (FAILED(Renderer->Collection->GetInstrument(static_cast<DWORD>(Patch), found.ReleaseAndGetAddressOf())) || !found)
+    if (FAILED(Renderer->Collection->GetInstrument(static_cast<DWORD>(Patch), found.ReleaseAndGetAddressOf())) ||
+        !found)
       return;
     Renderer->Port->DownloadInstrument(found.Get(), Instrument.ReleaseAndGetAddressOf(), nullptr, 0);
   }
@@ -276,7 +280,8 @@ class TDirectMusicDriver final : public TSynthDriver {
   bool PackEvent(TSynthRenderer* Renderer, std::uint32_t Message) override {
     if (!Renderer) return false;
     TSynthEvent e{Renderer->RefTime.load(), Message};
-    TSynthEventQueue& queue = std::this_thread::get_id() == Renderer->Owner ? Renderer->GuiEvents : Renderer->MidiEvents;
+    TSynthEventQueue& queue = std::this_thread::get_id() == Renderer->Owner ? Renderer->GuiEvents
+                                                                            : Renderer->MidiEvents;
     return queue.Push(e, VitalMidiKey(Message));
   }
 

@@ -60,13 +60,9 @@ UnicodeString DecodeHostText(INT_PTR Text) {
 // A host that never ends its list of menu entries must not hang the menu.
 constexpr int kMaxHostMenuEntries = 1000;
 
-TProgressEvent ProgressOf(TLumoZorbiPlug* Plug) {
-  return TProgressEvent::Bind<&TLumoZorbiPlug::ReportProgress>(Plug);
-}
+TProgressEvent ProgressOf(TLumoZorbiPlug* Plug) { return TProgressEvent::Bind<&TLumoZorbiPlug::ReportProgress>(Plug); }
 
-TAnimEvent TrackHintCallback(TPlugHelper* Helper) {
-  return TAnimEvent::Bind<&TPlugHelper::TrackHintControl>(Helper);
-}
+TAnimEvent TrackHintCallback(TPlugHelper* Helper) { return TAnimEvent::Bind<&TPlugHelper::TrackHintControl>(Helper); }
 
 // The long part of a hint: the text after the first "|", or all of it.
 UnicodeString LongHint(const UnicodeString& Hint) {
@@ -191,16 +187,14 @@ INT_PTR TLumoZorbiPlug::HandleMessage(std::int32_t ID, INT_PTR Index, INT_PTR Va
       }
       return 0;
     }
-    case pm::MenuKey:
-      return MenuNavigationKey(static_cast<int>(Index), static_cast<int>(Value));
+    case pm::MenuKey: return MenuNavigationKey(static_cast<int>(Index), static_cast<int>(Value));
     case pm::Snapshot: {
       auto* bitmap = reinterpret_cast<TPlugBitmap*>(Value);
       if (FEditorHandle != 0 && bitmap && bitmap->UsedWidth == 0)
         RenderControlToBitmap(FindControl(reinterpret_cast<HWND>(FEditorHandle)), *bitmap);
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -259,7 +253,8 @@ void TLumoZorbiPlug::FillParamMenu(TMenuItem* Items, std::int32_t ParamIndex, in
   for (int n = 0; n < kMaxHostMenuEntries; ++n) {
     auto* entry = reinterpret_cast<const TPlugMenuEntry*>(SendHostMessage(hm::ParamMenuEntry, ParamIndex, n));
     if (!entry) break;
-    UnicodeString caption = entry->Caption ? DecodeHostText(reinterpret_cast<INT_PTR>(entry->Caption)) : UnicodeString();
+    UnicodeString caption = entry->Caption ? DecodeHostText(reinterpret_cast<INT_PTR>(entry->Caption))
+                                           : UnicodeString();
     TMenuItem* item = AddQuickMenuItem(Items, -1, caption, OnClick);
     item->SetTag(n);
     item->SetChecked((entry->Flags & kMenuEntryTicked) != 0);

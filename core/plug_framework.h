@@ -54,7 +54,9 @@ class TRegisteredSideIOList {
   // [gui] An empty list of Owner; the host message is 72 for kind 0, 73 for
   // kind 1, -1 otherwise. [any] The accessors.
   TRegisteredSideIOList(TLumoZorbiPlug* Owner, std::int32_t Kind)
-      : FOwner(Owner), FKind(Kind), FHostMessage(Kind == 0 ? 72 : Kind == 1 ? 73 : -1) {}
+      : FOwner(Owner), FKind(Kind), FHostMessage(Kind == 0   ? 72
+                                                 : Kind == 1 ? 73
+                                                             : -1) {}
   TLumoZorbiPlug* Owner() const { return FOwner; }
   std::int32_t Kind() const { return FKind; }
   std::int32_t HostMessageID() const { return FHostMessage; }

@@ -24,54 +24,54 @@ struct IStream;
 
 // Host messages sent by the plug-in through TZorbiPlugHost::HostMessage.
 namespace hm {
-constexpr std::int32_t ParamMenuChoice = 0;   // Index parameter, Value host menu entry
-constexpr std::int32_t InstanceCreated = 5;   // 0, 1: last step of creating an instance
-constexpr std::int32_t Hello = 13;            // first step of the framework constructor
-constexpr std::int32_t ResolveFile = 14;      // Value UTF-8 path; result UTF-8 path or null
-constexpr std::int32_t ParamMenuEntry = 18;   // Index parameter, Value entry number; result TPlugMenuEntry* or null
-constexpr std::int32_t ProgressText = 22;     // Value UTF-8 text
-constexpr std::int32_t HostText = 29;         // result UTF-8 text
-constexpr std::int32_t MainWindow = 46;       // result the host's main window
-constexpr std::int32_t Idle = 59;             // the application is idle
-constexpr std::int32_t PathManager = 71;      // result the host's path manager
+constexpr std::int32_t ParamMenuChoice = 0;  // Index parameter, Value host menu entry
+constexpr std::int32_t InstanceCreated = 5;  // 0, 1: last step of creating an instance
+constexpr std::int32_t Hello = 13;           // first step of the framework constructor
+constexpr std::int32_t ResolveFile = 14;     // Value UTF-8 path; result UTF-8 path or null
+constexpr std::int32_t ParamMenuEntry = 18;  // Index parameter, Value entry number; result TPlugMenuEntry* or null
+constexpr std::int32_t ProgressText = 22;    // Value UTF-8 text
+constexpr std::int32_t HostText = 29;        // result UTF-8 text
+constexpr std::int32_t MainWindow = 46;      // result the host's main window
+constexpr std::int32_t Idle = 59;            // the application is idle
+constexpr std::int32_t PathManager = 71;     // result the host's path manager
 }  // namespace hm
 
 // Dispatcher messages the host sends through TZorbiPlug::HandleMessage.
 namespace pm {
-constexpr std::int32_t EditorShow = 0;   // Value parent window (show) or 0 (hide)
+constexpr std::int32_t EditorShow = 0;  // Value parent window (show) or 0 (hide)
 constexpr std::int32_t SynthReset = 2;
-constexpr std::int32_t SampleRate = 4;   // Value the new rate in Hz
-constexpr std::int32_t EditorSize = 5;   // Index TPlugEditorRect*, Value TPlugEditorExtra*
-constexpr std::int32_t MenuKey = 23;     // Index navigation code, Value delta
-constexpr std::int32_t Snapshot = 35;    // Value TPlugBitmap*
+constexpr std::int32_t SampleRate = 4;  // Value the new rate in Hz
+constexpr std::int32_t EditorSize = 5;  // Index TPlugEditorRect*, Value TPlugEditorExtra*
+constexpr std::int32_t MenuKey = 23;    // Index navigation code, Value delta
+constexpr std::int32_t Snapshot = 35;   // Value TPlugBitmap*
 }  // namespace pm
 
 // ApplyParameter flag bits.
 namespace pf {
-constexpr std::int32_t Set = 0x01;        // store Value
-constexpr std::int32_t Get = 0x02;        // not setting: the result is the stored value
-constexpr std::int32_t ShowHint = 0x04;   // show the value in the host's hint line
+constexpr std::int32_t Set = 0x01;          // store Value
+constexpr std::int32_t Get = 0x02;          // not setting: the result is the stored value
+constexpr std::int32_t ShowHint = 0x04;     // show the value in the host's hint line
 constexpr std::int32_t MoveControl = 0x10;  // move the parameter's control, without its change event
-constexpr std::int32_t HostScale = 0x20;  // Value runs 0..65536 and is mapped to the control's range
+constexpr std::int32_t HostScale = 0x20;    // Value runs 0..65536 and is mapped to the control's range
 }  // namespace pf
 
 #pragma pack(push, 1)
 // The static information record (160 bytes, packed, pointers of 8 bytes).
 struct TPlugInfo {
-  std::int32_t Version;        // 1
-  const char* LongName;        // zero-terminated, system code page
+  std::int32_t Version;  // 1
+  const char* LongName;  // zero-terminated, system code page
   const char* ShortName;
-  std::int32_t Flags;          // 0x400000
-  std::int32_t NumParams;      // 1
-  std::int32_t Reserved[33];   // 0
+  std::int32_t Flags;         // 0x400000
+  std::int32_t NumParams;     // 1
+  std::int32_t Reserved[33];  // 0
 };
 #pragma pack(pop)
 static_assert(sizeof(TPlugInfo) == 160);
 
 // A host menu entry (answer to host message 18).
 struct TPlugMenuEntry {
-  const char* Caption;   // UTF-8, zero-terminated
-  std::int32_t Flags;    // bit 0 disabled, bit 1 ticked
+  const char* Caption;  // UTF-8, zero-terminated
+  std::int32_t Flags;   // bit 0 disabled, bit 1 ticked
 };
 constexpr std::int32_t kMenuEntryDisabled = 0x1;
 constexpr std::int32_t kMenuEntryTicked = 0x2;
@@ -85,8 +85,8 @@ struct TPlugEditorExtra {
 
 // Record of the editor-snapshot message, laid out by the host.
 struct TPlugBitmap {
-  BYTE* Bits;               // 24-bit BGR, bottom-up, rows of exactly 3 x UsedWidth bytes
-  std::int32_t Width;       // room the host has
+  BYTE* Bits;          // 24-bit BGR, bottom-up, rows of exactly 3 x UsedWidth bytes
+  std::int32_t Width;  // room the host has
   std::int32_t Height;
   std::int32_t Reserved;
   std::int32_t UsedWidth;   // 0 on entry; receives the width drawn

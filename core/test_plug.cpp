@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "com/stream.h"
 #include "controls/combo_button.h"
 #include "controls/digi_wheel.h"
 #include "controls/quick_buttons.h"
@@ -16,7 +17,6 @@
 #include "controls/volumeter.h"
 #include "core/plug_state.h"
 #include "core/plug_strings.h"
-#include "com/stream.h"
 #include "graphics/disp_metrics.h"
 #include "gui/quick_controls.h"
 #include "runtime/audio_renderer.h"
@@ -73,8 +73,7 @@ TTestPlug::TTestPlug(INT_PTR Tag, TZorbiPlugHost* Host) : TLumoZorbiPlug(Tag, Ho
     if (TVectorDigiWheel* wheel = FEditorForm->MidiPortWheel()) wheel->SetValue(FMidiPort);
   }
   for (int i = 0; i < 1; ++i)
-    if (TCustomSelector* control = FEditorForm ? FEditorForm->ParamControl(i) : nullptr)
-      FParams[i] = control->Value();
+    if (TCustomSelector* control = FEditorForm ? FEditorForm->ParamControl(i) : nullptr) FParams[i] = control->Value();
   for (int i = 0; i < FInfo->NumParams; ++i) {
     std::int32_t v = ApplyParameter(i, 0, pf::Get);
     ApplyParameter(i, v, pf::Set | pf::MoveControl);
@@ -89,7 +88,8 @@ void TTestPlug::DestroyInstance() {
   CloseSynthPort();
   if (std::uint64_t dropped = DroppedEvents()) {
     char text[96];
-    std::snprintf(text, sizeof text, "Zorbi Tavik: %llu MIDI events were dropped", static_cast<unsigned long long>(dropped));
+    std::snprintf(text, sizeof text, "Zorbi Tavik: %llu MIDI events were dropped",
+                  static_cast<unsigned long long>(dropped));
     OutputDebugStringA(text);
   }
   TLumoZorbiPlug::DestroyInstance();
@@ -151,8 +151,7 @@ INT_PTR TTestPlug::HandleMessage(std::int32_t ID, INT_PTR Index, INT_PTR Value) 
         if (auto* extra = reinterpret_cast<TPlugEditorExtra*>(Value)) extra->FooterHeight = RoundDown(33 * s);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }
@@ -260,7 +259,8 @@ void TTestPlug::DownloadFor(TSynthRenderer* Renderer, int Channel) {
 }
 
 void TTestPlug::QueuePatchEvents(TSynthRenderer* Renderer, int Channel) {
-  std::uint32_t code = static_cast<std::uint32_t>(DownloadCode(Channel, FChannels[static_cast<std::size_t>(Channel)].WantPatch));
+  std::uint32_t code =
+      static_cast<std::uint32_t>(DownloadCode(Channel, FChannels[static_cast<std::size_t>(Channel)].WantPatch));
   std::uint32_t status = static_cast<std::uint32_t>(Channel);
   QueueEvent(Renderer, (0xB0 + status) | (0 << 8) | (((code >> 16) & 0xFF) << 16));
   QueueEvent(Renderer, (0xB0 + status) | (32 << 8) | (((code >> 8) & 0xFF) << 16));
@@ -389,8 +389,7 @@ void TTestPlug::RenderAudio(const float* Source, float* Dest, std::int32_t Frame
   // The scratch buffer was sized outside the render call; none (no memory):
   // this block passes Source through.
   const std::int32_t room = TakeScratch(Frames);
-  if (Source != Dest)
-    ippsMove_8u(reinterpret_cast<const Ipp8u*>(Source), reinterpret_cast<Ipp8u*>(Dest), Frames * 8);
+  if (Source != Dest) ippsMove_8u(reinterpret_cast<const Ipp8u*>(Source), reinterpret_cast<Ipp8u*>(Dest), Frames * 8);
   // One try: in the instant the GUI exchanges the record, Dest keeps Source.
   auto hold = FSynth.TryRead();
   TSynthRenderer* renderer = hold.Get();
@@ -501,7 +500,8 @@ void TTestPlug::LoadState(IStream* Stream) {
   FBankFile = state.BankFile;
   if (!FBankFile.empty() && !SafeFileExists(FBankFile)) {
     std::string utf8 = UTF8Encode(FBankFile);
-    const char* found = reinterpret_cast<const char*>(SendHostMessage(hm::ResolveFile, 0, reinterpret_cast<INT_PTR>(utf8.c_str())));
+    const char* found =
+        reinterpret_cast<const char*>(SendHostMessage(hm::ResolveFile, 0, reinterpret_cast<INT_PTR>(utf8.c_str())));
     FBankFile = found ? UTF8ToString(std::string_view(found, strnlen(found, kMaxHostPath))) : UnicodeString();
   }
   for (int i = 0; i < 16; ++i) FChannels[static_cast<std::size_t>(i)].WantPatch = state.Patches[i];
@@ -510,8 +510,10 @@ void TTestPlug::LoadState(IStream* Stream) {
     ApplyParameter(i, v, pf::Set | pf::MoveControl);
   }
   if (FEditorForm) {
-    if (TCustomQuickBtn* reverb = FEditorForm->ReverbSwitch()) reverb->SetDown((FEffectFlags & DMUS_EFFECT_REVERB) != 0);
-    if (TCustomQuickBtn* chorus = FEditorForm->ChorusSwitch()) chorus->SetDown((FEffectFlags & DMUS_EFFECT_CHORUS) != 0);
+    if (TCustomQuickBtn* reverb = FEditorForm->ReverbSwitch())
+      reverb->SetDown((FEffectFlags & DMUS_EFFECT_REVERB) != 0);
+    if (TCustomQuickBtn* chorus = FEditorForm->ChorusSwitch())
+      chorus->SetDown((FEffectFlags & DMUS_EFFECT_CHORUS) != 0);
     if (TVectorDigiWheel* wheel = FEditorForm->MidiPortWheel()) wheel->SetValue(FMidiPort);
   }
   OpenSynthPort();
@@ -524,4 +526,3 @@ bool TestPlug_Init() {
   ZT_ASSERT_GUI();
   return true;
 }
-

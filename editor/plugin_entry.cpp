@@ -28,15 +28,12 @@ void FinalizePluginModules() { FinalizeModules(); }
 
 extern "C" ZT_EXPORT BOOL DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID) {
   switch (fdwReason) {
-    case DLL_PROCESS_ATTACH:
-      HInstance = hinstDLL;
-      return InitializePluginModules() ? TRUE : FALSE;
+    case DLL_PROCESS_ATTACH: HInstance = hinstDLL; return InitializePluginModules() ? TRUE : FALSE;
     case DLL_PROCESS_DETACH:
       FinalizePluginModules();
       HInstance = nullptr;
       return TRUE;
-    default:
-      return TRUE;
+    default: return TRUE;
   }
 }
 

@@ -14,7 +14,6 @@ namespace dm = zt::platform::dmusic;
 
 namespace {
 
-
 void CheckZone(const dm::Sf2Zone& Z, std::size_t Links) {
   if (Z.Link < 0 || static_cast<std::size_t>(Z.Link) >= Links) std::abort();
   if (Z.KeyLow < 0 || Z.KeyHigh > 127 || Z.VelLow < 0 || Z.VelHigh > 127) std::abort();

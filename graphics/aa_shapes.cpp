@@ -12,7 +12,7 @@
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
-constexpr float kTiny = 1.0f / 1024.0f;  // 2^-10, the smallest inner radius of a ring
+constexpr float kTiny = 1.0f / 1024.0f;   // 2^-10, the smallest inner radius of a ring
 constexpr float kFlat = 1.0f / 65536.0f;  // 2^-16
 
 int RoundInt(double v) { return static_cast<int>(std::nearbyint(v)); }
@@ -390,8 +390,7 @@ void TDIB::DrawGlowAA(float CX, float CY, float Inner, float Radius, TPixelARGB 
   }
 }
 
-void TDIB::DrawGlowEllipse(float CX, float CY, float RX, float Aspect, TPixelARGB Color, float Opacity,
-                           float Spread) {
+void TDIB::DrawGlowEllipse(float CX, float CY, float RX, float Aspect, TPixelARGB Color, float Opacity, float Spread) {
   if (!Usable(CX) || !Usable(CY) || !Usable(RX) || !Usable(Aspect) || !Usable(Opacity) || !Usable(Spread)) return;
   if (RX <= 0 || Aspect <= 0 || Opacity <= 0 || Spread <= -1) return;
   const float RY = RX * Aspect;
@@ -433,8 +432,7 @@ void TDIB::DrawGlowEllipse(float CX, float CY, float RX, float Aspect, TPixelARG
   }
 }
 
-void TDIB::DrawSoftDisc(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity,
-                        bool Squared) {
+void TDIB::DrawSoftDisc(float CX, float CY, float Inner, float Radius, TPixelARGB Color, float Opacity, bool Squared) {
   if (!Usable(CX) || !Usable(CY) || !Usable(Inner) || !Usable(Radius) || !Usable(Opacity)) return;
   if (Radius - Inner <= 0 || Opacity <= 0) return;
   const float O = Opacity * 256;

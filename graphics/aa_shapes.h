@@ -17,9 +17,9 @@ constexpr std::uint32_t AALineTrim(std::uint8_t Start, std::uint8_t End) {
 }
 
 // DrawArcAA flags.
-constexpr std::uint32_t AAArc_Linear = 0x1;       // the angular triangle is not squared
-constexpr std::uint32_t AAArc_Square = 0x2;       // the shaped value is squared
-constexpr std::uint32_t AAArc_Bump = 0x4;         // the bump shape (a - 2)^2 a^2
-constexpr std::uint32_t AAArc_CentreFade = 0x8;   // x (1 - (1 - d / Radius)^2)
-constexpr std::uint32_t AAArc_Radial = 0x10;      // radial triangle stripes
-constexpr std::uint32_t AAArc_AxisAngle = 0x20;   // angle to the vertical axis, no start angle
+constexpr std::uint32_t AAArc_Linear = 0x1;      // the angular triangle is not squared
+constexpr std::uint32_t AAArc_Square = 0x2;      // the shaped value is squared
+constexpr std::uint32_t AAArc_Bump = 0x4;        // the bump shape (a - 2)^2 a^2
+constexpr std::uint32_t AAArc_CentreFade = 0x8;  // x (1 - (1 - d / Radius)^2)
+constexpr std::uint32_t AAArc_Radial = 0x10;     // radial triangle stripes
+constexpr std::uint32_t AAArc_AxisAngle = 0x20;  // angle to the vertical axis, no start angle

@@ -25,8 +25,8 @@ void RecomputeSmoothingCoefficient() {
     SmoothingCoefficient = 1.0f;
     return;
   }
-  SmoothingCoefficient = static_cast<float>(
-      1.0 - std::exp(LnOnePercent * AnimFrameInterval / (SmoothingFactor * 1.07421875)));
+  SmoothingCoefficient =
+      static_cast<float>(1.0 - std::exp(LnOnePercent * AnimFrameInterval / (SmoothingFactor * 1.07421875)));
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ bool ValidBitCount(int B) { return B == 1 || B == 4 || B == 8 || B == 16 || B ==
 inline int ByteOf(TPixelARGB P, int K) { return static_cast<int>((P >> (8 * K)) & 0xFF); }
 inline std::uint8_t SatByte(int V) { return static_cast<std::uint8_t>(std::clamp(V, 0, 255)); }
 // The same value in all four lanes.
-inline TColorWords Lanes(int V) { return static_cast<TColorWords>(static_cast<std::uint16_t>(V)) * 0x0001000100010001ull; }
+inline TColorWords Lanes(int V) {
+  return static_cast<TColorWords>(static_cast<std::uint16_t>(V)) * 0x0001000100010001ull;
+}
 inline TColorWords WithLane(TColorWords W, int K, int V) {
   const int s = 16 * K;
   return (W & ~(0xFFFFull << s)) | (static_cast<TColorWords>(static_cast<std::uint16_t>(V)) << s);
@@ -46,9 +48,7 @@ bool IntersectRects(RECT& Out, const RECT& A, const RECT& B) {
 }
 
 // The whole buffer in origin-relative coordinates.
-RECT BufferRect(const TDIB* D) {
-  return RECT{-D->OriginX, -D->OriginY, D->Width - D->OriginX, D->Height - D->OriginY};
-}
+RECT BufferRect(const TDIB* D) { return RECT{-D->OriginX, -D->OriginY, D->Width - D->OriginX, D->Height - D->OriginY}; }
 
 // Clips SrcRect to the source buffer, moving (X, Y) with its corner, so that a
 // copy never reads outside the source.
@@ -138,7 +138,10 @@ void TDIBSharedImage::NewImage(int Width, int Height, int ABitCount, const TDIBP
   h.biSize = 40;
   h.biPlanes = 1;
   h.biBitCount = static_cast<WORD>(BitCount);
-  h.biCompression = BitCount == 16 ? BI_BITFIELDS : (RLE && BitCount == 4) ? BI_RLE4 : (RLE && BitCount == 8) ? BI_RLE8 : BI_RGB;
+  h.biCompression = BitCount == 16           ? BI_BITFIELDS
+                    : (RLE && BitCount == 4) ? BI_RLE4
+                    : (RLE && BitCount == 8) ? BI_RLE8
+                                             : BI_RGB;
   auto* raw = reinterpret_cast<std::uint8_t*>(BitmapInfo);
   if (BitCount == 16) {
     const std::uint32_t masks[3] = {Format.RMask, Format.GMask, Format.BMask};
@@ -255,9 +258,7 @@ TDIB* TDIB::CreateCopy(const TDIB* Source, bool CopyPixels) {
 // ---------------------------------------------------------------------------
 // Image replacement
 
-std::uint8_t* TDIB::Base() const {
-  return ExternalBits ? ExternalBitsPtr : static_cast<std::uint8_t*>(Image->BitsPtr);
-}
+std::uint8_t* TDIB::Base() const { return ExternalBits ? ExternalBitsPtr : static_cast<std::uint8_t*>(Image->BitsPtr); }
 
 void TDIB::UpdateBits() {
   std::uint8_t* base = Base();
@@ -792,12 +793,8 @@ void TDIB::GradientRow(const RECT& Rect, const float Color[4], int Alpha, float 
         AddPatternRow32(row, row, w, pattern);
       }
       break;
-    case DIBBlend_Add:
-      AddPatternRow32(row, row, w, pattern);
-      break;
-    case DIBBlend_Subtract:
-      SubPatternRow32(row, row, w, pattern);
-      break;
+    case DIBBlend_Add: AddPatternRow32(row, row, w, pattern); break;
+    case DIBBlend_Subtract: SubPatternRow32(row, row, w, pattern); break;
   }
 }
 

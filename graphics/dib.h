@@ -84,14 +84,14 @@ class TDIBSharedImage {
   int BitmapInfoSize = 0;
   RGBQUAD ColorTable[256] = {};
   int HeaderSize = 0;
-  HDC DC = nullptr;            // memory DC holding Bitmap; none when memory-only
-  HBITMAP Bitmap = nullptr;    // the DIB section
-  HBITMAP OldBitmap = nullptr; // what DC held before Bitmap
+  HDC DC = nullptr;             // memory DC holding Bitmap; none when memory-only
+  HBITMAP Bitmap = nullptr;     // the DIB section
+  HBITMAP OldBitmap = nullptr;  // what DC held before Bitmap
   HPALETTE Palette = nullptr;
   int PaletteEntries = 0;
-  void* BitsPtr = nullptr;     // row 0
+  void* BitsPtr = nullptr;  // row 0
   TDIBPixelFormat PixelFormat;
-  int ImageSize = 0;           // Stride x Height
+  int ImageSize = 0;  // Stride x Height
   std::int64_t Stride = 0;
   int ImageWidth = 0, ImageHeight = 0;
   bool PaletteDirty = false;
@@ -336,8 +336,8 @@ class TDIB : public TPersistent {
   void SetGradient2(TVectorABGR Color1, TVectorABGR Color2, float Shape, int Flags, int Target);
   // [gui] Entries 0..Split-1 from Color1 to Color2 (Shape1), Split..255 from
   // Color2 to Color3 (Shape2). Split is limited to 1..255.
-  void SetGradient3(TVectorABGR Color1, TVectorABGR Color2, TVectorABGR Color3, int Split, float Shape1,
-                    float Shape2, int Flags, int Target);
+  void SetGradient3(TVectorABGR Color1, TVectorABGR Color2, TVectorABGR Color3, int Split, float Shape1, float Shape2,
+                    int Flags, int Target);
   // [gui] One colour whose red, green and blue move by From x 128 .. To x 128.
   void SetGradientBrightness(TVectorABGR Color, float From, float To, float Shape, int Flags, int Target);
   // [gui] The same over entries Split..255 (exponential form), entries before
@@ -551,8 +551,8 @@ class TDIB : public TPersistent {
   // [gui] A frame Width pixels wide along the inside of Rect, its corners as
   // FillRoundRect's; a Rect one pixel thin is filled, a Width of 0 or less
   // draws nothing else.
-  void FrameRoundRect(const RECT& Rect, int Radius, int Width, TPixelARGB Color, int Alpha, bool RoundTL,
-                      bool RoundTR, bool RoundBL, bool RoundBR);
+  void FrameRoundRect(const RECT& Rect, int Radius, int Width, TPixelARGB Color, int Alpha, bool RoundTL, bool RoundTR,
+                      bool RoundBL, bool RoundBR);
 
  protected:
   TDIB();

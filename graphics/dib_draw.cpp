@@ -101,15 +101,9 @@ void TDIB::FillRectPattern(RECT Rect, TPixelARGB ColorA, TPixelARGB ColorB, TPix
     }
     auto* row = reinterpret_cast<TPixelARGB*>(PixelAddr(Rect.left, y));
     switch (BlendMode) {
-      case DIBBlend_Add:
-        AddPatternRow32(row, row, w, pattern);
-        break;
-      case DIBBlend_Subtract:
-        SubPatternRow32(row, row, w, pattern);
-        break;
-      default:
-        FillPatternRow32(pattern, row, w);
-        break;
+      case DIBBlend_Add: AddPatternRow32(row, row, w, pattern); break;
+      case DIBBlend_Subtract: SubPatternRow32(row, row, w, pattern); break;
+      default: FillPatternRow32(pattern, row, w); break;
     }
   }
 }
@@ -158,8 +152,7 @@ void TDIB::UnpremultiplyRect(RECT Rect) {
 
 void TDIB::BlurRect(const RECT& Rect, int MaskWidth, int MaskHeight, int AnchorX, int AnchorY) {
   if (BitCount != 24 && BitCount != 32) return;
-  if (MaskWidth < 1 || MaskHeight < 1 || AnchorX < 0 || AnchorY < 0 || AnchorX >= MaskWidth ||
-      AnchorY >= MaskHeight)
+  if (MaskWidth < 1 || MaskHeight < 1 || AnchorX < 0 || AnchorY < 0 || AnchorX >= MaskWidth || AnchorY >= MaskHeight)
     return;
   if (Rect.left + 2 * AnchorX + MaskWidth > Width || Rect.top + 2 * AnchorY + MaskHeight > Height) return;
   // The filter reads the whole of Rect: it must lie inside the buffer.
@@ -265,8 +258,7 @@ void TDIB::CopyWithBorder(TDIB* Dest, int X, int Y, RECT SrcRect, const RECT& Bo
   if (!Dest || (BitCount != 24 && BitCount != 32) || Dest->BitCount != BitCount) return;
   if (Border.left < 0 || Border.top < 0 || Border.right < 0 || Border.bottom < 0) return;
   const RECT sb = BufferRect(this);
-  if (SrcRect.left < sb.left || SrcRect.top < sb.top || SrcRect.right > sb.right || SrcRect.bottom > sb.bottom)
-    return;
+  if (SrcRect.left < sb.left || SrcRect.top < sb.top || SrcRect.right > sb.right || SrcRect.bottom > sb.bottom) return;
   const int w = SrcRect.right - SrcRect.left, h = SrcRect.bottom - SrcRect.top;
   if (w < 1 || h < 1) return;
   const int dw = w + Border.left + Border.right, dh = h + Border.top + Border.bottom;
@@ -403,8 +395,7 @@ void Ramp(TGradientEntry* Table, int Count, TVectorABGR A, TVectorABGR B, float 
   BuildGradientRamp(Table, Count, start, delta, Shape, Flags);
 }
 
-void BrightnessRamp(TGradientEntry* Table, int Count, TVectorABGR Color, float From, float To, float Shape,
-                    int Flags) {
+void BrightnessRamp(TGradientEntry* Table, int Count, TVectorABGR Color, float From, float To, float Shape, int Flags) {
   float start[4], delta[4];
   for (int k = 0; k < 4; ++k) {
     const bool colour = k < 3;
@@ -465,11 +456,13 @@ namespace {
 
 // The six offsets of the two-cubic corner kinds 2..13: D0, D3 and D4 act along
 // the horizontal edge, D1, D2 and D5 along the vertical one.
+// clang-format off
 constexpr double kCornerOffsets[12][6] = {
     {1, 0.5, 0, 0, 1, 0.5}, {0.5, 1, 0, 0, 0.5, 1}, {0, 1, 0, -1, 0, 1}, {1, 0, -1, 0, 1, 0},
     {0, 0, 1, -1, 0, 0},    {0, 0, -1, 1, 0, 0},    {1, 0.5, 0, 0, 1, 0.5}, {0.5, 1, 0, 0, 0.5, 1},
     {1, 0, 0, 0, 1, 0},     {0, 1, 0, 0, 0, 1},     {1, 1, 0, 0, 1, 1},   {1, 1, 0, 0, 0, 0},
 };
+// clang-format on
 
 constexpr double kHair = 1.52587890625e-05;  // 2^-16
 

@@ -53,8 +53,7 @@ class TStreamReader {
     LARGE_INTEGER zero{};
     ULARGE_INTEGER pos{};
     STATSTG st{};
-    if (FAILED(FStream->Seek(zero, STREAM_SEEK_CUR, &pos)) || FAILED(FStream->Stat(&st, STATFLAG_NONAME)))
-      return 0;
+    if (FAILED(FStream->Seek(zero, STREAM_SEEK_CUR, &pos)) || FAILED(FStream->Stat(&st, STATFLAG_NONAME))) return 0;
     return st.cbSize.QuadPart > pos.QuadPart ? st.cbSize.QuadPart - pos.QuadPart : 0;
   }
   void Skip(std::uint64_t N) {
@@ -112,15 +111,9 @@ TRGB ReadRGB(const TDIBSharedImage& Img, int X, int Y) {
   const std::uint8_t* row = static_cast<const std::uint8_t*>(Img.BitsPtr) + static_cast<std::ptrdiff_t>(Y) * Img.Stride;
   int index = 0;
   switch (Img.BitCount) {
-    case 1:
-      index = (row[X >> 3] >> (7 - (X & 7))) & 1;
-      break;
-    case 4:
-      index = (row[X >> 1] >> ((X & 1) ? 0 : 4)) & 15;
-      break;
-    case 8:
-      index = row[X];
-      break;
+    case 1: index = (row[X >> 3] >> (7 - (X & 7))) & 1; break;
+    case 4: index = (row[X >> 1] >> ((X & 1) ? 0 : 4)) & 15; break;
+    case 8: index = row[X]; break;
     case 16:
     case 32: {
       std::uint32_t v = 0;
@@ -136,8 +129,7 @@ TRGB ReadRGB(const TDIBSharedImage& Img, int X, int Y) {
       const std::uint8_t* p = row + 3 * X;
       return TRGB{p[2], p[1], p[0]};
     }
-    default:
-      return TRGB{0, 0, 0};
+    default: return TRGB{0, 0, 0};
   }
   const RGBQUAD& q = Img.ColorTable[index];
   return TRGB{q.rgbRed, q.rgbGreen, q.rgbBlue};
@@ -156,44 +148,32 @@ void WriteIndex(TDIBSharedImage& Img, int X, int Y, int Index) {
       row[X >> 1] = static_cast<std::uint8_t>((row[X >> 1] & ~(15 << s)) | ((Index & 15) << s));
       break;
     }
-    case 8:
-      row[X] = static_cast<std::uint8_t>(Index);
-      break;
-    default:
-      break;
+    case 8: row[X] = static_cast<std::uint8_t>(Index); break;
+    default: break;
   }
 }
 
 int ReadIndex(const TDIBSharedImage& Img, int X, int Y) {
   const std::uint8_t* row = static_cast<const std::uint8_t*>(Img.BitsPtr) + static_cast<std::ptrdiff_t>(Y) * Img.Stride;
   switch (Img.BitCount) {
-    case 1:
-      return (row[X >> 3] >> (7 - (X & 7))) & 1;
-    case 4:
-      return (row[X >> 1] >> ((X & 1) ? 0 : 4)) & 15;
-    case 8:
-      return row[X];
-    default:
-      return 0;
+    case 1: return (row[X >> 3] >> (7 - (X & 7))) & 1;
+    case 4: return (row[X >> 1] >> ((X & 1) ? 0 : 4)) & 15;
+    case 8: return row[X];
+    default: return 0;
   }
 }
 
 void WriteRGB(TDIBSharedImage& Img, int X, int Y, TRGB C) {
   std::uint8_t* row = static_cast<std::uint8_t*>(Img.BitsPtr) + static_cast<std::ptrdiff_t>(Y) * Img.Stride;
   switch (Img.BitCount) {
-    case 16:
-      PutLe16(row + 2 * X, PackColor(Img.PixelFormat, C.R, C.G, C.B));
-      break;
+    case 16: PutLe16(row + 2 * X, PackColor(Img.PixelFormat, C.R, C.G, C.B)); break;
     case 24:
       row[3 * X] = C.B;
       row[3 * X + 1] = C.G;
       row[3 * X + 2] = C.R;
       break;
-    case 32:
-      PutLe32(row + 4 * X, PackColor(Img.PixelFormat, C.R, C.G, C.B) | 0xFF000000u);
-      break;
-    default:
-      break;
+    case 32: PutLe32(row + 4 * X, PackColor(Img.PixelFormat, C.R, C.G, C.B) | 0xFF000000u); break;
+    default: break;
   }
 }
 
@@ -321,8 +301,7 @@ TDIBSharedImage* ReadBMPAt(IStream* Stream, bool MemoryOnly, std::int64_t PixelO
   if (width > kMaxFileSide || absHeight > kMaxFileSide || RowBytes(width, bits) * absHeight > kMaxImageBytes)
     RaiseInvalid();
   switch (compression) {
-    case BI_RGB:
-      break;
+    case BI_RGB: break;
     case BI_RLE8:
       if (bits != 8 || topDown) RaiseInvalid();
       break;
@@ -332,8 +311,7 @@ TDIBSharedImage* ReadBMPAt(IStream* Stream, bool MemoryOnly, std::int64_t PixelO
     case BI_BITFIELDS:
       if (bits != 16 && bits != 32) RaiseInvalid();
       break;
-    default:
-      RaiseInvalid();
+    default: RaiseInvalid();
   }
 
   TDIBPixelFormat format = bits == 16 ? PixelFormat555() : PixelFormat888();
@@ -387,7 +365,8 @@ TDIBSharedImage* ReadBMPAt(IStream* Stream, bool MemoryOnly, std::int64_t PixelO
     in.Read(base, static_cast<std::size_t>(img.ImageSize));
   } else {
     // Bottom-up rows: the first row read is the bottom one.
-    for (int y = h - 1; y >= 0; --y) in.Read(base + static_cast<std::ptrdiff_t>(y) * img.Stride, static_cast<std::size_t>(stride));
+    for (int y = h - 1; y >= 0; --y)
+      in.Read(base + static_cast<std::ptrdiff_t>(y) * img.Stride, static_cast<std::size_t>(stride));
   }
   return holder.Take();
 }
@@ -821,8 +800,7 @@ void TDIB::LoadFromFile(const UnicodeString& FileName) {
   // through their own LoadFromFile would come back here without end).
   const bool native = ext == u".BMP" || ext == u".DIB";
   TGraphicFactory factory = native ? nullptr : FindPictureFileFormat(ext);
-  if (!native && !factory)
-    throw EInvalidGraphic(u"Unknown picture file extension (" + ExtractFileExt(FileName) + u")");
+  if (!native && !factory) throw EInvalidGraphic(u"Unknown picture file extension (" + ExtractFileExt(FileName) + u")");
   TStreamRef s{OpenFileStream(FileName, STGM_READ | STGM_SHARE_DENY_WRITE)};
   if (native) {
     LoadFromStream(s.S);
@@ -908,8 +886,8 @@ void TDIB::LoadTGA(const UnicodeString& FileName) {
     RaiseInvalid();
   const int bytesPerPixel = bits / 8;
   // Pixels follow the identification field and any colour map.
-  const std::size_t offset =
-      18 + static_cast<std::size_t>(idLength) + (mapType == 1 ? static_cast<std::size_t>(mapLength) * ((mapEntryBits + 7) / 8) : 0);
+  const std::size_t offset = 18 + static_cast<std::size_t>(idLength) +
+                             (mapType == 1 ? static_cast<std::size_t>(mapLength) * ((mapEntryBits + 7) / 8) : 0);
   if (type == 2) {
     if (bits < 16) RaiseInvalid();
     if (offset + static_cast<std::size_t>(w) * h * bytesPerPixel > f.size()) RaiseReadPastEnd();

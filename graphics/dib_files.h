@@ -45,8 +45,7 @@ TDIBPixelFormat PixelFormat555();
 std::uint32_t PackColor(const TDIBPixelFormat& Format, int R, int G, int B);
 // [any] Unpacks a pixel into bytes, each field's top bits repeated into the
 // freed low bits (5-bit 31 gives 255).
-void UnpackColor(const TDIBPixelFormat& Format, std::uint32_t Pixel, std::uint8_t& R, std::uint8_t& G,
-                 std::uint8_t& B);
+void UnpackColor(const TDIBPixelFormat& Format, std::uint32_t Pixel, std::uint8_t& R, std::uint8_t& G, std::uint8_t& B);
 
 // ---------------------------------------------------------------------------
 // Palettes

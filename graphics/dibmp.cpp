@@ -35,9 +35,8 @@ void RegisterDIBmpClasses() {
                                                   {"dmBlend", dmBlend},
                                                   {"dmAlphaBlend", dmAlphaBlend}});
   RegisterClassInfo<TDIB, TPersistent>("TDIB").Property<&TDIB::ReadDIBProperty>("DIB");
-  RegisterClassInfo<TDIBmp, TDIB>("TDIBmp")
-      .Property<&TDIBmp::SetJQCount>("JQCount")
-      .Property<&TDIBmp::DrawMode>("DrawMode");
+  RegisterClassInfo<TDIBmp, TDIB>("TDIBmp").Property<&TDIBmp::SetJQCount>("JQCount").Property<&TDIBmp::DrawMode>(
+      "DrawMode");
   RegisterClassInfo<TDIBmpList, TComponent>("TDIBmpList")
       .Object<&TDIBmpList::Glyph>("Glyph")
       .Property<&TDIBmpList::DefaultWidth>("DefaultWidth")
@@ -86,8 +85,8 @@ void TDIB::ScratchAllocBits(int AWidth, int AHeight) {
   if (Image == EmptyDIBImage() || Image->RefCount() > 1) {
     auto* img = new TDIBSharedImage;
     try {
-      img->NewImage(AWidth, AHeight, BitCount > 0 ? BitCount : 32,
-                    BitCount > 0 ? *ImagePixelFormat : PixelFormat888(), Image->ColorTable, Image->MemoryOnly, false);
+      img->NewImage(AWidth, AHeight, BitCount > 0 ? BitCount : 32, BitCount > 0 ? *ImagePixelFormat : PixelFormat888(),
+                    Image->ColorTable, Image->MemoryOnly, false);
     } catch (...) {
       img->Release();
       throw;

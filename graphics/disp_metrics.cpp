@@ -235,8 +235,8 @@ void InitDispMetrics() {
 }
 
 void DoneDispMetrics() {
-  for (TDispMetrics** m : {&DefaultDispMetrics, &MainDispMetrics, &PopupDispMetrics, &ToolbarDispMetrics,
-                           &RoundedDispMetrics}) {
+  for (TDispMetrics** m :
+       {&DefaultDispMetrics, &MainDispMetrics, &PopupDispMetrics, &ToolbarDispMetrics, &RoundedDispMetrics}) {
     if (*m) (*m)->Free();
     *m = nullptr;
   }

@@ -38,18 +38,18 @@ class TDispMetrics {
   float TrueScaleF(float X) const { return X * FTrueScale; }
   float Unscale(float X) const { return X * FInvScale; }
 
-  std::int32_t FPPI = 96;          // quantised PPI, 96..384: Round(FScale * 96)
-  float FScale = 1;                // 1.0..4.0 in quarter steps below 2, half steps above
+  std::int32_t FPPI = 96;  // quantised PPI, 96..384: Round(FScale * 96)
+  float FScale = 1;        // 1.0..4.0 in quarter steps below 2, half steps above
   float FInvScale = 1;
-  std::int32_t FTruePPI = 96;      // the monitor's density, not clamped
-  float FTrueScale = 1;            // FTruePPI / 96
+  std::int32_t FTruePPI = 96;  // the monitor's density, not clamped
+  float FTrueScale = 1;        // FTruePPI / 96
   std::int32_t FLineWidth = 1;
   std::int32_t FThinLineWidth = 1;  // at least 1
   float FLineWidthSingle = 1;
   float FThinLineWidthSingle = 1;
   float FLineFactor = 1;
-  float FHalfLineFactor = 1;       // max(FLineFactor / 2, 1)
-  std::int32_t FIntScale = 1;      // FScale rounded down
+  float FHalfLineFactor = 1;   // max(FLineFactor / 2, 1)
+  std::int32_t FIntScale = 1;  // FScale rounded down
 };
 
 // The process-wide metrics: fixed 96 PPI; the main GUI; popup menus;

@@ -187,8 +187,7 @@ void BlendRow24(const std::uint8_t* Src, std::uint8_t* Dst, int Count, TColorWor
     const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 16));
     const __m128i v[3] = {_mm_unpacklo_epi8(lo, z), _mm_unpackhi_epi8(lo, z), _mm_unpacklo_epi8(hi, z)};
     __m128i r[3];
-    for (int j = 0; j < 3; ++j)
-      r[j] = Min255(_mm_adds_epu16(cv[j], _mm_mulhi_epu16(_mm_slli_epi16(v[j], 8), wv[j])));
+    for (int j = 0; j < 3; ++j) r[j] = Min255(_mm_adds_epu16(cv[j], _mm_mulhi_epu16(_mm_slli_epi16(v[j], 8), wv[j])));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(r[0], r[1]));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_packus_epi16(r[2], r[2]));
   }
@@ -308,8 +307,8 @@ void BlendPremulRows(const std::uint8_t* Src, std::uint8_t* Dst, int Width, int 
   }
 }
 
-void BlendPremulRowsOpaque(const std::uint8_t* Src, std::uint8_t* Dst, int Width, int Height,
-                           std::ptrdiff_t SrcStride, std::ptrdiff_t DstStride) {
+void BlendPremulRowsOpaque(const std::uint8_t* Src, std::uint8_t* Dst, int Width, int Height, std::ptrdiff_t SrcStride,
+                           std::ptrdiff_t DstStride) {
   for (int y = 0; y < Height; ++y, Src += SrcStride, Dst += DstStride) {
     int x = 0;
     if (!Scalar()) {

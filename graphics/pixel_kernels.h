@@ -64,8 +64,8 @@ void SubPatternRow32(const TPixelARGB* Src, TPixelARGB* Dst, int Count, const TP
 void BlendPremulRows(const std::uint8_t* Src, std::uint8_t* Dst, int Width, int Height, std::ptrdiff_t SrcStride,
                      std::ptrdiff_t DstStride, int A);
 // [any] The same at full alpha: out = s + floor((d + 1) x (255 - alpha of s) / 256).
-void BlendPremulRowsOpaque(const std::uint8_t* Src, std::uint8_t* Dst, int Width, int Height,
-                           std::ptrdiff_t SrcStride, std::ptrdiff_t DstStride);
+void BlendPremulRowsOpaque(const std::uint8_t* Src, std::uint8_t* Dst, int Width, int Height, std::ptrdiff_t SrcStride,
+                           std::ptrdiff_t DstStride);
 // [any] Cross-fade ignoring the source alpha: out = d + floor((s - d) x A / 256)
 // per byte, clamped to 0..255. A is limited to 0..2047 (above 256 it
 // extrapolates).

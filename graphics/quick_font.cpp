@@ -317,8 +317,7 @@ void TQuickFont::MeasureText(const UnicodeString& Text, int& Width, int& Height,
   Height = RoundInt(r.Bottom);
 }
 
-void TQuickFont::GetCharPositions(const UnicodeString& Text, TQFCharPos* Positions, TQFBox& Box,
-                                  std::uint32_t Flags) {
+void TQuickFont::GetCharPositions(const UnicodeString& Text, TQFCharPos* Positions, TQFBox& Box, std::uint32_t Flags) {
   TQFTextRequest r;
   InitRequest(r, *this, Flags | QF_MeasureOnlyFlag | QF_FillPositions);
   r.Left = Box.Left, r.Top = Box.Top, r.Right = Box.Right, r.Bottom = Box.Bottom;
@@ -329,8 +328,8 @@ void TQuickFont::GetCharPositions(const UnicodeString& Text, TQFCharPos* Positio
     // No rasteriser: every position collapses onto the box corner.
     if (Positions)
       for (std::size_t i = 0; i <= Text.size(); ++i)
-        Positions[i] = TQFCharPos{static_cast<float>(Box.Left), static_cast<float>(Box.Left),
-                                  static_cast<float>(Box.Top)};
+        Positions[i] =
+            TQFCharPos{static_cast<float>(Box.Left), static_cast<float>(Box.Left), static_cast<float>(Box.Top)};
     return;
   }
   f->RenderText(r);
@@ -437,8 +436,8 @@ void TDIB::DrawText(TQuickFont* Font, const UnicodeString& Text, TQFBox& Box, st
   if (clip) SetClipRect(saved, DIBClip_Renderer);
 }
 
-void TDIB::DrawTextRect(TQuickFont* Font, const UnicodeString& Text, RECT& Rect, std::uint32_t Flags,
-                        TPixelARGB Color, int Alpha) {
+void TDIB::DrawTextRect(TQuickFont* Font, const UnicodeString& Text, RECT& Rect, std::uint32_t Flags, TPixelARGB Color,
+                        int Alpha) {
   TQFBox box{static_cast<double>(Rect.left), static_cast<double>(Rect.top), static_cast<double>(Rect.right),
              static_cast<double>(Rect.bottom)};
   DrawText(Font, Text, box, Flags, Color, Alpha);
@@ -451,8 +450,8 @@ void TDIB::DrawTextRect(TQuickFont* Font, const UnicodeString& Text, RECT& Rect,
 void EnumSystemFonts() {
   SystemFontList.clear();
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0, KEY_READ,
-                    &key) != ERROR_SUCCESS)
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
     return;
   for (DWORD index = 0;; ++index) {
     WCHAR name[1024];
@@ -481,7 +480,8 @@ void EnumSystemFonts() {
     std::size_t start = 0;
     for (;;) {
       const std::size_t amp = faces.find(u'&', start);
-      UnicodeString part = TrimBlanks(faces.substr(start, amp == UnicodeString::npos ? UnicodeString::npos : amp - start));
+      UnicodeString part =
+          TrimBlanks(faces.substr(start, amp == UnicodeString::npos ? UnicodeString::npos : amp - start));
       if (!part.empty() || amp == UnicodeString::npos) {
         std::uint8_t style = 0;
         if (RemoveFirst(part, u" Bold")) style |= 1;
@@ -694,8 +694,7 @@ bool LoadGlyvaneDllFrom(const UnicodeString& Name, TGlyvaneEntryPoints& Out) {
   Out = TGlyvaneEntryPoints{};
   HMODULE h = LoadSharedLibrary(Name, true);
   if (!h) {
-    if (Application)
-      Application->MessageBox(u"Glyvane DLL not found!", u"Failed to load Glyvane", MB_OK);
+    if (Application) Application->MessageBox(u"Glyvane DLL not found!", u"Failed to load Glyvane", MB_OK);
     return false;
   }
   Out.Handle = h;

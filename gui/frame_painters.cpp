@@ -23,12 +23,8 @@ TVectorABGR WithAlpha(TVectorABGR C, int A) {
 int AlphaOf(TVectorABGR C) { return static_cast<int>(C >> 24); }
 // LightenColor with the amount taken as a signed 16-bit value.
 TWinColor Lt(TWinColor C, long long N) { return LightenColor(C, static_cast<std::int16_t>(N)); }
-double Lum(TWinColor C) {
-  return 0.299 * (C & 0xFF) + 0.587 * ((C >> 8) & 0xFF) + 0.114 * ((C >> 16) & 0xFF);
-}
-long long Luma14(TWinColor C) {
-  return 4899LL * (C & 0xFF) + 9617LL * ((C >> 8) & 0xFF) + 1868LL * ((C >> 16) & 0xFF);
-}
+double Lum(TWinColor C) { return 0.299 * (C & 0xFF) + 0.587 * ((C >> 8) & 0xFF) + 0.114 * ((C >> 16) & 0xFF); }
+long long Luma14(TWinColor C) { return 4899LL * (C & 0xFF) + 9617LL * ((C >> 8) & 0xFF) + 1868LL * ((C >> 16) & 0xFF); }
 
 const TDispMetrics& MetricsOf(const TParams_BtnFrame& P) {
   static const TDispMetrics Default;
@@ -199,6 +195,7 @@ struct TBorderEntry {
   TQBS Style;
   TQuickBorderStyleEx Traits;
 };
+// clang-format off
 constexpr TBorderEntry kBorderTable[QuickBorderStyleCount] = {
     {TQBS::bsNone, 0},         {TQBS::bsUnknown, 0},          {TQBS::bsRaised, 0x400},
     {TQBS::bsRounded, 0x1001}, {TQBS::bsBlack, 0x101},        {TQBS::bsSingle, 0x1},
@@ -208,6 +205,7 @@ constexpr TBorderEntry kBorderTable[QuickBorderStyleCount] = {
     {TQBS::bsOpaqueDouble, 0x22}, {TQBS::bsMiterDouble, 0x82}, {TQBS::bsColorDouble, 0x42},
     {TQBS::bsOutlineDouble, 0x28}, {TQBS::bsOpaqueDoubleAlt, 0x24},
 };
+// clang-format on
 
 // ---- Border painters over either target
 template <class Ops>
@@ -224,11 +222,8 @@ void DrawBorder(TQBS Style, Ops& O, const RECT& R, const TColorShades& S) {
       O.Pixel(R.right - 1, R.bottom - 1, ShadeColor(S, 1.75f));
       break;
     case TQBS::bsFlatSingle:
-    case TQBS::bsFlatDouble:
-      O.Bevel(R, S.Light, S.Light);
-      break;
-    default:
-      break;
+    case TQBS::bsFlatDouble: O.Bevel(R, S.Light, S.Light); break;
+    default: break;
   }
   if (Style == TQBS::bsBlack) {
     O.Frame(R, 0);
@@ -298,26 +293,102 @@ void CalcBtnFrameCorners(const TParams_BtnFrame& P, TBtnFrameShape& Shape) {
       case BC_Rounded_Full_H: RX = RY = b; break;
       case BC_Rounded_Full_V: RX = RY = a; break;
       case BC_Rounded_Rel_Light: RX = RY = m * 0.0625f; break;
-      case BC_Balloon_Light: RX = RY = m / 3; T = 0; break;
-      case BC_Balloon_Medium: RX = RY = m * 2 / 3; T = 0; break;
-      case BC_Balloon_Full: RX = a; RY = b; T = 0.5f; break;
-      case BC_CRT: RX = a; RY = b; T = 0; break;
-      case BC_Pad_Soft: RX = RY = m - DM.Scale(1); Kind = 12; T = 0.92f; break;
-      case BC_Pad_Light: RX = RY = m - DM.Scale(1); Kind = 13; T = 0.92f; break;
-      case BC_Pad_Medium: RX = RY = m - DM.Scale(1); Kind = 13; T = 0.84f; break;
-      case BC_Pad_Full: RX = RY = m - DM.Scale(1); Kind = 13; T = 0.76f; break;
-      case BC_Pad_Cut: RX = RY = m * 0.4f; Kind = 12; T = 1.0f / 3; break;
-      case BC_Bulge_H: RX = DM.Scale(4); RY = m; T = 2.0f / 3; break;
-      case BC_Bulge_V: RX = m; RY = DM.Scale(4); T = 2.0f / 3; break;
-      case BC_Drop_H: RX = std::min(b * 2 / 3, a); RY = b; break;
-      case BC_Drop_V: RX = a; RY = std::min(a * 2 / 3, b); break;
-      case BC_Bean: RX = a; RY = b; T = 0.15f; break;
-      case BC_Bean_H: RX = std::min(b * 2 / 3, a); RY = b; T = 0.15f; break;
-      case BC_Bean_V: RX = a; RY = std::min(a * 2 / 3, b); T = 0.15f; break;
-      case BC_Bean_Alt_H: RX = std::min(m, DM.ScaleF(11)); RY = std::min(b, DM.ScaleF(11)); T = 0.15f; break;
-      case BC_Cushion_Light_H: RX = std::min(b * 0.4f, a); RY = b; T = 0; break;
-      case BC_Cushion_Medium_H: RX = std::min(b * 0.5f, a); RY = b; T = 0.1f; break;
-      case BC_Drop_In_H: RX = -std::min(b * 2 / 3, a); RY = b; PullX = true; break;
+      case BC_Balloon_Light:
+        RX = RY = m / 3;
+        T = 0;
+        break;
+      case BC_Balloon_Medium:
+        RX = RY = m * 2 / 3;
+        T = 0;
+        break;
+      case BC_Balloon_Full:
+        RX = a;
+        RY = b;
+        T = 0.5f;
+        break;
+      case BC_CRT:
+        RX = a;
+        RY = b;
+        T = 0;
+        break;
+      case BC_Pad_Soft:
+        RX = RY = m - DM.Scale(1);
+        Kind = 12;
+        T = 0.92f;
+        break;
+      case BC_Pad_Light:
+        RX = RY = m - DM.Scale(1);
+        Kind = 13;
+        T = 0.92f;
+        break;
+      case BC_Pad_Medium:
+        RX = RY = m - DM.Scale(1);
+        Kind = 13;
+        T = 0.84f;
+        break;
+      case BC_Pad_Full:
+        RX = RY = m - DM.Scale(1);
+        Kind = 13;
+        T = 0.76f;
+        break;
+      case BC_Pad_Cut:
+        RX = RY = m * 0.4f;
+        Kind = 12;
+        T = 1.0f / 3;
+        break;
+      case BC_Bulge_H:
+        RX = DM.Scale(4);
+        RY = m;
+        T = 2.0f / 3;
+        break;
+      case BC_Bulge_V:
+        RX = m;
+        RY = DM.Scale(4);
+        T = 2.0f / 3;
+        break;
+      case BC_Drop_H:
+        RX = std::min(b * 2 / 3, a);
+        RY = b;
+        break;
+      case BC_Drop_V:
+        RX = a;
+        RY = std::min(a * 2 / 3, b);
+        break;
+      case BC_Bean:
+        RX = a;
+        RY = b;
+        T = 0.15f;
+        break;
+      case BC_Bean_H:
+        RX = std::min(b * 2 / 3, a);
+        RY = b;
+        T = 0.15f;
+        break;
+      case BC_Bean_V:
+        RX = a;
+        RY = std::min(a * 2 / 3, b);
+        T = 0.15f;
+        break;
+      case BC_Bean_Alt_H:
+        RX = std::min(m, DM.ScaleF(11));
+        RY = std::min(b, DM.ScaleF(11));
+        T = 0.15f;
+        break;
+      case BC_Cushion_Light_H:
+        RX = std::min(b * 0.4f, a);
+        RY = b;
+        T = 0;
+        break;
+      case BC_Cushion_Medium_H:
+        RX = std::min(b * 0.5f, a);
+        RY = b;
+        T = 0.1f;
+        break;
+      case BC_Drop_In_H:
+        RX = -std::min(b * 2 / 3, a);
+        RY = b;
+        PullX = true;
+        break;
       case BC_Arrow_In_H:
         RX = static_cast<float>(Rnd(b * -0.37091717720031736) + 0.15);
         RY = b;
@@ -332,14 +403,52 @@ void CalcBtnFrameCorners(const TParams_BtnFrame& P, TBtnFrameShape& Shape) {
         T = 0.45f;
         PullY = true;
         break;
-      case BC_Arrow_Out_H: RX = static_cast<float>(Rnd(b * 0.824260393778483)); RY = b; Kind = 2; T = 0.225f; break;
-      case BC_Arrow_Out_V: RX = a; RY = static_cast<float>(Rnd(a * 0.824260393778483)); Kind = 3; T = 0.225f; break;
-      case BC_Skew_H: RX = Height * 0.6590990320875273f; RY = Height; Kind = 8; T = 0.3f; break;
-      case BC_Skew_V: RX = Width; RY = Width * 0.6590990320875273f; Kind = 9; T = 0.3f; break;
-      case BC_AltSkew_H: RX = Height * 0.7121320427833697f; RY = Height; Kind = 10; T = 0.3f; break;
-      case BC_AltSkew_V: RX = Width; RY = Width * 0.7121320427833697f; Kind = 11; T = 0.3f; break;
-      case BC_SharpSkew_H: RX = Height * 0.5f; RY = Height; Kind = 0; break;
-      case BC_SharpSkew_V: RX = Width; RY = Width * 0.5f; Kind = 0; break;
+      case BC_Arrow_Out_H:
+        RX = static_cast<float>(Rnd(b * 0.824260393778483));
+        RY = b;
+        Kind = 2;
+        T = 0.225f;
+        break;
+      case BC_Arrow_Out_V:
+        RX = a;
+        RY = static_cast<float>(Rnd(a * 0.824260393778483));
+        Kind = 3;
+        T = 0.225f;
+        break;
+      case BC_Skew_H:
+        RX = Height * 0.6590990320875273f;
+        RY = Height;
+        Kind = 8;
+        T = 0.3f;
+        break;
+      case BC_Skew_V:
+        RX = Width;
+        RY = Width * 0.6590990320875273f;
+        Kind = 9;
+        T = 0.3f;
+        break;
+      case BC_AltSkew_H:
+        RX = Height * 0.7121320427833697f;
+        RY = Height;
+        Kind = 10;
+        T = 0.3f;
+        break;
+      case BC_AltSkew_V:
+        RX = Width;
+        RY = Width * 0.7121320427833697f;
+        Kind = 11;
+        T = 0.3f;
+        break;
+      case BC_SharpSkew_H:
+        RX = Height * 0.5f;
+        RY = Height;
+        Kind = 0;
+        break;
+      case BC_SharpSkew_V:
+        RX = Width;
+        RY = Width * 0.5f;
+        Kind = 0;
+        break;
       default: Kind = 0; break;  // BC_Square and any other value
     }
     if (PullX) {
@@ -481,8 +590,8 @@ void DrawPadHalf(const TParams_BtnFrame& P, TDIB* DIB, IVectorRenderer* VR, TFlo
   const double CX = (C.Left + C.Right) / 2, CY = (C.Top + C.Bottom) / 2;
   VR->RadialGradientEx(CX, CY, r, 0, Aspect, vtLine);
   VR->RadialGradientEx(CX, CY, r, 0, Aspect, vtFill);
-  DIB->SetGradientBrightness(Color, static_cast<float>((24 * P.State + 24) * E), static_cast<float>(-6 * E),
-                             1.0f / 3, 0, vtFill);
+  DIB->SetGradientBrightness(Color, static_cast<float>((24 * P.State + 24) * E), static_cast<float>(-6 * E), 1.0f / 3,
+                             0, vtFill);
   const double k = (P.BorderStyleEx & bsxSingle) ? 172 : 32;
   DIB->SetGradientBrightness(Color, static_cast<float>((k * LineState + 32) * E),
                              static_cast<float>((11 * LineState - 14) * E), 0, 1, vtLine);
@@ -513,8 +622,9 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
     } else {
       C = 0;
       for (int k = 0; k < 24; k += 8)
-        C |= static_cast<std::uint32_t>(std::clamp(
-                 Rnd(((P.Color >> k) & 0xFF) * P.State + ((P.ExtraColor >> k) & 0xFF) * (1 - P.State)), 0, 255))
+        C |= static_cast<std::uint32_t>(
+                 std::clamp(Rnd(((P.Color >> k) & 0xFF) * P.State + ((P.ExtraColor >> k) & 0xFF) * (1 - P.State)), 0,
+                            255))
              << k;
     }
     C = Opaque(C);
@@ -659,9 +769,7 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
       J = M = 0;
       if (P.State == 0) L = 43;
       break;
-    case FS_ColorBtn:
-      J = 0;
-      break;
+    case FS_ColorBtn: J = 0; break;
     case FS_Pad2Color:
       SW = std::max(SW, 1.1);
       L = (Bx & bsxGradient) ? 85 : 35;
@@ -699,8 +807,8 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
       if (Bx & bsxColor) std::swap(O1, O2);
       Y1 = Luma14(O1);
       const long long Y2 = Luma14(O2);
-      const long long T = 256 * Y1 - std::min((256 - static_cast<long long>(L)) * Y2,
-                                              (256 - static_cast<long long>(K)) * Y1);
+      const long long T = 256 * Y1 -
+                          std::min((256 - static_cast<long long>(L)) * Y2, (256 - static_cast<long long>(K)) * Y1);
       if (Bx & (bsxOpaque | bsxColor)) {
         Outline = Opaque(Lt(O1, -(T / 4194304)));
         if (Bx & bsxGradient) {
@@ -781,12 +889,10 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
   // 6. Body.
   const double CW = CR.Right - CR.Left, CH = CR.Bottom - CR.Top;
   const double CX = (CR.Left + CR.Right) / 2, CY = (CR.Top + CR.Bottom) / 2;
-  auto VGrad = [&](int Target) {
-    VR->LinearGradient(R1.Left, R1.Top - SW / 2, R1.Left, R1.Bottom + SW / 2, Target);
-  };
+  auto VGrad = [&](int Target) { VR->LinearGradient(R1.Left, R1.Top - SW / 2, R1.Left, R1.Bottom + SW / 2, Target); };
   auto Gr = [&](TVectorABGR Col, double From, double To, double Shape, int Flags, int Target) {
-    DIB->SetGradientBrightness(Col, static_cast<float>(From), static_cast<float>(To), static_cast<float>(Shape),
-                               Flags, Target);
+    DIB->SetGradientBrightness(Col, static_cast<float>(From), static_cast<float>(To), static_cast<float>(Shape), Flags,
+                               Target);
   };
   if (SW != 0) {
     VR->SetLineWidths(SW, SW + kHalfDiag);
@@ -806,8 +912,7 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
         if (Style == FS_DistinctArrow) {
           // The arrow's field: a rounded rect in the darkened base colour.
           const int S1 = DM.FIntScale;
-          const RECT Field{Rnd(CR.Left) + S1, Rnd(CR.Top) + S1, Rnd(CR.Right) - S1 - DM.Scale(13),
-                           Rnd(CR.Bottom) - S1};
+          const RECT Field{Rnd(CR.Left) + S1, Rnd(CR.Top) + S1, Rnd(CR.Right) - S1 - DM.Scale(13), Rnd(CR.Bottom) - S1};
           const TPixelARGB Dark = WinColorToPixel(Lt(P.Color, -16));
           if (NonEmpty(Field)) DIB->FillRoundRectGradient(Field, DM.Scale(2), Dark, Dark, 256, true, true, true, true);
         }
@@ -1045,9 +1150,7 @@ void DrawClassicBtnFrame(TBtnFrameStyle Style, TDIB* DIB, RECT R, const TColorSh
       D.Fill(R, S.Color);
       break;
     }
-    case FS_Plain:
-      DIB->FillRectAlpha(R, WinColorToPixel(S.Color), 256);
-      break;
+    case FS_Plain: DIB->FillRectAlpha(R, WinColorToPixel(S.Color), 256); break;
     case FS_FlatBorder: {
       const int lw = std::max(1, MainDispMetrics ? MainDispMetrics->FLineWidth : 1);
       DIB->FrameRectAlpha(R, 0xFF000000u, 256, lw);
@@ -1070,9 +1173,7 @@ void DrawClassicBtnFrame(TBtnFrameStyle Style, TDIB* DIB, RECT R, const TColorSh
       }
       break;
     }
-    case FS_Glass:
-      GlassRows(DIB, R, S, Dn);
-      break;
+    case FS_Glass: GlassRows(DIB, R, S, Dn); break;
     case FS_Glass2: {
       DIB->Frame3D(R, WinColorToPixel(ShadeColor(S, 0.7f)), 0xFF000000u, 256);
       DIB->SetPixelClipped(R.left, R.top, WinColorToPixel(ShadeColor(S, 2)));
@@ -1097,8 +1198,7 @@ void DrawClassicBtnFrame(TBtnFrameStyle Style, TDIB* DIB, RECT R, const TColorSh
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -1363,6 +1463,4 @@ bool BtnFrames_Init() {
   RegisterFrameEnums();
   return true;
 }
-void BtnFrames_Fini() {
-  ZT_ASSERT_GUI();
-}
+void BtnFrames_Fini() { ZT_ASSERT_GUI(); }

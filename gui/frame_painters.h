@@ -25,6 +25,7 @@
 #include "win/gdi.h"
 
 // Frame styles; 0..13 classic, 14 draws nothing here, 15..37 vector.
+// clang-format off
 enum TBtnFrameStyle : std::uint8_t {
   FS_Bitmap, FS_Transparent, FS_Gol3D, FS_Gol3D2, FS_GolFlat, FS_GolFlat2, FS_GolGradient, FS_Raised, FS_Engraved,
   FS_Plain, FS_FlatBorder, FS_Glass, FS_Glass2, FS_GolFlatOld, FS_VectorTransparent, FS_Sober, FS_SoberCombo,
@@ -33,9 +34,11 @@ enum TBtnFrameStyle : std::uint8_t {
   FS_SoberOutlineSwitch, FS_SoberOutlineFill, FS_SoberPlainFadeIn, FS_Channel, FS_PanelTab, FS_DistinctArrow,
   FS_ColorBtn, FS_Pad2Color,
 };
+// clang-format on
 constexpr int BtnFrameStyleCount = 38;
 
 // Corner shapes, one per corner of a vector frame.
+// clang-format off
 enum TBtnCornerStyle : std::uint8_t {
   BC_Square, BC_Rounded_Light, BC_Rounded_Medium, BC_Rounded_Full, BC_Rounded_Full_MoreRoom, BC_Rounded_Full_H,
   BC_Rounded_Full_V, BC_Rounded_Rel_Light, BC_Balloon_Light, BC_Balloon_Medium, BC_Balloon_Full, BC_CRT,
@@ -44,17 +47,20 @@ enum TBtnCornerStyle : std::uint8_t {
   BC_Arrow_In_H, BC_Arrow_In_V, BC_Arrow_Out_H, BC_Arrow_Out_V, BC_Skew_H, BC_Skew_V, BC_AltSkew_H, BC_AltSkew_V,
   BC_SharpSkew_H, BC_SharpSkew_V,
 };
+// clang-format on
 constexpr int BtnCornerStyleCount = 38;
 // Four of these in Corners keep the renderer's current path.
 constexpr std::uint8_t BC_KeepPath = 0xFF;
 
 // Border styles of the bordered controls (members clash with other border
 // enumerations, hence the scoped enum).
+// clang-format off
 enum class TQuickBorderStyle : std::uint8_t {
   bsNone, bsUnknown, bsRaised, bsRounded, bsBlack, bsSingle, bsFlatSingle, bsOpaqueSingle, bsMiterSingle,
   bsOpaqueMiterSingle, bsColorSingle, bsColorMiterSingle, bsRoomSingle, bsDouble, bsFlatDouble, bsOpaqueDouble,
   bsMiterDouble, bsColorDouble, bsOutlineDouble, bsOpaqueDoubleAlt,
 };
+// clang-format on
 constexpr int QuickBorderStyleCount = 20;
 
 // Border traits: a 16-bit set.
@@ -76,16 +82,20 @@ constexpr TQuickBorderStyleEx bsxOldRounded = 0x1000;
 constexpr TQuickBorderStyleEx bsxAnyDouble = bsxDouble | bsxDoubleAlt | bsxDoubleOutline;
 // The members of the trait set by bit number (member n is bit n), for the
 // names a form definition writes.
+// clang-format off
 enum class TQuickBorderTrait : std::uint8_t {
   bsxSingle, bsxDouble, bsxDoubleAlt, bsxDoubleOutline, bsxRoom, bsxOpaque, bsxColor, bsxMiter, bsxBlackFill,
   bsxGradient, bsxOldRaised, bsxOldFlat, bsxOldRounded,
 };
+// clang-format on
 
 // Placement of a caption and its picture (used by the controls).
+// clang-format off
 enum TTextAlign : std::uint8_t {
   ttaTopLeft, ttaTop, ttaTopRight, ttaRight, ttaBottomRight, ttaBottom, ttaBottomLeft, ttaLeft, ttaCenter,
   ttaBitmapLeft, ttaBitmapRight, ttaBitmapTop, ttaBitmapBottom,
 };
+// clang-format on
 
 // The pixels a classic border takes on each side, per TQuickBorderStyle.
 extern const int QuickBorderWidths[QuickBorderStyleCount];

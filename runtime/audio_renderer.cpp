@@ -68,10 +68,8 @@ inline void Store(float* p, __m128 v) {
 // waits behind a store of the same step.
 template <bool Aligned>
 inline void MixEight(const float* s, float* d, __m128 g) {
-  const __m128 s0 = Load<Aligned>(s), s1 = Load<Aligned>(s + 4), s2 = Load<Aligned>(s + 8),
-               s3 = Load<Aligned>(s + 12);
-  const __m128 d0 = Load<Aligned>(d), d1 = Load<Aligned>(d + 4), d2 = Load<Aligned>(d + 8),
-               d3 = Load<Aligned>(d + 12);
+  const __m128 s0 = Load<Aligned>(s), s1 = Load<Aligned>(s + 4), s2 = Load<Aligned>(s + 8), s3 = Load<Aligned>(s + 12);
+  const __m128 d0 = Load<Aligned>(d), d1 = Load<Aligned>(d + 4), d2 = Load<Aligned>(d + 8), d3 = Load<Aligned>(d + 12);
   Store<Aligned>(d, _mm_add_ps(d0, _mm_mul_ps(s0, g)));
   Store<Aligned>(d + 4, _mm_add_ps(d1, _mm_mul_ps(s1, g)));
   Store<Aligned>(d + 8, _mm_add_ps(d2, _mm_mul_ps(s2, g)));
@@ -92,8 +90,8 @@ void MixAddStereoSSE(const float* Src, float* Dst, std::uint32_t Frames, float G
 }
 
 // Sixteen frames a step in eight-lane vectors, then four, then one at a time.
-__attribute__((target("avx"))) void MixAddStereoAVX(const float* Src, float* Dst, std::uint32_t Frames,
-                                                    float GainL, float GainR) {
+__attribute__((target("avx"))) void MixAddStereoAVX(const float* Src, float* Dst, std::uint32_t Frames, float GainL,
+                                                    float GainR) {
   const __m256 g = _mm256_setr_ps(GainL, GainR, GainL, GainR, GainL, GainR, GainL, GainR);
   std::uint32_t i = 0;
   for (; i + 16 <= Frames; i += 16, Src += 32, Dst += 32) {

@@ -64,10 +64,10 @@ enum : std::uint8_t {
 extern const char* const CPUVendorNames[10];
 
 struct TCPUInfo {
-  std::uint8_t Vendor;     // index into CPUVendorNames
-  std::uint32_t Signature; // EAX of leaf 1
-  std::uint8_t Family;     // effective family
-  std::uint8_t Model;      // effective model
+  std::uint8_t Vendor;      // index into CPUVendorNames
+  std::uint32_t Signature;  // EAX of leaf 1
+  std::uint8_t Family;      // effective family
+  std::uint8_t Model;       // effective model
   TCPUFeatures Features;
 };
 

@@ -105,7 +105,8 @@ bool DSP_IPP_Init() {
     WCHAR file[1024];
     DWORD n = GetModuleFileNameW(GetIPPHandle(), file, 1024);
     zt::platform::AddLoadFailureReason(zt::platform::Utf16ToUtf8(std::u16string_view(file, n < 1024 ? n : 0)) +
-                                       " lacks " + std::to_string(count) + " entry points the plug-in calls: " + missing);
+                                       " lacks " + std::to_string(count) +
+                                       " entry points the plug-in calls: " + missing);
   }
   UnloadIPP();
   ClearBindings();

@@ -24,6 +24,7 @@
 
 // The entry points bound and never called: library services, one-dimensional
 // signal functions, two-dimensional pixel functions.
+// clang-format off
 #define DSP_IPP_UNCALLED_ENTRY_POINTS(X) \
   X(ippMalloc) X(ippFree) X(ippSetNumThreads) X(ippGetNumThreads) X(ippGetLibVersion) \
   X(ippsInterleave_16s) X(ippsInterleave_32f) X(ippsDeinterleave_16s) X(ippsDeinterleave_32f) \
@@ -109,6 +110,7 @@
   X(ippiWarpAffineQuad_8u_C4R) X(ippiWarpPerspectiveQuad_8u_C4R) X(ippiWarpBilinearQuad_8u_C4R) \
   X(ippiWarpAffine_8u_C3R) X(ippiWarpAffineQuad_8u_C3R) X(ippiWarpPerspectiveQuad_8u_C3R) \
   X(ippiWarpBilinearQuad_8u_C3R) X(ippiRemap_8u_C3R) X(ippiRemap_8u_C4R) X(ippiRotateCenter_8u_C4R)
+// clang-format on
 
 // An entry point that is bound but never called.
 using TIPPProc = FARPROC;

@@ -121,7 +121,8 @@ TWinColor DarkenForContrast(TWinColor C, TWinColor Ref, int A, int B) {
 
 void ColorToHLS(TWinColor C, float& H, float& L, float& S) {
   const float k = f1By255;
-  const float r = static_cast<float>(RedOf(C)) * k, g = static_cast<float>(GreenOf(C)) * k, b = static_cast<float>(BlueOf(C)) * k;
+  const float r = static_cast<float>(RedOf(C)) * k, g = static_cast<float>(GreenOf(C)) * k,
+              b = static_cast<float>(BlueOf(C)) * k;
   const float mx = std::max(r, std::max(g, b));
   const float mn = std::min(r, std::min(g, b));
   L = (mx + mn) * 0.5f;
@@ -135,9 +136,12 @@ void ColorToHLS(TWinColor C, float& H, float& L, float& S) {
   const float dr = ((mx - r) / 6.0f + d / 2.0f) / d;
   const float dg = ((mx - g) / 6.0f + d / 2.0f) / d;
   const float db = ((mx - b) / 6.0f + d / 2.0f) / d;
-  if (r == mx) H = db - dg;
-  else if (g == mx) H = dr - db + fThird;
-  else H = dg - dr + 2.0f / 3.0f;
+  if (r == mx)
+    H = db - dg;
+  else if (g == mx)
+    H = dr - db + fThird;
+  else
+    H = dg - dr + 2.0f / 3.0f;
   if (H < 0.0f) H += 1.0f;
   if (H > 1.0f) H -= 1.0f;
 }
@@ -183,9 +187,7 @@ bool RectsOverlap(const RECT& A, const RECT& B) {
   return A.left < B.right && B.left < A.right && A.top < B.bottom && B.top < A.bottom;
 }
 
-bool PointInRect(const RECT& R, POINT P) {
-  return R.left <= P.x && P.x < R.right && R.top <= P.y && P.y < R.bottom;
-}
+bool PointInRect(const RECT& R, POINT P) { return R.left <= P.x && P.x < R.right && R.top <= P.y && P.y < R.bottom; }
 
 bool RectIsEmpty(const RECT& R) { return R.left >= R.right || R.top >= R.bottom; }
 

@@ -165,7 +165,7 @@ struct TGrowBuffer {
   // [any] Makes the block at least NewSize bytes; the contents are
   // not kept when it is reallocated. Returns the block.
   void* Grow(std::intptr_t NewSize);
-  // [any] 
+  // [any]
   void Free();
 };
 

@@ -83,8 +83,10 @@ void TCustomQuickList::ReallocItems(std::int32_t N) {
 void TCustomQuickList::Delete(std::int32_t Index) {
   --Count;
   if (Index < Count) {
-    if (KeepOrder) MoveEntries(Items + Index, Items + Index + 1, static_cast<std::size_t>(Count - Index));
-    else Items[Index] = Items[Count];
+    if (KeepOrder)
+      MoveEntries(Items + Index, Items + Index + 1, static_cast<std::size_t>(Count - Index));
+    else
+      Items[Index] = Items[Count];
   }
 }
 

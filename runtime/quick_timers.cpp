@@ -79,8 +79,7 @@ HWND EnsureTimerWindow() {
     wc.lpszClassName = kTimerWindowClass;
     RegisterClassW(&wc);
   }
-  g_timerWindow =
-      CreateWindowExW(0, kTimerWindowClass, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, HInstance, nullptr);
+  g_timerWindow = CreateWindowExW(0, kTimerWindowClass, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, HInstance, nullptr);
   return g_timerWindow;
 }
 
@@ -166,8 +165,10 @@ void TQuickCustomTimer::SetResolution(int Value) {
   if (FActivePeriod < 0) return;
   TIMECAPS caps{};
   if (timeGetDevCaps(&caps, sizeof caps) == TIMERR_NOERROR) {
-    if (FActivePeriod < static_cast<std::int64_t>(caps.wPeriodMin)) FActivePeriod = static_cast<std::int32_t>(caps.wPeriodMin);
-    if (FActivePeriod > static_cast<std::int64_t>(caps.wPeriodMax)) FActivePeriod = static_cast<std::int32_t>(caps.wPeriodMax);
+    if (FActivePeriod < static_cast<std::int64_t>(caps.wPeriodMin))
+      FActivePeriod = static_cast<std::int32_t>(caps.wPeriodMin);
+    if (FActivePeriod > static_cast<std::int64_t>(caps.wPeriodMax))
+      FActivePeriod = static_cast<std::int32_t>(caps.wPeriodMax);
   }
   // A period the system refused is not ended later: that could end a period
   // of the same length that someone else began.

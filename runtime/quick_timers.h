@@ -42,7 +42,7 @@ class TQuickBaseTimer : public TComponent {
 
   TNotifyEvent FOnTimer;
   std::int32_t FInterval = 100;
-  std::int32_t FThreadCount = 0;      // timer thread only (reset while no callback runs)
+  std::int32_t FThreadCount = 0;          // timer thread only (reset while no callback runs)
   std::atomic<std::int32_t> FPending{0};  // a tick message is posted and not yet handled
   HWND FWindow = nullptr;
   std::int32_t FMissedTicks = 0;
@@ -102,10 +102,10 @@ class TQuickTimer : public TQuickCustomTimer {
   // [gui]
   explicit TQuickTimer(TComponent* AOwner) : TQuickCustomTimer(AOwner) {}
 
-  using TQuickCustomTimer::Enabled;
-  using TQuickCustomTimer::SetEnabled;
   using TQuickBaseTimer::OnTimer;
   using TQuickBaseTimer::SetOnTimer;
+  using TQuickCustomTimer::Enabled;
+  using TQuickCustomTimer::SetEnabled;
 };
 
 // [any] The period in ms of N + 1 display frames: positive when measured from

@@ -23,8 +23,8 @@
 bool JQLibrary_Init();
 void JQLibrary_Fini();
 
-// The three folders, each empty or a folder ending in "/". SharedDLLFolder empty means the folders have not been found yet; it
-// falls back to EngineFolder when "Shared DLLs" is not set.
+// The three folders, each empty or a folder ending in "/". SharedDLLFolder empty means the folders have not been found
+// yet; it falls back to EngineFolder when "Shared DLLs" is not set.
 extern UnicodeString SharedDLLFolder;
 extern UnicodeString EngineFolder;
 extern UnicodeString ExeFolder;

@@ -71,12 +71,8 @@ double SmoothingCoef(double Steps) { return std::exp(LnOnePercent / Steps); }
 void SetupSmoothing(TSmoothingFilter& Filter, int Mode, double Time, double Spread) {
   Filter.Mode = Time <= 0.0 ? smOff : Mode;
   switch (Filter.Mode) {
-    case smOnePole:
-      Filter.C0 = std::exp(LnOnePercent / std::fmax(Time, 1.0));
-      break;
-    case smParallel:
-      SetupParallel(Filter, Time, Spread);
-      break;
+    case smOnePole: Filter.C0 = std::exp(LnOnePercent / std::fmax(Time, 1.0)); break;
+    case smParallel: SetupParallel(Filter, Time, Spread); break;
     case smCascade3: {
       double t = Time * InvSqrt3;
       if (!(t > 1.0)) t = 1.0;
@@ -89,11 +85,8 @@ void SetupSmoothing(TSmoothingFilter& Filter, int Mode, double Time, double Spre
       Filter.C0 = Filter.C1 = std::exp(LnOnePercent / t);
       break;
     }
-    case smFractional:
-      SetupFractional(Filter, Time, Spread);
-      break;
-    default:
-      break;
+    case smFractional: SetupFractional(Filter, Time, Spread); break;
+    default: break;
   }
 }
 
@@ -104,9 +97,7 @@ void ResetSmoothing(TSmoothingState& State, double Value) {
 
 double ProcessSmoothing(const TSmoothingFilter& Filter, TSmoothingState& State, double Target) {
   switch (Filter.Mode) {
-    case smOnePole:
-      State.Value = Target + (State.Value - Target) * Filter.C0;
-      return State.Value;
+    case smOnePole: State.Value = Target + (State.Value - Target) * Filter.C0; return State.Value;
     case smParallel: {
       const double D = Target - State.Value;
       State.S0 = Filter.C0 * State.S0 + D;
@@ -127,8 +118,7 @@ double ProcessSmoothing(const TSmoothingFilter& Filter, TSmoothingState& State, 
       State.S1 = State.S0 + (State.S1 - State.S0) * Filter.C1;
       return State.Value + State.S1;
     }
-    default:
-      return Target;
+    default: return Target;
   }
 }
 

@@ -33,10 +33,8 @@ struct ButtonMessages {
   WORD XButton;    // XBUTTON1/XBUTTON2 in the high word
 };
 constexpr ButtonMessages kButtonMessages[] = {
-    {WM_LBUTTONUP, WM_LBUTTONDOWN, MK_LBUTTON, 0},
-    {WM_RBUTTONUP, WM_RBUTTONDOWN, MK_RBUTTON, 0},
-    {WM_MBUTTONUP, WM_MBUTTONDOWN, MK_MBUTTON, 0},
-    {WM_XBUTTONUP, WM_XBUTTONDOWN, 0, XBUTTON1},
+    {WM_LBUTTONUP, WM_LBUTTONDOWN, MK_LBUTTON, 0}, {WM_RBUTTONUP, WM_RBUTTONDOWN, MK_RBUTTON, 0},
+    {WM_MBUTTONUP, WM_MBUTTONDOWN, MK_MBUTTON, 0}, {WM_XBUTTONUP, WM_XBUTTONDOWN, 0, XBUTTON1},
     {WM_XBUTTONUP, WM_XBUTTONDOWN, 0, XBUTTON2},
 };
 
@@ -60,8 +58,7 @@ bool IsKeyDown(int Key) { return GetKeyState(Key) < 0; }
 
 bool IsTouchShift(TShiftState Shift) { return Shift.Contains(ssTouch); }
 
-void HandOverMouseDown(TWinControl* Self, TControl* Target, TMouseButton Button, TShiftState Shift, int X,
-                       int Y) {
+void HandOverMouseDown(TWinControl* Self, TControl* Target, TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (!Self || Button > mbX2) return;
   const ButtonMessages& m = kButtonMessages[Button];
   WORD keys = static_cast<WORD>(m.KeyFlag);
@@ -193,8 +190,7 @@ bool WinTools_Init() {
 
   // 1. Optional system functions.
   if (HMODULE user32 = GetModuleHandleW(u"User32.dll"))
-    UpdateLayeredWindowProc =
-        reinterpret_cast<TUpdateLayeredWindowProc>(GetProcAddress(user32, "UpdateLayeredWindow"));
+    UpdateLayeredWindowProc = reinterpret_cast<TUpdateLayeredWindowProc>(GetProcAddress(user32, "UpdateLayeredWindow"));
   if (HMODULE kernel32 = GetModuleHandleW(u"Kernel32.dll"))
     GlobalMemoryStatusExProc =
         reinterpret_cast<TGlobalMemoryStatusExProc>(GetProcAddress(kernel32, "GlobalMemoryStatusEx"));

@@ -22,8 +22,8 @@ extern POINT LastPopupPoint;
 // The window manager's UpdateLayeredWindow, bound by name at start-up (its
 // own name belongs to the function itself, win/windowing.h); null
 // when the system lacks it.
-using TUpdateLayeredWindowProc = BOOL (*)(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psize, HDC hdcSrc,
-                                          POINT* pptSrc, COLORREF crKey, BLENDFUNCTION* pblend, DWORD dwFlags);
+using TUpdateLayeredWindowProc = BOOL (*)(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psize, HDC hdcSrc, POINT* pptSrc,
+                                          COLORREF crKey, BLENDFUNCTION* pblend, DWORD dwFlags);
 extern TUpdateLayeredWindowProc UpdateLayeredWindowProc;
 
 // [any] True while the key is down (GetKeyState is negative).
@@ -39,8 +39,7 @@ bool IsTouchShift(TShiftState Shift);
 // and MK_SHIFT/MK_CONTROL for ssShift/ssCtrl in Shift; lParam packs X in the
 // low and Y in the high 16 bits. A windowed Target gets the message through
 // its window, another through Perform.
-void HandOverMouseDown(TWinControl* Self, TControl* Target, TMouseButton Button, TShiftState Shift, int X,
-                       int Y);
+void HandOverMouseDown(TWinControl* Self, TControl* Target, TMouseButton Button, TShiftState Shift, int X, int Y);
 // [gui] Sends Control WM_MOUSEMOVE (wParam 0) at the cursor position in its
 // client coordinates.
 void SendMouseMove(TControl* Control);

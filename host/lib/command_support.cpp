@@ -51,8 +51,7 @@ bool ListPlayedCollection(const std::string& Bank, std::vector<TInstrumentInfo>&
   std::string why;
   HRESULT hr = ListCollection(Bank, Instruments, &why);
   if (SUCCEEDED(hr) && !Instruments.empty()) return true;
-  Err << "zthost: cannot load " << Which << ": " << (FAILED(hr) ? why : std::string("it holds no instruments"))
-      << "\n";
+  Err << "zthost: cannot load " << Which << ": " << (FAILED(hr) ? why : std::string("it holds no instruments")) << "\n";
   return false;
 }
 

@@ -121,8 +121,10 @@ std::string Printable(std::string_view Text) {
   while (i < Text.size()) {
     auto b = static_cast<unsigned char>(Text[i]);
     if (b < 0x80) {
-      if (b < 0x20 || b == 0x7F) escape(b);
-      else out += static_cast<char>(b);
+      if (b < 0x20 || b == 0x7F)
+        escape(b);
+      else
+        out += static_cast<char>(b);
       ++i;
       continue;
     }

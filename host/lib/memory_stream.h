@@ -17,8 +17,7 @@ class TMemoryStream final {
   TMemoryStream() : TMemoryStream(std::vector<BYTE>()) {}
   explicit TMemoryStream(const std::vector<BYTE>& Bytes)
       : FStream(ComPtr<IStream>::Attach(SHCreateMemStream(Bytes.data(), static_cast<UINT>(Bytes.size())))) {}
-  explicit TMemoryStream(const std::string& Bytes)
-      : TMemoryStream(std::vector<BYTE>(Bytes.begin(), Bytes.end())) {}
+  explicit TMemoryStream(const std::string& Bytes) : TMemoryStream(std::vector<BYTE>(Bytes.begin(), Bytes.end())) {}
 
   // [any] The stream as the plug-in takes it.
   IStream* Stream() const { return FStream.Get(); }

@@ -61,19 +61,17 @@ struct TTickEvent {
   std::uint64_t Tick;
   int Track;
   std::size_t Order;
-  bool Tempo;               // a tempo change: Value microseconds per quarter note
+  bool Tempo;  // a tempo change: Value microseconds per quarter note
   std::uint32_t Value;
   std::uint8_t Bytes[3];
-  std::size_t Offset;       // of the event in the file, for messages
+  std::size_t Offset;  // of the event in the file, for messages
 };
 
 int DataBytes(std::uint8_t Status) {
   switch (Status & 0xF0) {
     case 0xC0:
-    case 0xD0:
-      return 1;
-    default:
-      return 2;
+    case 0xD0: return 1;
+    default: return 2;
   }
 }
 
@@ -145,8 +143,7 @@ bool ReadTrack(const std::vector<std::uint8_t>& Bytes, std::size_t Begin, std::s
     if (status & 0x80) {
       if (status >= 0xF0) {
         Error = "status byte 0x" + std::string(1, "0123456789ABCDEF"[status >> 4]) +
-                std::string(1, "0123456789ABCDEF"[status & 15]) + " cannot appear in a file, in " +
-                At(Track, r.Pos());
+                std::string(1, "0123456789ABCDEF"[status & 15]) + " cannot appear in a file, in " + At(Track, r.Pos());
         return false;
       }
       r.Byte(status);

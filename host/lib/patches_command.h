@@ -15,8 +15,8 @@ namespace zt::host {
 
 struct TPatchesOptions {
   std::string Plugin;  // empty: beside zthost (its load makes DirectMusic available)
-  int Channel = 1;   // 1..16
-  std::string Bank;  // empty: the default General MIDI collection
+  int Channel = 1;     // 1..16
+  std::string Bank;    // empty: the default General MIDI collection
 };
 
 // One row of the dialog's tree: an instrument and whether it stands at the

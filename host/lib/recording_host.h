@@ -30,8 +30,8 @@ struct THostCall {
   INT_PTR Tag = 0;
   std::int32_t ID = 0;  // message number, parameter index or render phase
   INT_PTR Index = 0;
-  INT_PTR Value = 0;    // message value or parameter value
-  std::string Text;     // the UTF-8 text of hints and of messages 14 and 22
+  INT_PTR Value = 0;  // message value or parameter value
+  std::string Text;   // the UTF-8 text of hints and of messages 14 and 22
 };
 
 // One entry of a parameter's host menu (message 18).
@@ -123,14 +123,12 @@ class TRecordingHost final : public TZorbiPlugHost {
     FProcessing.unlock();
   }
 
-
   // ---- TZorbiPlugHost (threads as the interface gives them)
   // [any] Records the message and answers it from the script.
   INT_PTR HostMessage(INT_PTR Tag, std::int32_t ID, INT_PTR Index, INT_PTR Value) override {
     std::lock_guard lock(FMutex);
     THostCall call{THostCall::kMessage, Tag, ID, Index, Value, {}};
-    if ((ID == hm::ResolveFile || ID == hm::ProgressText) && Value)
-      call.Text = reinterpret_cast<const char*>(Value);
+    if ((ID == hm::ResolveFile || ID == hm::ProgressText) && Value) call.Text = reinterpret_cast<const char*>(Value);
     FCalls.push_back(call);
     switch (ID) {
       case hm::ResolveFile:
@@ -150,12 +148,9 @@ class TRecordingHost final : public TZorbiPlugHost {
         if (!HostText) return 0;
         FHostTextAnswer = *HostText;
         return reinterpret_cast<INT_PTR>(FHostTextAnswer.c_str());
-      case hm::MainWindow:
-        return reinterpret_cast<INT_PTR>(MainWindow);
-      case hm::PathManager:
-        return reinterpret_cast<INT_PTR>(PathManagerObject);
-      default:
-        return 0;
+      case hm::MainWindow: return reinterpret_cast<INT_PTR>(MainWindow);
+      case hm::PathManager: return reinterpret_cast<INT_PTR>(PathManagerObject);
+      default: return 0;
     }
   }
 

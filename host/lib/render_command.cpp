@@ -52,16 +52,13 @@ class TPatchWatch {
         if (E.Bytes[1] == 0) FMsb[ch] = E.Bytes[2];
         if (E.Bytes[1] == 32) FLsb[ch] = E.Bytes[2];
         return false;
-      case 0xC0:
-        FPlays[ch] = Code(ch, E.Bytes[1]);
-        return false;
+      case 0xC0: FPlays[ch] = Code(ch, E.Bytes[1]); return false;
       case 0x90:
         if (E.Bytes[2] == 0 || FHeld.count(FPlays[ch]) || !FTold.insert(FPlays[ch]).second) return false;
         Channel = ch;
         Patch = FPlays[ch];
         return true;
-      default:
-        return false;
+      default: return false;
     }
   }
 
@@ -168,8 +165,7 @@ int RunRender(const TRenderOptions& O, std::ostream& Out, std::ostream& Err, TRe
       if (patches.Missing(e, channel, patch)) {
         ++summary.MissingPatches;
         Err << (O.Progress ? "\n" : "") << "zthost: warning: " << which << " has no instrument for channel "
-            << channel + 1 << "'s patch " << PatchText(static_cast<std::int32_t>(patch))
-            << ": its notes stay silent\n";
+            << channel + 1 << "'s patch " << PatchText(static_cast<std::int32_t>(patch)) << ": its notes stay silent\n";
       }
     }
     if (!wav.Write(player.Buffer(), static_cast<std::size_t>(player.Frames()), error)) return fail(error);

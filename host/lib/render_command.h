@@ -27,13 +27,13 @@
 namespace zt::host {
 
 struct TRenderOptions {
-  std::string Plugin;   // empty: beside zthost
-  std::string Input;    // the MIDI file
-  std::string Output;   // the WAV file; "-": the stream Out (the summary then goes to Err)
-  std::string State;    // a state file to load first
+  std::string Plugin;  // empty: beside zthost
+  std::string Input;   // the MIDI file
+  std::string Output;  // the WAV file; "-": the stream Out (the summary then goes to Err)
+  std::string State;   // a state file to load first
   TInstanceOptions Instance;
   int Rate = 44100;
-  int Block = 512;      // the longest block
+  int Block = 512;  // the longest block
   double Tail = 2.0;
   bool Pcm16 = false;
   // Whether to draw a progress bar on Err (the caller decides: only for a terminal).

@@ -19,12 +19,12 @@
 namespace zt::host {
 
 struct TSnapshotOptions {
-  std::string Plugin;  // empty: beside zthost
-  std::string Output;  // the PNG file
-  int Dpi = 96;        // the screen's density, 96..384
-  std::string Bank;    // a DLS file or a SoundFont
-  std::string State;   // a state file to load first
-  std::string Play;    // a MIDI file to play first
+  std::string Plugin;           // empty: beside zthost
+  std::string Output;           // the PNG file
+  int Dpi = 96;                 // the screen's density, 96..384
+  std::string Bank;             // a DLS file or a SoundFont
+  std::string State;            // a state file to load first
+  std::string Play;             // a MIDI file to play first
   std::optional<double> Until;  // how far to play it, in seconds (default: to its end)
 };
 

@@ -49,7 +49,8 @@ bool ParseStateStream(const std::vector<BYTE>& Bytes, TStateFields& Fields, std:
   if (!c.Int32(f.Version, "format version") || !c.Int32(f.Volume, "volume") || !c.Take(guid, 16, "port GUID") ||
       !c.Int32(f.EffectFlags, "effect flags") || !c.Int32(f.MidiPort, "MIDI port"))
     return false;
-  f.PortGuid.Data1 = static_cast<DWORD>(guid[0] | (guid[1] << 8) | (guid[2] << 16) | (static_cast<DWORD>(guid[3]) << 24));
+  f.PortGuid.Data1 =
+      static_cast<DWORD>(guid[0] | (guid[1] << 8) | (guid[2] << 16) | (static_cast<DWORD>(guid[3]) << 24));
   f.PortGuid.Data2 = static_cast<WORD>(guid[4] | (guid[5] << 8));
   f.PortGuid.Data3 = static_cast<WORD>(guid[6] | (guid[7] << 8));
   std::memcpy(f.PortGuid.Data4, guid + 8, 8);
@@ -64,8 +65,8 @@ bool ParseStateStream(const std::vector<BYTE>& Bytes, TStateFields& Fields, std:
     len = len32;
   }
   if (len < 0 || len > static_cast<std::int64_t>(kMaxStatePath)) {
-    Error = "the bank path length at byte " + std::to_string(lengthAt) + " is " + std::to_string(len) +
-            " (at most " + std::to_string(kMaxStatePath) + " bytes are accepted)";
+    Error = "the bank path length at byte " + std::to_string(lengthAt) + " is " + std::to_string(len) + " (at most " +
+            std::to_string(kMaxStatePath) + " bytes are accepted)";
     return false;
   }
   if (static_cast<std::size_t>(len) > c.Left()) {

@@ -21,7 +21,7 @@ namespace zt::host {
 
 struct TWavSpec {
   int Rate = 44100;
-  bool Pcm16 = false;      // 16-bit PCM (clipped, ties to even) instead of 32-bit float
+  bool Pcm16 = false;       // 16-bit PCM (clipped, ties to even) instead of 32-bit float
   std::int64_t Frames = 0;  // exactly what will be written
 };
 

@@ -154,7 +154,8 @@ int StateShow(const TOptions& O, std::ostream& Out, std::ostream& Err) {
   if (!ApplyOptions(session, {}, held, Err)) return 1;
   Out << "state of " << Printable(O.File) << " (" << bytes.size() << " bytes) as the instance holds it:\n";
   PrintState(Out, held, session.Plug()->ApplyParameter(0, 0, pf::Get));
-  if (given.Volume != held.Volume) Out << "note: the stream's volume " << given.Volume << " was bounded to " << held.Volume << "\n";
+  if (given.Volume != held.Volume)
+    Out << "note: the stream's volume " << given.Volume << " was bounded to " << held.Volume << "\n";
   if (given.MidiPort != held.MidiPort)
     Out << "note: the stream's MIDI port " << given.MidiPort << " was bounded to " << held.MidiPort << "\n";
   if (given.EffectFlags != held.EffectFlags)
@@ -170,10 +171,11 @@ int StateShow(const TOptions& O, std::ostream& Out, std::ostream& Err) {
 }  // namespace
 
 int RunZtHost(int argc, const char* const* argv, std::ostream& Out, std::ostream& Err) {
-  CLI::App app{"zthost: a test host for the Zorbi Tavik instrument plug-in.\n"
-               "It loads the plug-in (ZorbiTavik.so beside this program, or --plugin PATH), makes one\n"
-               "instance and drives it through the plug-in interface.",
-               "zthost"};
+  CLI::App app{
+      "zthost: a test host for the Zorbi Tavik instrument plug-in.\n"
+      "It loads the plug-in (ZorbiTavik.so beside this program, or --plugin PATH), makes one\n"
+      "instance and drives it through the plug-in interface.",
+      "zthost"};
   app.require_subcommand(1);
   app.footer(
       "Commands:\n"
@@ -191,9 +193,10 @@ int RunZtHost(int argc, const char* const* argv, std::ostream& Out, std::ostream
   app.add_option("--plugin", o.Plugin, "The plug-in library to load (default: ZorbiTavik.so beside zthost)")
       ->check(CLI::ExistingFile);
 
-  CLI::App* info = app.add_subcommand(
-      "info", "Show the information record, the parameter's name and value, the output ports DirectMusic "
-              "lists and the instruments of the collection with their patch codes");
+  CLI::App* info =
+      app.add_subcommand("info",
+                         "Show the information record, the parameter's name and value, the output ports DirectMusic "
+                         "lists and the instruments of the collection with their patch codes");
   info->fallthrough();
   info->add_option("--bank", o.Instance.Bank,
                    "A DLS, SF2 or SF3 file whose instruments to list (default: the General MIDI collection)");
@@ -201,72 +204,81 @@ int RunZtHost(int argc, const char* const* argv, std::ostream& Out, std::ostream
   CLI::App* state = app.add_subcommand("state", "Write or show an instance's saved state");
   state->require_subcommand(1);
   state->fallthrough();
-  CLI::App* save = state->add_subcommand(
-      "save", "Write the state of a new instance, after applying the options through the plug-in's own "
-              "operations, to OUT");
+  CLI::App* save =
+      state->add_subcommand("save",
+                            "Write the state of a new instance, after applying the options through the plug-in's own "
+                            "operations, to OUT");
   save->fallthrough();
   save->add_option("OUT", o.File, "The file to write")->required();
   // The options that set up an instance, for the commands that take them.
   auto instanceOptions = [](CLI::App* Command, TInstanceOptions& I, const char* PortText) {
     Command->add_option("--volume", I.Volume, "The volume parameter, 0..160 (128 is unity)")->check(CLI::Range(0, 160));
-    Command->add_option("--bank", I.Bank, "A DLS, SF2 or SF3 file for the instance to load "
-                                          "(default: the General MIDI collection)");
+    Command->add_option("--bank", I.Bank,
+                        "A DLS, SF2 or SF3 file for the instance to load "
+                        "(default: the General MIDI collection)");
     Command->add_option("--midi-port", I.MidiPort, PortText)->check(CLI::Range(0, 255));
     Command->add_flag("--reverb", I.Reverb, "Switch the built-in reverb on");
     Command->add_flag("--chorus", I.Chorus, "Switch the built-in chorus on");
   };
   instanceOptions(save, o.Instance, "The MIDI input port the instance listens to, 0..255");
-  CLI::App* show = state->add_subcommand(
-      "show", "Load the state in IN into a new instance and show what the instance then holds");
+  CLI::App* show =
+      state->add_subcommand("show", "Load the state in IN into a new instance and show what the instance then holds");
   show->fallthrough();
   show->add_option("IN", o.File, "The state file to load")->required();
 
   TRenderOptions ro;
-  CLI::App* render = app.add_subcommand(
-      "render", "Play a Standard MIDI File (format 0 or 1) through an instance and write its output to a WAV "
-                "file (32-bit float stereo, or 16-bit with --pcm16; RF64 when it would pass the 4 GiB of "
-                "a WAV file), then print one summary line. The song ends at the later of its last event "
-                "and its last End-of-Track; --tail seconds follow. Each event sounds at its own frame "
-                "(within the synthesizer's 64-frame step): a block ends where an event starts");
+  CLI::App* render =
+      app.add_subcommand("render",
+                         "Play a Standard MIDI File (format 0 or 1) through an instance and write its output to a WAV "
+                         "file (32-bit float stereo, or 16-bit with --pcm16; RF64 when it would pass the 4 GiB of "
+                         "a WAV file), then print one summary line. The song ends at the later of its last event "
+                         "and its last End-of-Track; --tail seconds follow. Each event sounds at its own frame "
+                         "(within the synthesizer's 64-frame step): a block ends where an event starts");
   render->fallthrough();
   render->add_option("IN", ro.Input, "The MIDI file to play (a regular file of at most 64 MiB)")->required();
-  render->add_option("-o,--output", ro.Output,
-                     "The WAV file to write; - writes it to the standard output and the summary line to stderr")
+  render
+      ->add_option("-o,--output", ro.Output,
+                   "The WAV file to write; - writes it to the standard output and the summary line to stderr")
       ->required();
   instanceOptions(render, ro.Instance, "The MIDI port the instance listens to and the events carry, 0..255");
   render->add_option("--rate", ro.Rate, "The sample rate in Hz, 8000..96000 (default 44100)")
       ->check(CLI::Range(8000, 96000));
-  render->add_option("--block", ro.Block,
-                     "The longest block in frames, 1..65536 (default 512); a block also ends at an event")
+  render
+      ->add_option("--block", ro.Block,
+                   "The longest block in frames, 1..65536 (default 512); a block also ends at an event")
       ->check(CLI::Range(1, 65536));
   render->add_option("--state", ro.State, "A state file (zthost state save) to load before the options above");
-  render->add_option("--tail", ro.Tail,
-                     "Seconds, 0..3600, to go on rendering after the song's end: the later of its last event and "
-                     "its last End-of-Track (default 2)")
+  render
+      ->add_option("--tail", ro.Tail,
+                   "Seconds, 0..3600, to go on rendering after the song's end: the later of its last event and "
+                   "its last End-of-Track (default 2)")
       ->check(CLI::Range(0.0, 3600.0));
   render->add_flag("--pcm16", ro.Pcm16, "Write 16-bit samples instead of 32-bit float");
 
   TSnapshotOptions so;
-  CLI::App* snapshot = app.add_subcommand(
-      "snapshot", "Show an instance's editor in a window of the host's own, optionally after playing a "
-                  "Standard MIDI File through it up to a time (the editor's meters and animations run with "
-                  "the music), and save what the editor draws as a PNG file");
+  CLI::App* snapshot =
+      app.add_subcommand("snapshot",
+                         "Show an instance's editor in a window of the host's own, optionally after playing a "
+                         "Standard MIDI File through it up to a time (the editor's meters and animations run with "
+                         "the music), and save what the editor draws as a PNG file");
   snapshot->fallthrough();
   snapshot->add_option("-o,--output", so.Output, "The PNG file to write")->required();
   snapshot->add_option("--dpi", so.Dpi, "The screen's density in pixels per inch, 96..384 (default 96)")
       ->check(CLI::Range(96, 384));
-  snapshot->add_option("--bank", so.Bank, "A DLS, SF2 or SF3 file for the instance to load "
-                                          "(default: the General MIDI collection)");
+  snapshot->add_option("--bank", so.Bank,
+                       "A DLS, SF2 or SF3 file for the instance to load "
+                       "(default: the General MIDI collection)");
   snapshot->add_option("--state", so.State, "A state file (zthost state save) to load first");
   snapshot->add_option("--play", so.Play, "A MIDI file to play through the instance before the snapshot");
   snapshot->add_option("--until", so.Until, "How many seconds of the song to play (default: all of it)")
       ->check(CLI::Range(0.0, kMaxSongSeconds));
 
   TPatchesOptions po;
-  CLI::App* patches = app.add_subcommand(
-      "patches", "List what the patch dialog of a channel lists, grouped as its tree groups it: the drum "
-                 "instruments for channel 10, the melodic ones for the others; instruments that follow one "
-                 "with the same program and bank MSB stand under it (indented)");
+  CLI::App* patches =
+      app.add_subcommand("patches",
+                         "List what the patch dialog of a channel lists, grouped as its tree groups it: the drum "
+                         "instruments for channel 10, the melodic ones for the others; instruments that follow one "
+                         "with the same program and bank MSB stand under it (indented)");
   patches->fallthrough();
   patches->add_option("--channel", po.Channel, "The MIDI channel, 1..16 (default 1)")->check(CLI::Range(1, 16));
   patches->add_option("--bank", po.Bank, "A DLS, SF2 or SF3 file (default: the General MIDI collection)");

@@ -57,7 +57,7 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   if (t_apartment.Count == 0) return CO_E_NOTINITIALIZED;
-  if (pUnkOuter) return CLASS_E_NOAGGREGATION;  // no class here supports aggregation
+  if (pUnkOuter) return CLASS_E_NOAGGREGATION;                      // no class here supports aggregation
   if (!(dwClsContext & CLSCTX_INPROC)) return REGDB_E_CLASSNOTREG;  // every server is in-process
   zt::platform::ClassFactoryFn factory = nullptr;
   {

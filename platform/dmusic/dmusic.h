@@ -180,38 +180,77 @@ static_assert(DMUS_E_INVALIDFILE == static_cast<HRESULT>(0x88781200u));
 // {636B9F10-0C7D-11D1-95B2-0020AFDC7421}
 inline constexpr CLSID CLSID_DirectMusic{0x636B9F10, 0x0C7D, 0x11D1, {0x95, 0xB2, 0x00, 0x20, 0xAF, 0xDC, 0x74, 0x21}};
 // {D2AC2892-B39B-11D1-8704-00600893B1BD}
-inline constexpr CLSID CLSID_DirectMusicLoader{0xD2AC2892, 0xB39B, 0x11D1, {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
+inline constexpr CLSID CLSID_DirectMusicLoader{0xD2AC2892,
+                                               0xB39B,
+                                               0x11D1,
+                                               {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
 // {480FF4B0-28B2-11D1-BEF7-00C04FBF8FEF}
-inline constexpr CLSID CLSID_DirectMusicCollection{0x480FF4B0, 0x28B2, 0x11D1, {0xBE, 0xF7, 0x00, 0xC0, 0x4F, 0xBF, 0x8F, 0xEF}};
+inline constexpr CLSID CLSID_DirectMusicCollection{0x480FF4B0,
+                                                   0x28B2,
+                                                   0x11D1,
+                                                   {0xBE, 0xF7, 0x00, 0xC0, 0x4F, 0xBF, 0x8F, 0xEF}};
 // {F17E8673-C3B4-11D1-870B-00600893B1BD}
-inline constexpr GUID GUID_DefaultGMCollection{0xF17E8673, 0xC3B4, 0x11D1, {0x87, 0x0B, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
+inline constexpr GUID GUID_DefaultGMCollection{0xF17E8673,
+                                               0xC3B4,
+                                               0x11D1,
+                                               {0x87, 0x0B, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
 // {0A3A5BA5-37B6-11D2-B9F9-0000F875AC12}
-inline constexpr GUID GUID_DMUS_PROP_SetSynthSink{0x0A3A5BA5, 0x37B6, 0x11D2, {0xB9, 0xF9, 0x00, 0x00, 0xF8, 0x75, 0xAC, 0x12}};
+inline constexpr GUID GUID_DMUS_PROP_SetSynthSink{0x0A3A5BA5,
+                                                  0x37B6,
+                                                  0x11D2,
+                                                  {0xB9, 0xF9, 0x00, 0x00, 0xF8, 0x75, 0xAC, 0x12}};
 // {1A82F8BC-3F8B-11D2-B774-0060083316C1}
-inline constexpr GUID KSDATAFORMAT_SUBTYPE_DIRECTMUSIC{0x1A82F8BC, 0x3F8B, 0x11D2, {0xB7, 0x74, 0x00, 0x60, 0x08, 0x33, 0x16, 0xC1}};
+inline constexpr GUID KSDATAFORMAT_SUBTYPE_DIRECTMUSIC{0x1A82F8BC,
+                                                       0x3F8B,
+                                                       0x11D2,
+                                                       {0xB7, 0x74, 0x00, 0x60, 0x08, 0x33, 0x16, 0xC1}};
 
 // {6536115A-7B2D-11D2-BA18-0000F875AC12}
 inline constexpr IID IID_IDirectMusic{0x6536115A, 0x7B2D, 0x11D2, {0xBA, 0x18, 0x00, 0x00, 0xF8, 0x75, 0xAC, 0x12}};
 // {2D3629F7-813D-4939-8508-F05C6B75FD97}
 inline constexpr IID IID_IDirectMusic8{0x2D3629F7, 0x813D, 0x4939, {0x85, 0x08, 0xF0, 0x5C, 0x6B, 0x75, 0xFD, 0x97}};
 // {D2AC2878-B39B-11D1-8704-00600893B1BD}
-inline constexpr IID IID_IDirectMusicBuffer{0xD2AC2878, 0xB39B, 0x11D1, {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
+inline constexpr IID IID_IDirectMusicBuffer{0xD2AC2878,
+                                            0xB39B,
+                                            0x11D1,
+                                            {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
 // {D2AC287C-B39B-11D1-8704-00600893B1BD}
-inline constexpr IID IID_IDirectMusicCollection{0xD2AC287C, 0xB39B, 0x11D1, {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
+inline constexpr IID IID_IDirectMusicCollection{0xD2AC287C,
+                                                0xB39B,
+                                                0x11D1,
+                                                {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
 // {D2AC287D-B39B-11D1-8704-00600893B1BD}
-inline constexpr IID IID_IDirectMusicInstrument{0xD2AC287D, 0xB39B, 0x11D1, {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
+inline constexpr IID IID_IDirectMusicInstrument{0xD2AC287D,
+                                                0xB39B,
+                                                0x11D1,
+                                                {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
 // {D2AC287E-B39B-11D1-8704-00600893B1BD}
-inline constexpr IID IID_IDirectMusicDownloadedInstrument{0xD2AC287E, 0xB39B, 0x11D1, {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
+inline constexpr IID IID_IDirectMusicDownloadedInstrument{0xD2AC287E,
+                                                          0xB39B,
+                                                          0x11D1,
+                                                          {0x87, 0x04, 0x00, 0x60, 0x08, 0x93, 0xB1, 0xBD}};
 // {08F2D8C9-37C2-11D2-B9F9-0000F875AC12}
 inline constexpr IID IID_IDirectMusicPort{0x08F2D8C9, 0x37C2, 0x11D2, {0xB9, 0xF9, 0x00, 0x00, 0xF8, 0x75, 0xAC, 0x12}};
 // {2FFAACA2-5DCA-11D2-AFA6-00AA0024D8B6}
-inline constexpr IID IID_IDirectMusicLoader{0x2FFAACA2, 0x5DCA, 0x11D2, {0xAF, 0xA6, 0x00, 0xAA, 0x00, 0x24, 0xD8, 0xB6}};
+inline constexpr IID IID_IDirectMusicLoader{0x2FFAACA2,
+                                            0x5DCA,
+                                            0x11D2,
+                                            {0xAF, 0xA6, 0x00, 0xAA, 0x00, 0x24, 0xD8, 0xB6}};
 // {19E7C08C-0A44-4E6A-A116-595A7CD5DE8C}
-inline constexpr IID IID_IDirectMusicLoader8{0x19E7C08C, 0x0A44, 0x4E6A, {0xA1, 0x16, 0x59, 0x5A, 0x7C, 0xD5, 0xDE, 0x8C}};
+inline constexpr IID IID_IDirectMusicLoader8{0x19E7C08C,
+                                             0x0A44,
+                                             0x4E6A,
+                                             {0xA1, 0x16, 0x59, 0x5A, 0x7C, 0xD5, 0xDE, 0x8C}};
 // {09823661-5C85-11D2-AFA6-00AA0024D8B6}
-inline constexpr IID IID_IDirectMusicSynth{0x09823661, 0x5C85, 0x11D2, {0xAF, 0xA6, 0x00, 0xAA, 0x00, 0x24, 0xD8, 0xB6}};
+inline constexpr IID IID_IDirectMusicSynth{0x09823661,
+                                           0x5C85,
+                                           0x11D2,
+                                           {0xAF, 0xA6, 0x00, 0xAA, 0x00, 0x24, 0xD8, 0xB6}};
 // {09823663-5C85-11D2-AFA6-00AA0024D8B6}
-inline constexpr IID IID_IDirectMusicSynthSink{0x09823663, 0x5C85, 0x11D2, {0xAF, 0xA6, 0x00, 0xAA, 0x00, 0x24, 0xD8, 0xB6}};
+inline constexpr IID IID_IDirectMusicSynthSink{0x09823663,
+                                               0x5C85,
+                                               0x11D2,
+                                               {0xAF, 0xA6, 0x00, 0xAA, 0x00, 0x24, 0xD8, 0xB6}};
 // {28F54685-06FD-11D2-B27A-00A0C9223196}
 inline constexpr IID IID_IKsControl{0x28F54685, 0x06FD, 0x11D2, {0xB2, 0x7A, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
 // {56A86897-0AD4-11CE-B03A-0020AF0BA770}
@@ -366,10 +405,11 @@ struct IReferenceClock : IUnknown {
   // [any] The clock's time in 100 ns units.
   STDMETHOD(GetTime)(REFERENCE_TIME* pTime) = 0;
   // [any] Signals hEvent once at baseTime + streamTime.
-  STDMETHOD(AdviseTime)(REFERENCE_TIME baseTime, REFERENCE_TIME streamTime, HANDLE hEvent, DWORD_PTR* pdwAdviseCookie) = 0;
+  STDMETHOD(AdviseTime)
+  (REFERENCE_TIME baseTime, REFERENCE_TIME streamTime, HANDLE hEvent, DWORD_PTR* pdwAdviseCookie) = 0;
   // [any] Releases hSemaphore every periodTime from startTime on.
-  STDMETHOD(AdvisePeriodic)(REFERENCE_TIME startTime, REFERENCE_TIME periodTime, HANDLE hSemaphore,
-                            DWORD_PTR* pdwAdviseCookie) = 0;
+  STDMETHOD(AdvisePeriodic)
+  (REFERENCE_TIME startTime, REFERENCE_TIME periodTime, HANDLE hSemaphore, DWORD_PTR* pdwAdviseCookie) = 0;
   // [any] Cancels an advise request.
   STDMETHOD(Unadvise)(DWORD_PTR dwAdviseCookie) = 0;
 };
@@ -498,11 +538,11 @@ struct IKsControl : IUnknown {
   // [any] The one property: setting GUID_DMUS_PROP_SetSynthSink attaches the
   // sink in PropertyData; others give DMUS_E_UNKNOWN_PROPERTY, reading it
   // DMUS_E_GET_UNSUPPORTED.
-  STDMETHOD(KsProperty)(PKSPROPERTY Property, ULONG PropertyLength, LPVOID PropertyData, ULONG DataLength,
-                        ULONG* BytesReturned) = 0;
+  STDMETHOD(KsProperty)
+  (PKSPROPERTY Property, ULONG PropertyLength, LPVOID PropertyData, ULONG DataLength, ULONG* BytesReturned) = 0;
   // [any] No methods or events: DMUS_E_UNKNOWN_PROPERTY.
-  STDMETHOD(KsMethod)(PKSMETHOD Method, ULONG MethodLength, LPVOID MethodData, ULONG DataLength,
-                      ULONG* BytesReturned) = 0;
+  STDMETHOD(KsMethod)
+  (PKSMETHOD Method, ULONG MethodLength, LPVOID MethodData, ULONG DataLength, ULONG* BytesReturned) = 0;
   STDMETHOD(KsEvent)(PKSEVENT Event, ULONG EventLength, LPVOID EventData, ULONG DataLength, ULONG* BytesReturned) = 0;
 };
 
@@ -513,8 +553,9 @@ struct IDirectMusicPort : IUnknown {
   STDMETHOD(SetReadNotificationHandle)(HANDLE hEvent) = 0;
   STDMETHOD(Read)(LPDIRECTMUSICBUFFER pBuffer) = 0;
   // [any] Makes the instrument playable on this port until it is unloaded.
-  STDMETHOD(DownloadInstrument)(IDirectMusicInstrument* pInstrument, IDirectMusicDownloadedInstrument** ppDownloaded,
-                                DMUS_NOTERANGE* pNoteRanges, DWORD dwNumNoteRanges) = 0;
+  STDMETHOD(DownloadInstrument)
+  (IDirectMusicInstrument* pInstrument, IDirectMusicDownloadedInstrument** ppDownloaded, DMUS_NOTERANGE* pNoteRanges,
+   DWORD dwNumNoteRanges) = 0;
   // [any] DMUS_E_NOT_DOWNLOADED_TO_PORT for an instrument of another port,
   // of a port that is gone, or one already unloaded.
   STDMETHOD(UnloadInstrument)(IDirectMusicDownloadedInstrument* pDownloaded) = 0;
@@ -526,8 +567,9 @@ struct IDirectMusicPort : IUnknown {
   // [any] The port's capabilities.
   STDMETHOD(GetCaps)(LPDMUS_PORTCAPS pPortCaps) = 0;
   // [any] No device: E_NOTIMPL.
-  STDMETHOD(DeviceIoControl)(DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize, LPVOID lpOutBuffer,
-                             DWORD nOutBufferSize, LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) = 0;
+  STDMETHOD(DeviceIoControl)
+  (DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize, LPVOID lpOutBuffer, DWORD nOutBufferSize,
+   LPDWORD lpBytesReturned, LPOVERLAPPED lpOverlapped) = 0;
   // [any] The number of channel groups: fixed when the port was made.
   STDMETHOD(SetNumChannelGroups)(DWORD dwChannelGroups) = 0;
   STDMETHOD(GetNumChannelGroups)(LPDWORD pdwChannelGroups) = 0;
@@ -551,8 +593,8 @@ struct IDirectMusic : IUnknown {
   // [any] Opens the port (GUID_NULL: the default port, the software
   // synthesizer). The parameters it could not honour are written back with
   // the values used, and the result is then S_FALSE.
-  STDMETHOD(CreatePort)(REFCLSID rclsidPort, LPDMUS_PORTPARAMS pPortParams, LPDIRECTMUSICPORT* ppPort,
-                        IUnknown* pUnkOuter) = 0;
+  STDMETHOD(CreatePort)
+  (REFCLSID rclsidPort, LPDMUS_PORTPARAMS pPortParams, LPDIRECTMUSICPORT* ppPort, IUnknown* pUnkOuter) = 0;
   // [any] No master clocks are listed (S_FALSE) or handed out (E_NOTIMPL);
   // SetMasterClock is accepted and not used.
   STDMETHOD(EnumMasterClock)(DWORD dwIndex, LPDMUS_CLOCKINFO lpClockInfo) = 0;

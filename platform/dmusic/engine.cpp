@@ -58,13 +58,20 @@ void PresetFreeNothing(fluid_preset_t*) {}  // presets belong to the engine
 // not change.
 bool InstrumentOnly(int Gen) {
   switch (Gen) {
-    case GEN_STARTADDROFS: case GEN_ENDADDROFS: case GEN_STARTLOOPADDROFS: case GEN_ENDLOOPADDROFS:
-    case GEN_STARTADDRCOARSEOFS: case GEN_ENDADDRCOARSEOFS: case GEN_STARTLOOPADDRCOARSEOFS: case GEN_KEYNUM:
-    case GEN_VELOCITY: case GEN_ENDLOOPADDRCOARSEOFS: case GEN_SAMPLEMODE: case GEN_EXCLUSIVECLASS:
-    case GEN_OVERRIDEROOTKEY:
-      return true;
-    default:
-      return false;
+    case GEN_STARTADDROFS:
+    case GEN_ENDADDROFS:
+    case GEN_STARTLOOPADDROFS:
+    case GEN_ENDLOOPADDROFS:
+    case GEN_STARTADDRCOARSEOFS:
+    case GEN_ENDADDRCOARSEOFS:
+    case GEN_STARTLOOPADDRCOARSEOFS:
+    case GEN_KEYNUM:
+    case GEN_VELOCITY:
+    case GEN_ENDLOOPADDRCOARSEOFS:
+    case GEN_SAMPLEMODE:
+    case GEN_EXCLUSIVECLASS:
+    case GEN_OVERRIDEROOTKEY: return true;
+    default: return false;
   }
 }
 
@@ -78,7 +85,8 @@ template <class F>
 void ForEachModulator(bool HasGlobal, const Sf2Zone& Global, const Sf2Zone& Zone, F&& Each) {
   if (HasGlobal)
     for (const fluid_mod_t* g : Global.Mods)
-      if (std::none_of(Zone.Mods.begin(), Zone.Mods.end(), [&](const fluid_mod_t* z) { return fluid_mod_test_identity(g, z); }))
+      if (std::none_of(Zone.Mods.begin(), Zone.Mods.end(),
+                       [&](const fluid_mod_t* z) { return fluid_mod_test_identity(g, z); }))
         Each(g);
   for (const fluid_mod_t* z : Zone.Mods) Each(z);
 }
@@ -211,7 +219,8 @@ fluid_sample_t* SynthEngine::SampleFor(const std::shared_ptr<const Sf2Data>& Dat
     // Loop points count from the sample's start; in a compressed one already.
     const std::uint32_t base = h.Compressed ? 0 : h.Start;
     const std::uint32_t frames = static_cast<std::uint32_t>(record.Pcm->size());
-    std::uint32_t loopStart = h.LoopStart - std::min(h.LoopStart, base), loopEnd = h.LoopEnd - std::min(h.LoopEnd, base);
+    std::uint32_t loopStart = h.LoopStart - std::min(h.LoopStart, base),
+                  loopEnd = h.LoopEnd - std::min(h.LoopEnd, base);
     bool loop = loopEnd > loopStart && loopEnd <= frames;
     record.Sample = NewSample(record.Pcm->data(), frames, h.Rate, loop, loopStart, loopEnd, h.Root, h.Correction);
   }
@@ -221,7 +230,8 @@ fluid_sample_t* SynthEngine::SampleFor(const std::shared_ptr<const Sf2Data>& Dat
 }
 
 SynthEngine::Voicing* SynthEngine::VoicingFor(const InstrumentSource& Source) {
-  const void* data = Source.Dls ? static_cast<const void*>(Source.Dls.get()) : static_cast<const void*>(Source.Sf2.get());
+  const void* data = Source.Dls ? static_cast<const void*>(Source.Dls.get())
+                                : static_cast<const void*>(Source.Sf2.get());
   auto key = std::make_pair(data, Source.Index);
   auto it = FVoicings.find(key);
   if (it != FVoicings.end()) return it->second.get();
@@ -418,34 +428,30 @@ void SynthEngine::ApplyEvent(const Pending& E) {
 void SynthEngine::ApplyToChannel(int Ch, BYTE Status, BYTE D1, BYTE D2) {
   Channel& c = FChannels[static_cast<std::size_t>(Ch)];
   switch (Status & 0xF0) {
-    case 0x80:
-      fluid_synth_noteoff(FSynth, Ch, D1);
-      break;
+    case 0x80: fluid_synth_noteoff(FSynth, Ch, D1); break;
     case 0x90:
-      if (D2) fluid_synth_noteon(FSynth, Ch, D1, D2);
-      else fluid_synth_noteoff(FSynth, Ch, D1);
+      if (D2)
+        fluid_synth_noteon(FSynth, Ch, D1, D2);
+      else
+        fluid_synth_noteoff(FSynth, Ch, D1);
       break;
-    case 0xA0:
-      fluid_synth_key_pressure(FSynth, Ch, D1, D2);
-      break;
+    case 0xA0: fluid_synth_key_pressure(FSynth, Ch, D1, D2); break;
     case 0xB0:
-      if (D1 == 0) c.Msb = D2;  // bank select is ours to resolve
-      else if (D1 == 32) c.Lsb = D2;
-      else fluid_synth_cc(FSynth, Ch, D1, D2);
+      if (D1 == 0)
+        c.Msb = D2;  // bank select is ours to resolve
+      else if (D1 == 32)
+        c.Lsb = D2;
+      else
+        fluid_synth_cc(FSynth, Ch, D1, D2);
       break;
     case 0xC0:
       c.Wanted = ((Ch % 16 == 9) ? F_INSTRUMENT_DRUMS : 0u) | (static_cast<DWORD>(c.Msb) << 16) |
                  (static_cast<DWORD>(c.Lsb) << 8) | D1;
       Resolve(Ch);
       break;
-    case 0xD0:
-      fluid_synth_channel_pressure(FSynth, Ch, D1);
-      break;
-    case 0xE0:
-      fluid_synth_pitch_bend(FSynth, Ch, D1 | (D2 << 7));
-      break;
-    default:
-      break;
+    case 0xD0: fluid_synth_channel_pressure(FSynth, Ch, D1); break;
+    case 0xE0: fluid_synth_pitch_bend(FSynth, Ch, D1 | (D2 << 7)); break;
+    default: break;
   }
 }
 

@@ -47,16 +47,20 @@ class RiffChecker {
 
   RiffKind Check(std::string& Error) {
     unsigned char h[12];
-    if (FSize < 12 || !Read(0, h, 12)) return Fail(Error, "file of " + std::to_string(FSize) + " bytes has no RIFF header");
+    if (FSize < 12 || !Read(0, h, 12))
+      return Fail(Error, "file of " + std::to_string(FSize) + " bytes has no RIFF header");
     if (std::memcmp(h, "RIFF", 4) != 0) return Fail(Error, "file does not start with a RIFF chunk");
     std::uint64_t size = Le32(h + 4);
     if (size < 4 || size + 8 > FSize)
       return Fail(Error, "RIFF chunk of " + std::to_string(size) + " bytes exceeds the file's " +
                              std::to_string(FSize - 8) + " bytes after its header (truncated file)");
     RiffKind kind;
-    if (std::memcmp(h + 8, "DLS ", 4) == 0) kind = RiffKind::Dls;
-    else if (std::memcmp(h + 8, "sfbk", 4) == 0) kind = RiffKind::SoundFont;
-    else return Fail(Error, "RIFF form '" + FourCC(h + 8) + "' is neither DLS nor a SoundFont");
+    if (std::memcmp(h + 8, "DLS ", 4) == 0)
+      kind = RiffKind::Dls;
+    else if (std::memcmp(h + 8, "sfbk", 4) == 0)
+      kind = RiffKind::SoundFont;
+    else
+      return Fail(Error, "RIFF form '" + FourCC(h + 8) + "' is neither DLS nor a SoundFont");
     FKind = kind;
     if (!Walk(12, 8 + size, 1, "RIFF")) {
       Error = FError;
@@ -72,8 +76,8 @@ class RiffChecker {
       // A region links its wave through the pool table (a region without a
       // link uses entry 0).
       if (FRegions > 0 && (FCues == 0 || FMaxLink >= FCues))
-        return Fail(Error, "a region links wave " + std::to_string(FMaxLink) + " of a pool table of " +
-                               std::to_string(FCues));
+        return Fail(Error,
+                    "a region links wave " + std::to_string(FMaxLink) + " of a pool table of " + std::to_string(FCues));
     }
     return kind;
   }
@@ -159,7 +163,8 @@ class RiffChecker {
   bool StartsChunk(std::uint64_t Pos, std::uint64_t End) {
     unsigned char h[8];
     if (End - Pos < 8 || !Read(Pos, h, 8)) return false;
-    return std::all_of(h, h + 4, [](unsigned char c) { return c >= 0x20 && c <= 0x7E; }) && Le32(h + 4) <= End - Pos - 8;
+    return std::all_of(h, h + 4, [](unsigned char c) { return c >= 0x20 && c <= 0x7E; }) &&
+           Le32(h + 4) <= End - Pos - 8;
   }
 
   // The chunks whose counts the readers trust.
@@ -341,6 +346,7 @@ struct Chunk {
 
 // The DLS numbers of connection sources and destinations that SoundFont
 // generators can express.
+// clang-format off
 enum : unsigned {
   kSrcNone = 0x0000, kSrcLfo = 0x0001, kSrcKeyNumber = 0x0003, kSrcEg2 = 0x0005, kSrcVibrato = 0x0009,
   kDstGain = 0x0001, kDstPitch = 0x0003, kDstPan = 0x0004, kDstChorus = 0x0080, kDstReverb = 0x0081,
@@ -350,6 +356,7 @@ enum : unsigned {
   kDstEg2Release = 0x030D, kDstEg2Sustain = 0x030E, kDstEg2Delay = 0x030F, kDstEg2Hold = 0x0310,
   kDstFilterCutoff = 0x0500, kDstFilterQ = 0x0501,
 };
+// clang-format on
 
 // ---------------------------------------------------------------------------
 // DLS articulation to SoundFont generators. Connections scaled by a MIDI
@@ -403,7 +410,8 @@ void AddArticulation(const Chunk& Art, DlsRegion& Region) {
           case kDstEg1Sustain: {
             // Level in 0.1 % against attenuation in centibels.
             float level = std::clamp(v, 0.0f, 1000.0f);
-            float cb = level <= 0 ? 1440.0f : std::min(1440.0f, static_cast<float>(-200.0 * std::log10(level / 1000.0)));
+            float cb = level <= 0 ? 1440.0f
+                                  : std::min(1440.0f, static_cast<float>(-200.0 * std::log10(level / 1000.0)));
             SetGen(g, GEN_VOLENVSUSTAIN, cb);
             break;
           }
@@ -430,16 +438,21 @@ void AddArticulation(const Chunk& Art, DlsRegion& Region) {
         }
         break;
       case kSrcLfo:
-        if (destination == kDstPitch) SetGen(g, GEN_MODLFOTOPITCH, v);
-        else if (destination == kDstGain) SetGen(g, GEN_MODLFOTOVOL, v);
-        else if (destination == kDstFilterCutoff) SetGen(g, GEN_MODLFOTOFILTERFC, v);
+        if (destination == kDstPitch)
+          SetGen(g, GEN_MODLFOTOPITCH, v);
+        else if (destination == kDstGain)
+          SetGen(g, GEN_MODLFOTOVOL, v);
+        else if (destination == kDstFilterCutoff)
+          SetGen(g, GEN_MODLFOTOFILTERFC, v);
         break;
       case kSrcVibrato:
         if (destination == kDstPitch) SetGen(g, GEN_VIBLFOTOPITCH, v);
         break;
       case kSrcEg2:
-        if (destination == kDstPitch) SetGen(g, GEN_MODENVTOPITCH, v);
-        else if (destination == kDstFilterCutoff) SetGen(g, GEN_MODENVTOFILTERFC, v);
+        if (destination == kDstPitch)
+          SetGen(g, GEN_MODENVTOPITCH, v);
+        else if (destination == kDstFilterCutoff)
+          SetGen(g, GEN_MODENVTOFILTERFC, v);
         break;
       case kSrcKeyNumber:
         // DLS scales over the 128 keys; SoundFonts count per key, the other
@@ -453,8 +466,7 @@ void AddArticulation(const Chunk& Art, DlsRegion& Region) {
           default: break;
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   Region.AttenuationCb -= gainCb;
@@ -567,7 +579,8 @@ void ParseDls(const Chunk& Form, DlsData& Out) {
     DlsInstrument out;
     Chunk insh = ins.Find("insh");
     const std::uint32_t bank = insh.U32(4);
-    out.Patch = (bank & F_INSTRUMENT_DRUMS) | (((bank >> 8) & 0x7F) << 16) | ((bank & 0x7F) << 8) | (insh.U32(8) & 0x7F);
+    out.Patch = (bank & F_INSTRUMENT_DRUMS) | (((bank >> 8) & 0x7F) << 16) | ((bank & 0x7F) << 8) |
+                (insh.U32(8) & 0x7F);
     out.Name = InstrumentName(ins);
     const Chunk insArt = FirstArticulation(ins);
     if (Chunk lrgn = ins.FindList("lrgn")) {
@@ -632,10 +645,19 @@ constexpr float kEmuAttenuation = 0.4f;
 // ranges and links (kept apart) and the unused ones.
 bool ZoneGenerator(unsigned Gen) {
   switch (Gen) {
-    case 14: case 18: case 19: case 20: case 41: case 42: case 43: case 44: case 49: case 53: case 55: case 59:
-      return false;
-    default:
-      return Gen <= 58;
+    case 14:
+    case 18:
+    case 19:
+    case 20:
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+    case 49:
+    case 53:
+    case 55:
+    case 59: return false;
+    default: return Gen <= 58;
   }
 }
 
@@ -661,11 +683,14 @@ bool ModSource(unsigned Oper, int& Index, int& Flags) {
   }
   if (Oper & 0x80) return true;
   switch (Index) {
-    case FLUID_MOD_NONE: case FLUID_MOD_VELOCITY: case FLUID_MOD_KEY: case FLUID_MOD_KEYPRESSURE:
-    case FLUID_MOD_CHANNELPRESSURE: case FLUID_MOD_PITCHWHEEL: case FLUID_MOD_PITCHWHEELSENS:
-      return true;
-    default:
-      return false;
+    case FLUID_MOD_NONE:
+    case FLUID_MOD_VELOCITY:
+    case FLUID_MOD_KEY:
+    case FLUID_MOD_KEYPRESSURE:
+    case FLUID_MOD_CHANNELPRESSURE:
+    case FLUID_MOD_PITCHWHEEL:
+    case FLUID_MOD_PITCHWHEELSENS: return true;
+    default: return false;
   }
 }
 
@@ -736,7 +761,8 @@ class Sf2Reader {
       const std::size_t g0 = Le16(Bags.At(b, 4)), g1 = Le16(Bags.At(b + 1, 4));
       const std::size_t m0 = Le16(Bags.At(b, 4) + 2), m1 = Le16(Bags.At(b + 1, 4) + 2);
       if (g0 > g1 || g1 > Gens.Count || m0 > m1 || m1 > Mods.Count)
-        return Bad(std::string(What) + " zone " + std::to_string(b) + " names generators or modulators outside its tables");
+        return Bad(std::string(What) + " zone " + std::to_string(b) +
+                   " names generators or modulators outside its tables");
       Sf2Zone z;
       for (std::size_t g = g0; g < g1 && z.Link < 0; ++g) {
         const unsigned char* r = Gens.At(g, 4);
@@ -747,7 +773,9 @@ class Sf2Reader {
           (oper == kGenKeyRange ? z.KeyHigh : z.VelHigh) = hi;
         } else if (static_cast<int>(oper) == LinkGen) {
           const std::size_t link = Le16(r + 2);
-          if (link >= Links) return Bad(std::string(What) + " zone " + std::to_string(b) + " links " + std::to_string(link) + " of " + std::to_string(Links));
+          if (link >= Links)
+            return Bad(std::string(What) + " zone " + std::to_string(b) + " links " + std::to_string(link) + " of " +
+                       std::to_string(Links));
           z.Link = static_cast<int>(link);  // the generators after it do not count
         } else if (ZoneGenerator(oper)) {
           float value = static_cast<float>(static_cast<std::int16_t>(Le16(r + 2)));
@@ -810,9 +838,9 @@ class Sf2Reader {
                      FOut.Instruments.size(), "preset", preset))
         return false;
       if (preset.Bank > 255 || preset.Program > 127) continue;
-      preset.Patch = preset.Bank >= 128
-                         ? F_INSTRUMENT_DRUMS | (static_cast<DWORD>(preset.Bank - 128) << 16) | static_cast<DWORD>(preset.Program)
-                         : (static_cast<DWORD>(preset.Bank) << 16) | static_cast<DWORD>(preset.Program);
+      preset.Patch = preset.Bank >= 128 ? F_INSTRUMENT_DRUMS | (static_cast<DWORD>(preset.Bank - 128) << 16) |
+                                              static_cast<DWORD>(preset.Program)
+                                        : (static_cast<DWORD>(preset.Bank) << 16) | static_cast<DWORD>(preset.Program);
       FOut.Presets.push_back(std::move(preset));
     }
     // By bank and program; of two alike the first in the file.
@@ -944,7 +972,8 @@ HRESULT LoadSf2File(const std::string& Path, std::shared_ptr<const Sf2Data>& Out
           data->SampleBytes = smplSize;
         }
         bytes.resize(8 + static_cast<std::size_t>(pdtaSize));
-        if (fseeko(f, static_cast<off_t>(pdta), SEEK_SET) != 0 || std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size())
+        if (fseeko(f, static_cast<off_t>(pdta), SEEK_SET) != 0 ||
+            std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size())
           error = "cannot read its 'pdta' list";
       }
     }

@@ -27,7 +27,10 @@ namespace zt::platform::dmusic {
 // {7D3B4C21-5E6F-4A8B-9C0D-1E2F3A4B5C6D}
 inline constexpr GUID GUID_ZtSynthPort{0x7D3B4C21, 0x5E6F, 0x4A8B, {0x9C, 0x0D, 0x1E, 0x2F, 0x3A, 0x4B, 0x5C, 0x6D}};
 // {7D3B4C22-5E6F-4A8B-9C0D-1E2F3A4B5C6D}
-inline constexpr GUID GUID_ZtExternalOutPort{0x7D3B4C22, 0x5E6F, 0x4A8B, {0x9C, 0x0D, 0x1E, 0x2F, 0x3A, 0x4B, 0x5C, 0x6D}};
+inline constexpr GUID GUID_ZtExternalOutPort{0x7D3B4C22,
+                                             0x5E6F,
+                                             0x4A8B,
+                                             {0x9C, 0x0D, 0x1E, 0x2F, 0x3A, 0x4B, 0x5C, 0x6D}};
 // {7D3B4C23-5E6F-4A8B-9C0D-1E2F3A4B5C6D}
 inline constexpr GUID GUID_ZtMidiInPort{0x7D3B4C23, 0x5E6F, 0x4A8B, {0x9C, 0x0D, 0x1E, 0x2F, 0x3A, 0x4B, 0x5C, 0x6D}};
 
@@ -72,8 +75,8 @@ struct DlsRegion {
   int KeyGroup = 0;
   int Wave = -1;  // index into DlsData::Waves; -1 plays nothing
   int UnityNote = 60;
-  int FineTune = 0;            // cents
-  float AttenuationCb = 0;     // from the sample's gain
+  int FineTune = 0;         // cents
+  float AttenuationCb = 0;  // from the sample's gain
   bool Looped = false;
   bool LoopUntilRelease = false;
   std::uint32_t LoopStart = 0, LoopLength = 0;
@@ -399,9 +402,9 @@ class SynthEngine {
     fluid_sample_t* Sample = nullptr;
   };
   std::map<std::pair<const Sf2Data*, std::size_t>, SampleRecord> FSf2Samples;
-  std::atomic<Table*> FOffered{nullptr};   // the newest table, not taken up yet
-  std::atomic<Table*> FRetired{nullptr};   // tables the render call gave back
-  std::atomic<unsigned> FSoundsOff{0};     // requests so far
+  std::atomic<Table*> FOffered{nullptr};  // the newest table, not taken up yet
+  std::atomic<Table*> FRetired{nullptr};  // tables the render call gave back
+  std::atomic<unsigned> FSoundsOff{0};    // requests so far
 
   std::mutex FEventLock;  // producers of events
   RenderRing<Event> FEvents{32768};
@@ -412,9 +415,9 @@ class SynthEngine {
   std::vector<Pending> FPending;
   std::vector<float> FLeft, FRight;
   unsigned FSoundsOffDone = 0;
-  std::uint64_t FWritten = 0;   // frames FluidSynth has rendered for us
-  std::size_t FQueued = 0;      // voice changes queued in FluidSynth since its last block (estimate)
-  std::size_t FVoices = 0;      // voices sounding (estimate)
+  std::uint64_t FWritten = 0;  // frames FluidSynth has rendered for us
+  std::size_t FQueued = 0;     // voice changes queued in FluidSynth since its last block (estimate)
+  std::size_t FVoices = 0;     // voices sounding (estimate)
   std::atomic<DWORD> FActiveVoices{0};
 };
 

@@ -11,12 +11,12 @@
 
 namespace zt::platform::dmusic {
 
-#define ZT_COM_REFCOUNT                                                \
+#define ZT_COM_REFCOUNT                                                    \
   ULONG STDMETHODCALLTYPE AddRef() override { return FRefs.AddRefImpl(); } \
-  ULONG STDMETHODCALLTYPE Release() override {                         \
-    ULONG n = FRefs.ReleaseImpl();                                     \
-    if (n == 0) delete this;                                           \
-    return n;                                                          \
+  ULONG STDMETHODCALLTYPE Release() override {                             \
+    ULONG n = FRefs.ReleaseImpl();                                         \
+    if (n == 0) delete this;                                               \
+    return n;                                                              \
   }
 
 namespace {

@@ -306,8 +306,7 @@ bool PortCapsAt(DWORD Index, DMUS_PORTCAPS& Caps) {
       Caps.dwType = DMUS_PORT_WINMM_DRIVER;
       SetDescription(Caps, "MIDI input (external)");
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

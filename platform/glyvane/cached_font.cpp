@@ -20,12 +20,12 @@ struct TItem {
   std::uint32_t Code = 0;  // the character drawn; 0 for none
   int Face = kNone;        // 0 the main face, 1 the second face
   unsigned Glyph = 0;
-  float Advance = 0;       // including the letter spacing
-  float Kern = 0;          // before this item
-  float X = 0;             // pen position within its line
-  float Alpha = 1;         // marker opacity for this item
-  bool Break = false;      // ends its line (CR, LF)
-  bool Hidden = false;     // elided by an ellipsis
+  float Advance = 0;    // including the letter spacing
+  float Kern = 0;       // before this item
+  float X = 0;          // pen position within its line
+  float Alpha = 1;      // marker opacity for this item
+  bool Break = false;   // ends its line (CR, LF)
+  bool Hidden = false;  // elided by an ellipsis
   bool Underline = false;
 };
 
@@ -33,7 +33,7 @@ struct TLine {
   int First = 0, Last = 0;  // items [First, Last)
   float Width = 0;
   float X0 = 0, Top = 0;
-  bool Paragraph = true;  // ends at a break or the text's end
+  bool Paragraph = true;                          // ends at a break or the text's end
   std::vector<std::pair<float, float>> Ellipses;  // pen x of each ellipsis dot or glyph, and its advance
 };
 
@@ -503,7 +503,9 @@ void TCachedFont::Draw(const TQFTextRequest& R, const std::vector<TItem>& Items,
     if (!bits || R.Target.Width <= 0 || R.Target.Height <= 0 || R.Target.Stride < R.Target.Width * 4) return;
     cx1 = R.Target.Width, cy1 = R.Target.Height;
     if (R.Flags & QF_Clip) {
-      auto lo = [](double v, int m) { return std::isfinite(v) ? static_cast<int>(std::clamp(std::ceil(v - 0.5), -1e9, 1e9)) : m; };
+      auto lo = [](double v, int m) {
+        return std::isfinite(v) ? static_cast<int>(std::clamp(std::ceil(v - 0.5), -1e9, 1e9)) : m;
+      };
       cx0 = std::max(cx0, lo(R.Left, 0)), cy0 = std::max(cy0, lo(R.Top, 0));
       cx1 = std::min(cx1, lo(R.Right, cx1)), cy1 = std::min(cy1, lo(R.Bottom, cy1));
       if (cx0 >= cx1 || cy0 >= cy1) return;

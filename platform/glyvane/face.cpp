@@ -167,7 +167,8 @@ const TGlyphBitmap& TFace::Bitmap(unsigned Index, int Phase) {
   FT_Outline* o = &FFace->glyph->outline;
   FT_Outline_Transform(o, &FMatrix);
   if (FBoldX != 0 || FBoldY != 0)
-    FT_Outline_EmboldenXY(o, static_cast<FT_Pos>(std::lround(FBoldX * 64)), static_cast<FT_Pos>(std::lround(FBoldY * 64)));
+    FT_Outline_EmboldenXY(o, static_cast<FT_Pos>(std::lround(FBoldX * 64)),
+                          static_cast<FT_Pos>(std::lround(FBoldY * 64)));
   FT_Outline_Translate(o, Phase * 16, 0);
   FT_BBox box;
   FT_Outline_Get_CBox(o, &box);

@@ -44,16 +44,16 @@ constexpr std::uint32_t QFO_GlyphFont = 0x20;  // a picture font: no fallback fa
 // The font description (68 bytes). Only bytes 0..35 select the cached font:
 // the spacings come with every request and YOffset is the caller's business.
 struct TQFFontParams {
-  std::int32_t Reserved;   // always 0
-  float Height;            // em size in pixels, 1..1000
-  float Aspect;            // horizontal stretch
-  float Weight;            // emboldening in pixels (total growth), negative thins
-  float WeightAspect;      // extra horizontal share of the emboldening, >= 0
-  float Italic;            // slant angle in radians (shear about the baseline)
-  float Sharpness;         // coverage contrast, 1 = as rasterised
-  std::uint16_t Filter;    // TQFFilter
-  std::uint16_t Hinting;   // TQFHinting
-  std::uint32_t Options;   // QFO_* bits
+  std::int32_t Reserved;  // always 0
+  float Height;           // em size in pixels, 1..1000
+  float Aspect;           // horizontal stretch
+  float Weight;           // emboldening in pixels (total growth), negative thins
+  float WeightAspect;     // extra horizontal share of the emboldening, >= 0
+  float Italic;           // slant angle in radians (shear about the baseline)
+  float Sharpness;        // coverage contrast, 1 = as rasterised
+  std::uint16_t Filter;   // TQFFilter
+  std::uint16_t Hinting;  // TQFHinting
+  std::uint32_t Options;  // QFO_* bits
   double XSpacing;
   double YSpacing;
   double MaxXSpacing;
@@ -80,17 +80,17 @@ struct TQFCharPos {
 
 // The text request handed to ICachedFont::RenderText (108 bytes).
 struct TQFTextRequest {
-  std::int32_t Reserved;      // 0
-  TQFTarget Target;           // ignored when measuring
+  std::int32_t Reserved;            // 0
+  TQFTarget Target;                 // ignored when measuring
   double Left, Top, Right, Bottom;  // in: layout box; out: laid-out extent (with QF_LogicalBox / QF_InkBox)
-  const char16_t* Text;       // zero-terminated UTF-16
-  std::uint32_t Color;        // 0xAARRGGBB, not premultiplied
-  std::int32_t Opacity;       // 1/256 units; above 256 thickens anti-aliased edges
-  std::uint32_t Flags;        // QF_* bits
-  double XSpacing;            // pixels added to every advance
-  double YSpacing;            // line pitch factor
-  double MaxXSpacing;         // limit of the letter spacing added by QF_FillWidth
-  TQFCharPos* Positions;      // text length + 1 entries, filled with QF_CharPositions
+  const char16_t* Text;             // zero-terminated UTF-16
+  std::uint32_t Color;              // 0xAARRGGBB, not premultiplied
+  std::int32_t Opacity;             // 1/256 units; above 256 thickens anti-aliased edges
+  std::uint32_t Flags;              // QF_* bits
+  double XSpacing;                  // pixels added to every advance
+  double YSpacing;                  // line pitch factor
+  double MaxXSpacing;               // limit of the letter spacing added by QF_FillWidth
+  TQFCharPos* Positions;            // text length + 1 entries, filled with QF_CharPositions
 };
 
 // What ICachedFont::GetMetrics fills (28 bytes).
@@ -110,7 +110,8 @@ static_assert(offsetof(TQFFontParams, XSpacing) == 36 && offsetof(TQFFontParams,
 static_assert(sizeof(TQFTarget) == 20);
 static_assert(sizeof(TQFCharPos) == 12);
 static_assert(sizeof(TQFTextRequest) == 108);
-static_assert(offsetof(TQFTextRequest, Target) == 4 && offsetof(TQFTextRequest, Target) + offsetof(TQFTarget, Stride) == 12);
+static_assert(offsetof(TQFTextRequest, Target) == 4 &&
+              offsetof(TQFTextRequest, Target) + offsetof(TQFTarget, Stride) == 12);
 static_assert(offsetof(TQFTextRequest, Left) == 24 && offsetof(TQFTextRequest, Bottom) == 48);
 static_assert(offsetof(TQFTextRequest, Text) == 56 && offsetof(TQFTextRequest, Color) == 64);
 static_assert(offsetof(TQFTextRequest, Opacity) == 68 && offsetof(TQFTextRequest, Flags) == 72);
@@ -127,24 +128,25 @@ constexpr std::uint32_t QF_Center = 0x2;  // 3 centres too
 // Vertical placement of the text block (bits 3-5).
 constexpr std::uint32_t QF_VMask = 0x38;
 constexpr std::uint32_t QF_Top = 0x00;
-constexpr std::uint32_t QF_BaseLineOnTop = 0x08;  // the first baseline lies on the box top: the glyph origin is the box corner
+constexpr std::uint32_t QF_BaseLineOnTop =
+    0x08;  // the first baseline lies on the box top: the glyph origin is the box corner
 constexpr std::uint32_t QF_Bottom = 0x10;
-constexpr std::uint32_t QF_VCenter = 0x18;       // the line box centred
-constexpr std::uint32_t QF_CenterUpper = 0x20;   // capital height centred
-constexpr std::uint32_t QF_CenterGlyph = 0x28;   // the ink centred
+constexpr std::uint32_t QF_VCenter = 0x18;      // the line box centred
+constexpr std::uint32_t QF_CenterUpper = 0x20;  // capital height centred
+constexpr std::uint32_t QF_CenterGlyph = 0x28;  // the ink centred
 // Overlong lines (not with wrapping or QF_Editing).
 constexpr std::uint32_t QF_EndEllipsis = 0x40;
 constexpr std::uint32_t QF_StartEllipsis = 0x80;  // with QF_EndEllipsis: the start is cut instead
 constexpr std::uint32_t QF_MidEllipsis = 0x100;
 constexpr std::uint32_t QF_CharWrap = 0x400;
-constexpr std::uint32_t QF_WordWrap = 0x800;  // breaks after spaces, characters when a word alone is too long
-constexpr std::uint32_t QF_FillWidth = 0x2000;  // letter spacing widened (up to MaxXSpacing) to fill the box
+constexpr std::uint32_t QF_WordWrap = 0x800;       // breaks after spaces, characters when a word alone is too long
+constexpr std::uint32_t QF_FillWidth = 0x2000;     // letter spacing widened (up to MaxXSpacing) to fill the box
 constexpr std::uint32_t QF_FillWidthAll = 0x4000;  // with QF_FillWidth: also the last line of a paragraph
-constexpr std::uint32_t QF_NoPrefix = 0x8000;  // "&" is literal; without it "&x" underlines x and "&&" is "&"
-constexpr std::uint32_t QF_Clip = 0x40000;     // drawing clipped to the box
+constexpr std::uint32_t QF_NoPrefix = 0x8000;      // "&" is literal; without it "&x" underlines x and "&&" is "&"
+constexpr std::uint32_t QF_Clip = 0x40000;         // drawing clipped to the box
 constexpr std::uint32_t QF_MeasureOnly = 0x80000;
-constexpr std::uint32_t QF_LogicalBox = 0x100000;  // box out: advances x line pitch
-constexpr std::uint32_t QF_InkBox = 0x200000;      // box out: the drawn pixels (both bits: the union)
+constexpr std::uint32_t QF_LogicalBox = 0x100000;   // box out: advances x line pitch
+constexpr std::uint32_t QF_InkBox = 0x200000;       // box out: the drawn pixels (both bits: the union)
 constexpr std::uint32_t QF_KeepInside = 0x2000000;  // a block larger than the box starts at its top left
 constexpr std::uint32_t QF_Editing = 0x4000000;     // every code unit keeps its place; no ellipsis
 constexpr std::uint32_t QF_CharPositions = 0x8000000;

@@ -447,8 +447,8 @@ class TAggRenderer final : public IVectorRenderer {
     path.close_polygon();
   }
 
-  static void AppendRoundRect(agg::path_storage& path, double x1, double y1, double x2, double y2, double rx,
-                              double ry, int dir) {
+  static void AppendRoundRect(agg::path_storage& path, double x1, double y1, double x2, double y2, double rx, double ry,
+                              int dir) {
     const double l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
     rx = std::clamp(std::abs(rx), 0.0, (r - l) * 0.5);
     ry = std::clamp(std::abs(ry), 0.0, (b - t) * 0.5);
@@ -660,8 +660,8 @@ class TAggRenderer final : public IVectorRenderer {
     shape.Radial = paint.Radial;
     // d1 = -0.5 and d2 = 255.5 make the index the distance rounded: index 0
     // at the start, 255 at the end.
-    agg::span_gradient<agg::rgba8, TInterpolator, TGradientShape, TTableColors> gradient(interpolator, shape,
-                                                                                         colors, -0.5, 255.5);
+    agg::span_gradient<agg::rgba8, TInterpolator, TGradientShape, TTableColors> gradient(interpolator, shape, colors,
+                                                                                         -0.5, 255.5);
     agg::span_allocator<agg::rgba8> alloc;
     agg::render_scanlines_aa(ras, sl, rb, alloc, gradient);
   }

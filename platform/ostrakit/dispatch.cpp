@@ -19,9 +19,12 @@ Isa DetectIsa() {
   const char* wanted = std::getenv("ZT_OSTRAKIT_ISA");
   if (wanted) {
     Isa cap = best;
-    if (std::strcmp(wanted, "scalar") == 0) cap = Isa::Scalar;
-    else if (std::strcmp(wanted, "sse2") == 0) cap = Isa::Sse2;
-    else if (std::strcmp(wanted, "ssse3") == 0) cap = Isa::Ssse3;
+    if (std::strcmp(wanted, "scalar") == 0)
+      cap = Isa::Scalar;
+    else if (std::strcmp(wanted, "sse2") == 0)
+      cap = Isa::Sse2;
+    else if (std::strcmp(wanted, "ssse3") == 0)
+      cap = Isa::Ssse3;
     if (static_cast<int>(cap) < static_cast<int>(best)) best = cap;
   }
   return best;

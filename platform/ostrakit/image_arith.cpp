@@ -67,27 +67,29 @@ bool CompCoefsFor(IppiAlphaType type, std::uint32_t a1, std::uint32_t a2, CompCo
   const std::uint32_t n1 = 255 - a1, n2 = 255 - a2;
   switch (type) {
     // Straight colours: each image weighted by its alpha.
-    case ippAlphaOver: k = {255 * a1, n1 * a2}; break;   // aA A + (1 - aA) aB B
-    case ippAlphaIn: k = {a1 * a2, 0}; break;            // aA A aB
-    case ippAlphaOut: k = {a1 * n2, 0}; break;           // aA A (1 - aB)
-    case ippAlphaATop: k = {a1 * a2, n1 * a2}; break;    // aA A aB + (1 - aA) aB B
-    case ippAlphaXor: k = {a1 * n2, n1 * a2}; break;     // aA A (1 - aB) + (1 - aA) aB B
-    case ippAlphaPlus: k = {255 * a1, 255 * a2}; break;  // aA A + aB B
+    case ippAlphaOver: k = {255 * a1, n1 * a2}; break;  // aA A + (1 - aA) aB B
+    case ippAlphaIn: k = {a1 * a2, 0}; break;           // aA A aB
+    case ippAlphaOut: k = {a1 * n2, 0}; break;          // aA A (1 - aB)
+    case ippAlphaATop: k = {a1 * a2, n1 * a2}; break;   // aA A aB + (1 - aA) aB B
+    case ippAlphaXor: k = {a1 * n2, n1 * a2}; break;    // aA A (1 - aB) + (1 - aA) aB B
+    case ippAlphaPlus:
+      k = {255 * a1, 255 * a2};
+      break;  // aA A + aB B
     // Premultiplied colours: the alphas only weigh the other image.
-    case ippAlphaOverPremul: k = {65025, 255 * n1}; break;      // A + (1 - aA) B
-    case ippAlphaInPremul: k = {255 * a2, 0}; break;            // A aB
-    case ippAlphaOutPremul: k = {255 * n2, 0}; break;           // A (1 - aB)
-    case ippAlphaATopPremul: k = {255 * a2, 255 * n1}; break;   // A aB + (1 - aA) B
-    case ippAlphaXorPremul: k = {255 * n2, 255 * n1}; break;    // A (1 - aB) + (1 - aA) B
-    case ippAlphaPlusPremul: k = {65025, 65025}; break;         // A + B
+    case ippAlphaOverPremul: k = {65025, 255 * n1}; break;     // A + (1 - aA) B
+    case ippAlphaInPremul: k = {255 * a2, 0}; break;           // A aB
+    case ippAlphaOutPremul: k = {255 * n2, 0}; break;          // A (1 - aB)
+    case ippAlphaATopPremul: k = {255 * a2, 255 * n1}; break;  // A aB + (1 - aA) B
+    case ippAlphaXorPremul: k = {255 * n2, 255 * n1}; break;   // A (1 - aB) + (1 - aA) B
+    case ippAlphaPlusPremul: k = {65025, 65025}; break;        // A + B
     default: return false;
   }
   return true;
 }
 
 template <int N>
-IppStatus AlphaCompC(const Ipp8u* pSrc1, int src1Step, Ipp8u alpha1, const Ipp8u* pSrc2, int src2Step,
-                     Ipp8u alpha2, Ipp8u* pDst, int dstStep, IppiSize roi, IppiAlphaType type) {
+IppStatus AlphaCompC(const Ipp8u* pSrc1, int src1Step, Ipp8u alpha1, const Ipp8u* pSrc2, int src2Step, Ipp8u alpha2,
+                     Ipp8u* pDst, int dstStep, IppiSize roi, IppiAlphaType type) {
   if (!pSrc1 || !pSrc2 || !pDst) return ippStsNullPtrErr;
   if (BadSize(roi)) return ippStsSizeErr;
   CompCoefs k;
@@ -146,15 +148,13 @@ OSTRAKIT_API ippiAlphaPremul_8u_AC4IR(Ipp8u* pSrcDst, int srcDstStep, IppiSize r
   return ippStsNoErr;
 }
 
-OSTRAKIT_API ippiAlphaCompC_8u_C3R(const Ipp8u* pSrc1, int src1Step, Ipp8u alpha1, const Ipp8u* pSrc2,
-                                   int src2Step, Ipp8u alpha2, Ipp8u* pDst, int dstStep, IppiSize roiSize,
-                                   IppiAlphaType alphaType) {
+OSTRAKIT_API ippiAlphaCompC_8u_C3R(const Ipp8u* pSrc1, int src1Step, Ipp8u alpha1, const Ipp8u* pSrc2, int src2Step,
+                                   Ipp8u alpha2, Ipp8u* pDst, int dstStep, IppiSize roiSize, IppiAlphaType alphaType) {
   return AlphaCompC<3>(pSrc1, src1Step, alpha1, pSrc2, src2Step, alpha2, pDst, dstStep, roiSize, alphaType);
 }
 
 // All four channels, the fourth included, are composed with the same formula.
-OSTRAKIT_API ippiAlphaCompC_8u_C4R(const Ipp8u* pSrc1, int src1Step, Ipp8u alpha1, const Ipp8u* pSrc2,
-                                   int src2Step, Ipp8u alpha2, Ipp8u* pDst, int dstStep, IppiSize roiSize,
-                                   IppiAlphaType alphaType) {
+OSTRAKIT_API ippiAlphaCompC_8u_C4R(const Ipp8u* pSrc1, int src1Step, Ipp8u alpha1, const Ipp8u* pSrc2, int src2Step,
+                                   Ipp8u alpha2, Ipp8u* pDst, int dstStep, IppiSize roiSize, IppiAlphaType alphaType) {
   return AlphaCompC<4>(pSrc1, src1Step, alpha1, pSrc2, src2Step, alpha2, pDst, dstStep, roiSize, alphaType);
 }

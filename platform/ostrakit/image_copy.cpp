@@ -54,8 +54,7 @@ __attribute__((target("avx2"))) void CopyRowAvx2(const Ipp8u* s, Ipp8u* d, std::
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i + 96), e);
   }
   for (; i + 32 <= n; i += 32)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)));
   _mm256_zeroupper();
   if (i < n) std::memcpy(d + i, s + i, n - i);
 }
@@ -257,8 +256,8 @@ IppStatus CopyPacked(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, I
 // The image of dstRoiSize holds the source at (left, top); border pixels are
 // the constant value (value != null) or the nearest edge pixel of the source.
 template <int N>
-IppStatus CopyBorder(const Ipp8u* pSrc, int srcStep, IppiSize src, Ipp8u* pDst, int dstStep, IppiSize dst,
-                     int top, int left, const Ipp8u* value, bool replicate) {
+IppStatus CopyBorder(const Ipp8u* pSrc, int srcStep, IppiSize src, Ipp8u* pDst, int dstStep, IppiSize dst, int top,
+                     int left, const Ipp8u* value, bool replicate) {
   if (!pSrc || !pDst || (!replicate && !value)) return ippStsNullPtrErr;
   if (BadSize(src) || BadSize(dst) || top < 0 || left < 0) return ippStsSizeErr;
   if (dst.width < src.width + left || dst.height < src.height + top) return ippStsSizeErr;
@@ -274,8 +273,7 @@ IppStatus CopyBorder(const Ipp8u* pSrc, int srcStep, IppiSize src, Ipp8u* pDst, 
     const Ipp8u* in = Row(pSrc, srcStep, sy < 0 ? 0 : (sy >= src.height ? src.height - 1 : sy));
     FillPixels(out, replicate ? in : value, N, left);
     std::memcpy(out + static_cast<std::size_t>(left) * N, in, srcBytes);
-    FillPixels(out + static_cast<std::size_t>(left) * N + srcBytes, replicate ? in + srcBytes - N : value, N,
-               right);
+    FillPixels(out + static_cast<std::size_t>(left) * N + srcBytes, replicate ? in + srcBytes - N : value, N, right);
   }
   return ippStsNoErr;
 }
@@ -331,30 +329,30 @@ OSTRAKIT_API ippiCopy_8u_AC4C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int
   return ConvertRows(kernel, pSrc, srcStep, pDst, dstStep, roiSize);
 }
 
-OSTRAKIT_API ippiCopyConstBorder_8u_C3R(const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst,
-                                        int dstStep, IppiSize dstRoiSize, int topBorderHeight,
-                                        int leftBorderWidth, const Ipp8u value[3]) {
-  return CopyBorder<3>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight, leftBorderWidth,
-                       value, false);
+OSTRAKIT_API ippiCopyConstBorder_8u_C3R(const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,
+                                        IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth,
+                                        const Ipp8u value[3]) {
+  return CopyBorder<3>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight, leftBorderWidth, value,
+                       false);
 }
 
-OSTRAKIT_API ippiCopyConstBorder_8u_C4R(const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst,
-                                        int dstStep, IppiSize dstRoiSize, int topBorderHeight,
-                                        int leftBorderWidth, const Ipp8u value[4]) {
-  return CopyBorder<4>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight, leftBorderWidth,
-                       value, false);
+OSTRAKIT_API ippiCopyConstBorder_8u_C4R(const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,
+                                        IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth,
+                                        const Ipp8u value[4]) {
+  return CopyBorder<4>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight, leftBorderWidth, value,
+                       false);
 }
 
 OSTRAKIT_API ippiCopyReplicateBorder_8u_C3R(const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst,
                                             int dstStep, IppiSize dstRoiSize, int topBorderHeight,
                                             int leftBorderWidth) {
-  return CopyBorder<3>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight, leftBorderWidth,
-                       nullptr, true);
+  return CopyBorder<3>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight, leftBorderWidth, nullptr,
+                       true);
 }
 
 OSTRAKIT_API ippiCopyReplicateBorder_8u_C4R(const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst,
                                             int dstStep, IppiSize dstRoiSize, int topBorderHeight,
                                             int leftBorderWidth) {
-  return CopyBorder<4>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight, leftBorderWidth,
-                       nullptr, true);
+  return CopyBorder<4>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight, leftBorderWidth, nullptr,
+                       true);
 }

@@ -54,10 +54,8 @@ bool KnownInterpolation(int interpolation) {
     case IPPI_INTER_NN:
     case IPPI_INTER_LINEAR:
     case IPPI_INTER_SUPER:
-    case IPPI_INTER_LANCZOS:
-      return true;
-    default:
-      return false;
+    case IPPI_INTER_LANCZOS: return true;
+    default: return false;
   }
 }
 
@@ -105,9 +103,7 @@ class AxisPlan {
       // Index near the source range, safe to convert whatever the shift.
       auto index = [s0, s1](double v) { return static_cast<int>(std::clamp<double>(v, s0 - 8.0, s1 + 8.0)); };
       switch (algo) {
-        case IPPI_INTER_NN:
-          Fold(t, s0, s1, index(std::floor(centre)), 1, [](int) { return 1.0; });
-          break;
+        case IPPI_INTER_NN: Fold(t, s0, s1, index(std::floor(centre)), 1, [](int) { return 1.0; }); break;
         case IPPI_INTER_LINEAR: {
           const double p = centre - 0.5, i0 = std::floor(p), f = p - i0;
           Fold(t, s0, s1, index(i0), 2, [f](int k) { return k == 0 ? 1 - f : f; });
@@ -237,8 +233,7 @@ IppStatus Resize(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcR
 
 }  // namespace
 
-OSTRAKIT_API ippiResizeGetBufSize(IppiRect srcROI, IppiRect dstROI, int nChannel, int interpolation,
-                                  int* pBufferSize) {
+OSTRAKIT_API ippiResizeGetBufSize(IppiRect srcROI, IppiRect dstROI, int nChannel, int interpolation, int* pBufferSize) {
   if (!pBufferSize) return ippStsNullPtrErr;
   if (srcROI.width < 1 || srcROI.height < 1 || dstROI.width < 1 || dstROI.height < 1) return ippStsSizeErr;
   if (nChannel != 1 && nChannel != 3 && nChannel != 4) return ippStsNumChannelsErr;
@@ -249,23 +244,23 @@ OSTRAKIT_API ippiResizeGetBufSize(IppiRect srcROI, IppiRect dstROI, int nChannel
   return ippStsNoErr;
 }
 
-OSTRAKIT_API ippiResizeSqrPixel_8u_C1R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
-                                       Ipp8u* pDst, int dstStep, IppiRect dstRoi, double xFactor, double yFactor,
-                                       double xShift, double yShift, int interpolation, Ipp8u* pBuffer) {
+OSTRAKIT_API ippiResizeSqrPixel_8u_C1R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst,
+                                       int dstStep, IppiRect dstRoi, double xFactor, double yFactor, double xShift,
+                                       double yShift, int interpolation, Ipp8u* pBuffer) {
   return Resize<1>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoi, xFactor, yFactor, xShift, yShift,
                    interpolation, pBuffer);
 }
 
-OSTRAKIT_API ippiResizeSqrPixel_8u_C3R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
-                                       Ipp8u* pDst, int dstStep, IppiRect dstRoi, double xFactor, double yFactor,
-                                       double xShift, double yShift, int interpolation, Ipp8u* pBuffer) {
+OSTRAKIT_API ippiResizeSqrPixel_8u_C3R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst,
+                                       int dstStep, IppiRect dstRoi, double xFactor, double yFactor, double xShift,
+                                       double yShift, int interpolation, Ipp8u* pBuffer) {
   return Resize<3>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoi, xFactor, yFactor, xShift, yShift,
                    interpolation, pBuffer);
 }
 
-OSTRAKIT_API ippiResizeSqrPixel_8u_C4R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
-                                       Ipp8u* pDst, int dstStep, IppiRect dstRoi, double xFactor, double yFactor,
-                                       double xShift, double yShift, int interpolation, Ipp8u* pBuffer) {
+OSTRAKIT_API ippiResizeSqrPixel_8u_C4R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst,
+                                       int dstStep, IppiRect dstRoi, double xFactor, double yFactor, double xShift,
+                                       double yShift, int interpolation, Ipp8u* pBuffer) {
   return Resize<4>(pSrc, srcSize, srcStep, srcRoi, pDst, dstStep, dstRoi, xFactor, yFactor, xShift, yShift,
                    interpolation, pBuffer);
 }

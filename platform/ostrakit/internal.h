@@ -42,17 +42,14 @@ inline std::int64_t ScaleRoundEven(std::int64_t v, int shift) {
   return q;
 }
 
-inline Ipp8u SaturateU8(std::int64_t v) {
-  return static_cast<Ipp8u>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
+inline Ipp8u SaturateU8(std::int64_t v) { return static_cast<Ipp8u>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 inline bool BadSize(IppiSize s) { return s.width < 1 || s.height < 1; }
 
 // Row address with a signed byte step.
 template <typename T>
 inline T* Row(T* base, int step, int y) {
-  return reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(base) +
-                              static_cast<std::intptr_t>(step) * y);
+  return reinterpret_cast<T*>(reinterpret_cast<std::uintptr_t>(base) + static_cast<std::intptr_t>(step) * y);
 }
 
 }  // namespace ostrakit

@@ -114,95 +114,75 @@ constexpr int IPP_NONTEMPORAL_LOAD = 2;
 
 // X(name, parameter list) for every exported entry point, in groups: library
 // services, one-dimensional signal functions, two-dimensional pixel functions.
-#define OSTRAKIT_ENTRY_POINTS(X)                                                                    \
-  X(ippSetFlushToZero, (int value, unsigned int* pUMask))                                          \
-  X(ippSetDenormAreZeros, (int value))                                                             \
-  X(ippsCopy_32f, (const Ipp32f* pSrc, Ipp32f* pDst, int len))                                     \
-  X(ippsCopy_32s, (const Ipp32s* pSrc, Ipp32s* pDst, int len))                                     \
-  X(ippsMove_8u, (const Ipp8u* pSrc, Ipp8u* pDst, int len))                                        \
-  X(ippsZero_8u, (Ipp8u* pDst, int len))                                                           \
-  X(ippsZero_32s, (Ipp32s* pDst, int len))                                                         \
-  X(ippsSet_32s, (Ipp32s val, Ipp32s* pDst, int len))                                              \
-  X(ippsSet_64s, (Ipp64s val, Ipp64s* pDst, int len))                                              \
-  X(ippsVectorSlope_32f, (Ipp32f* pDst, int len, Ipp32f offset, Ipp32f slope))                     \
-  X(ippsConvert_16s32f, (const Ipp16s* pSrc, Ipp32f* pDst, int len))                               \
-  X(ippsConvert_32f32s_Sfs,                                                                        \
-    (const Ipp32f* pSrc, Ipp32s* pDst, int len, IppRoundMode rndMode, int scaleFactor))            \
-  X(ippsAddC_32f, (const Ipp32f* pSrc, Ipp32f val, Ipp32f* pDst, int len))                         \
-  X(ippsAddC_32f_I, (Ipp32f val, Ipp32f* pSrcDst, int len))                                        \
-  X(ippsSub_32f_I, (const Ipp32f* pSrc, Ipp32f* pSrcDst, int len))                                 \
-  X(ippsSubCRev_32f, (const Ipp32f* pSrc, Ipp32f val, Ipp32f* pDst, int len))                      \
-  X(ippsSubCRev_32f_I, (Ipp32f val, Ipp32f* pSrcDst, int len))                                     \
-  X(ippsMul_32f, (const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst, int len))                \
-  X(ippsMul_32f_I, (const Ipp32f* pSrc, Ipp32f* pSrcDst, int len))                                 \
-  X(ippsMulC_32f, (const Ipp32f* pSrc, Ipp32f val, Ipp32f* pDst, int len))                         \
-  X(ippsMulC_32f_I, (Ipp32f val, Ipp32f* pSrcDst, int len))                                        \
-  X(ippsExp_32f_A11, (const Ipp32f* pSrc, Ipp32f* pDst, Ipp32s len))                               \
-  X(ippsSqr_32f, (const Ipp32f* pSrc, Ipp32f* pDst, int len))                                      \
-  X(ippsSqr_32f_I, (Ipp32f* pSrcDst, int len))                                                     \
-  X(ippsSqrt_32f_A11, (const Ipp32f* pSrc, Ipp32f* pDst, Ipp32s len))                              \
-  X(ippsSqrt_32f_A21, (const Ipp32f* pSrc, Ipp32f* pDst, Ipp32s len))                              \
-  X(ippsThreshold_LT_32f_I, (Ipp32f* pSrcDst, int len, Ipp32f level))                              \
-  X(ippsThreshold_GT_32f, (const Ipp32f* pSrc, Ipp32f* pDst, int len, Ipp32f level))               \
-  X(ippsThreshold_GT_32f_I, (Ipp32f* pSrcDst, int len, Ipp32f level))                              \
-  X(ippsThreshold_GT_32s_I, (Ipp32s* pSrcDst, int len, Ipp32s level))                              \
-  X(ippsAtan_32f_A11, (const Ipp32f* pSrc, Ipp32f* pDst, Ipp32s len))                              \
-  X(ippsOrC_32u_I, (Ipp32u val, Ipp32u* pSrcDst, int len))                                         \
-  X(ippiSet_8u_C3R, (const Ipp8u value[3], Ipp8u* pDst, int dstStep, IppiSize roiSize))            \
-  X(ippiCopy_8u_C3R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize)) \
-  X(ippiCopy_8u_C4R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize)) \
-  X(ippiCopy_8u_C1C4R,                                                                             \
-    (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))                  \
-  X(ippiCopy_8u_C3AC4R,                                                                            \
-    (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))                  \
-  X(ippiCopy_8u_AC4C3R,                                                                            \
-    (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))                  \
-  X(ippiCopyManaged_8u_C1R,                                                                        \
-    (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize, int flags))       \
-  X(ippiAlphaPremul_8u_AC4IR, (Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize))                  \
-  X(ippiAlphaCompC_8u_C3R,                                                                         \
-    (const Ipp8u* pSrc1, int src1Step, Ipp8u alpha1, const Ipp8u* pSrc2, int src2Step,            \
-     Ipp8u alpha2, Ipp8u* pDst, int dstStep, IppiSize roiSize, IppiAlphaType alphaType))           \
-  X(ippiAlphaCompC_8u_C4R,                                                                         \
-    (const Ipp8u* pSrc1, int src1Step, Ipp8u alpha1, const Ipp8u* pSrc2, int src2Step,            \
-     Ipp8u alpha2, Ipp8u* pDst, int dstStep, IppiSize roiSize, IppiAlphaType alphaType))           \
-  X(ippiFilterBox_8u_C3IR,                                                                         \
-    (Ipp8u* pSrcDst, int srcDstStep, IppiSize dstRoiSize, IppiSize maskSize, IppiPoint anchor))    \
-  X(ippiFilterBox_8u_C4IR,                                                                         \
-    (Ipp8u* pSrcDst, int srcDstStep, IppiSize dstRoiSize, IppiSize maskSize, IppiPoint anchor))    \
-  X(ippiAddC_8u_C3IRSfs,                                                                           \
-    (const Ipp8u value[3], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))     \
-  X(ippiAddC_8u_C4IRSfs,                                                                           \
-    (const Ipp8u value[4], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))     \
-  X(ippiSubC_8u_C3IRSfs,                                                                           \
-    (const Ipp8u value[3], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))     \
-  X(ippiSubC_8u_C4IRSfs,                                                                           \
-    (const Ipp8u value[4], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))     \
-  X(ippiMulC_8u_C3IRSfs,                                                                           \
-    (const Ipp8u value[3], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))     \
-  X(ippiResizeSqrPixel_8u_C1R,                                                                     \
-    (const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep,  \
-     IppiRect dstRoi, double xFactor, double yFactor, double xShift, double yShift,                \
-     int interpolation, Ipp8u* pBuffer))                                                           \
-  X(ippiResizeSqrPixel_8u_C3R,                                                                     \
-    (const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep,  \
-     IppiRect dstRoi, double xFactor, double yFactor, double xShift, double yShift,                \
-     int interpolation, Ipp8u* pBuffer))                                                           \
-  X(ippiResizeSqrPixel_8u_C4R,                                                                     \
-    (const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep,  \
-     IppiRect dstRoi, double xFactor, double yFactor, double xShift, double yShift,                \
-     int interpolation, Ipp8u* pBuffer))                                                           \
-  X(ippiResizeGetBufSize,                                                                          \
-    (IppiRect srcROI, IppiRect dstROI, int nChannel, int interpolation, int* pBufferSize))         \
-  X(ippiCopyConstBorder_8u_C3R,                                                                    \
-    (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,               \
-     IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth, const Ipp8u value[3]))         \
-  X(ippiCopyConstBorder_8u_C4R,                                                                    \
-    (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,               \
-     IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth, const Ipp8u value[4]))         \
-  X(ippiCopyReplicateBorder_8u_C3R,                                                                \
-    (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,               \
-     IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth))                               \
-  X(ippiCopyReplicateBorder_8u_C4R,                                                                \
-    (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,               \
-     IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth))
+#define OSTRAKIT_ENTRY_POINTS(X)                                                                                       \
+  X(ippSetFlushToZero, (int value, unsigned int* pUMask))                                                              \
+  X(ippSetDenormAreZeros, (int value))                                                                                 \
+  X(ippsCopy_32f, (const Ipp32f* pSrc, Ipp32f* pDst, int len))                                                         \
+  X(ippsCopy_32s, (const Ipp32s* pSrc, Ipp32s* pDst, int len))                                                         \
+  X(ippsMove_8u, (const Ipp8u* pSrc, Ipp8u* pDst, int len))                                                            \
+  X(ippsZero_8u, (Ipp8u * pDst, int len))                                                                              \
+  X(ippsZero_32s, (Ipp32s * pDst, int len))                                                                            \
+  X(ippsSet_32s, (Ipp32s val, Ipp32s * pDst, int len))                                                                 \
+  X(ippsSet_64s, (Ipp64s val, Ipp64s * pDst, int len))                                                                 \
+  X(ippsVectorSlope_32f, (Ipp32f * pDst, int len, Ipp32f offset, Ipp32f slope))                                        \
+  X(ippsConvert_16s32f, (const Ipp16s* pSrc, Ipp32f* pDst, int len))                                                   \
+  X(ippsConvert_32f32s_Sfs, (const Ipp32f* pSrc, Ipp32s* pDst, int len, IppRoundMode rndMode, int scaleFactor))        \
+  X(ippsAddC_32f, (const Ipp32f* pSrc, Ipp32f val, Ipp32f* pDst, int len))                                             \
+  X(ippsAddC_32f_I, (Ipp32f val, Ipp32f * pSrcDst, int len))                                                           \
+  X(ippsSub_32f_I, (const Ipp32f* pSrc, Ipp32f* pSrcDst, int len))                                                     \
+  X(ippsSubCRev_32f, (const Ipp32f* pSrc, Ipp32f val, Ipp32f* pDst, int len))                                          \
+  X(ippsSubCRev_32f_I, (Ipp32f val, Ipp32f * pSrcDst, int len))                                                        \
+  X(ippsMul_32f, (const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst, int len))                                    \
+  X(ippsMul_32f_I, (const Ipp32f* pSrc, Ipp32f* pSrcDst, int len))                                                     \
+  X(ippsMulC_32f, (const Ipp32f* pSrc, Ipp32f val, Ipp32f* pDst, int len))                                             \
+  X(ippsMulC_32f_I, (Ipp32f val, Ipp32f * pSrcDst, int len))                                                           \
+  X(ippsExp_32f_A11, (const Ipp32f* pSrc, Ipp32f* pDst, Ipp32s len))                                                   \
+  X(ippsSqr_32f, (const Ipp32f* pSrc, Ipp32f* pDst, int len))                                                          \
+  X(ippsSqr_32f_I, (Ipp32f * pSrcDst, int len))                                                                        \
+  X(ippsSqrt_32f_A11, (const Ipp32f* pSrc, Ipp32f* pDst, Ipp32s len))                                                  \
+  X(ippsSqrt_32f_A21, (const Ipp32f* pSrc, Ipp32f* pDst, Ipp32s len))                                                  \
+  X(ippsThreshold_LT_32f_I, (Ipp32f * pSrcDst, int len, Ipp32f level))                                                 \
+  X(ippsThreshold_GT_32f, (const Ipp32f* pSrc, Ipp32f* pDst, int len, Ipp32f level))                                   \
+  X(ippsThreshold_GT_32f_I, (Ipp32f * pSrcDst, int len, Ipp32f level))                                                 \
+  X(ippsThreshold_GT_32s_I, (Ipp32s * pSrcDst, int len, Ipp32s level))                                                 \
+  X(ippsAtan_32f_A11, (const Ipp32f* pSrc, Ipp32f* pDst, Ipp32s len))                                                  \
+  X(ippsOrC_32u_I, (Ipp32u val, Ipp32u * pSrcDst, int len))                                                            \
+  X(ippiSet_8u_C3R, (const Ipp8u value[3], Ipp8u* pDst, int dstStep, IppiSize roiSize))                                \
+  X(ippiCopy_8u_C3R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))                     \
+  X(ippiCopy_8u_C4R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))                     \
+  X(ippiCopy_8u_C1C4R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))                   \
+  X(ippiCopy_8u_C3AC4R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))                  \
+  X(ippiCopy_8u_AC4C3R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))                  \
+  X(ippiCopyManaged_8u_C1R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize, int flags))   \
+  X(ippiAlphaPremul_8u_AC4IR, (Ipp8u * pSrcDst, int srcDstStep, IppiSize roiSize))                                     \
+  X(ippiAlphaCompC_8u_C3R, (const Ipp8u* pSrc1, int src1Step, Ipp8u alpha1, const Ipp8u* pSrc2, int src2Step,          \
+                            Ipp8u alpha2, Ipp8u* pDst, int dstStep, IppiSize roiSize, IppiAlphaType alphaType))        \
+  X(ippiAlphaCompC_8u_C4R, (const Ipp8u* pSrc1, int src1Step, Ipp8u alpha1, const Ipp8u* pSrc2, int src2Step,          \
+                            Ipp8u alpha2, Ipp8u* pDst, int dstStep, IppiSize roiSize, IppiAlphaType alphaType))        \
+  X(ippiFilterBox_8u_C3IR,                                                                                             \
+    (Ipp8u * pSrcDst, int srcDstStep, IppiSize dstRoiSize, IppiSize maskSize, IppiPoint anchor))                       \
+  X(ippiFilterBox_8u_C4IR,                                                                                             \
+    (Ipp8u * pSrcDst, int srcDstStep, IppiSize dstRoiSize, IppiSize maskSize, IppiPoint anchor))                       \
+  X(ippiAddC_8u_C3IRSfs, (const Ipp8u value[3], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))    \
+  X(ippiAddC_8u_C4IRSfs, (const Ipp8u value[4], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))    \
+  X(ippiSubC_8u_C3IRSfs, (const Ipp8u value[3], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))    \
+  X(ippiSubC_8u_C4IRSfs, (const Ipp8u value[4], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))    \
+  X(ippiMulC_8u_C3IRSfs, (const Ipp8u value[3], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))    \
+  X(ippiResizeSqrPixel_8u_C1R,                                                                                         \
+    (const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep, IppiRect dstRoi,     \
+     double xFactor, double yFactor, double xShift, double yShift, int interpolation, Ipp8u* pBuffer))                 \
+  X(ippiResizeSqrPixel_8u_C3R,                                                                                         \
+    (const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep, IppiRect dstRoi,     \
+     double xFactor, double yFactor, double xShift, double yShift, int interpolation, Ipp8u* pBuffer))                 \
+  X(ippiResizeSqrPixel_8u_C4R,                                                                                         \
+    (const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep, IppiRect dstRoi,     \
+     double xFactor, double yFactor, double xShift, double yShift, int interpolation, Ipp8u* pBuffer))                 \
+  X(ippiResizeGetBufSize, (IppiRect srcROI, IppiRect dstROI, int nChannel, int interpolation, int* pBufferSize))       \
+  X(ippiCopyConstBorder_8u_C3R, (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,        \
+                                 IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth, const Ipp8u value[3])) \
+  X(ippiCopyConstBorder_8u_C4R, (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,        \
+                                 IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth, const Ipp8u value[4])) \
+  X(ippiCopyReplicateBorder_8u_C3R, (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,    \
+                                     IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth))                   \
+  X(ippiCopyReplicateBorder_8u_C4R, (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,    \
+                                     IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth))

@@ -46,42 +46,46 @@ void Binary(const float* a, const float* b, float* dst, int len, VecOp vop, Scal
   for (; i < len; ++i) dst[i] = sop(a[i], b[i]);
 }
 
-#define CHECK_1(p)                      \
-  if (!(p)) return ippStsNullPtrErr;    \
+#define CHECK_1(p)                   \
+  if (!(p)) return ippStsNullPtrErr; \
   if (len < 1) return ippStsSizeErr
-#define CHECK_2(p, q)                         \
-  if (!(p) || !(q)) return ippStsNullPtrErr;  \
+#define CHECK_2(p, q)                        \
+  if (!(p) || !(q)) return ippStsNullPtrErr; \
   if (len < 1) return ippStsSizeErr
-#define CHECK_3(p, q, r)                              \
-  if (!(p) || !(q) || !(r)) return ippStsNullPtrErr;  \
+#define CHECK_3(p, q, r)                             \
+  if (!(p) || !(q) || !(r)) return ippStsNullPtrErr; \
   if (len < 1) return ippStsSizeErr
 
 IppStatus AddC(const float* src, float val, float* dst, int len) {
   const __m128 v = _mm_set1_ps(val);
-  Unary(src, dst, len, [v](__m128 x) { return _mm_add_ps(x, v); }, [val](float x) { return x + val; });
+  Unary(
+      src, dst, len, [v](__m128 x) { return _mm_add_ps(x, v); }, [val](float x) { return x + val; });
   return ippStsNoErr;
 }
 
 IppStatus SubCRev(const float* src, float val, float* dst, int len) {
   const __m128 v = _mm_set1_ps(val);
-  Unary(src, dst, len, [v](__m128 x) { return _mm_sub_ps(v, x); }, [val](float x) { return val - x; });
+  Unary(
+      src, dst, len, [v](__m128 x) { return _mm_sub_ps(v, x); }, [val](float x) { return val - x; });
   return ippStsNoErr;
 }
 
 IppStatus MulC(const float* src, float val, float* dst, int len) {
   const __m128 v = _mm_set1_ps(val);
-  Unary(src, dst, len, [v](__m128 x) { return _mm_mul_ps(x, v); }, [val](float x) { return x * val; });
+  Unary(
+      src, dst, len, [v](__m128 x) { return _mm_mul_ps(x, v); }, [val](float x) { return x * val; });
   return ippStsNoErr;
 }
 
 IppStatus Mul(const float* a, const float* b, float* dst, int len) {
-  Binary(a, b, dst, len, [](__m128 x, __m128 y) { return _mm_mul_ps(x, y); },
-         [](float x, float y) { return x * y; });
+  Binary(
+      a, b, dst, len, [](__m128 x, __m128 y) { return _mm_mul_ps(x, y); }, [](float x, float y) { return x * y; });
   return ippStsNoErr;
 }
 
 IppStatus Sqr(const float* src, float* dst, int len) {
-  Unary(src, dst, len, [](__m128 x) { return _mm_mul_ps(x, x); }, [](float x) { return x * x; });
+  Unary(
+      src, dst, len, [](__m128 x) { return _mm_mul_ps(x, x); }, [](float x) { return x * x; });
   return ippStsNoErr;
 }
 
@@ -90,7 +94,8 @@ IppStatus Sqr(const float* src, float* dst, int len) {
 IppStatus Sqrt(const float* src, float* dst, int len) {
   bool domain = false;
   for (int i = 0; i < len; ++i) domain |= src[i] < 0.0f;
-  Unary(src, dst, len, [](__m128 x) { return _mm_sqrt_ps(x); }, [](float x) { return std::sqrt(x); });
+  Unary(
+      src, dst, len, [](__m128 x) { return _mm_sqrt_ps(x); }, [](float x) { return std::sqrt(x); });
   return domain ? ippStsDomain : ippStsNoErr;
 }
 
@@ -98,16 +103,16 @@ IppStatus Sqrt(const float* src, float* dst, int len) {
 IppStatus ThresholdLT(const float* src, float* dst, int len, float level) {
   const __m128 l = _mm_set1_ps(level);
   // max_ps(l, x) is "l > x ? l : x", which keeps x for NaN and for equal zeros.
-  Unary(src, dst, len, [l](__m128 x) { return _mm_max_ps(l, x); },
-        [level](float x) { return x < level ? level : x; });
+  Unary(
+      src, dst, len, [l](__m128 x) { return _mm_max_ps(l, x); }, [level](float x) { return x < level ? level : x; });
   return ippStsNoErr;
 }
 
 // Values above level become level (NaN stays).
 IppStatus ThresholdGT(const float* src, float* dst, int len, float level) {
   const __m128 l = _mm_set1_ps(level);
-  Unary(src, dst, len, [l](__m128 x) { return _mm_min_ps(l, x); },
-        [level](float x) { return x > level ? level : x; });
+  Unary(
+      src, dst, len, [l](__m128 x) { return _mm_min_ps(l, x); }, [level](float x) { return x > level ? level : x; });
   return ippStsNoErr;
 }
 
@@ -126,8 +131,9 @@ OSTRAKIT_API ippsAddC_32f_I(Ipp32f val, Ipp32f* pSrcDst, int len) {
 // pSrcDst[i] -= pSrc[i]
 OSTRAKIT_API ippsSub_32f_I(const Ipp32f* pSrc, Ipp32f* pSrcDst, int len) {
   CHECK_2(pSrc, pSrcDst);
-  Binary(pSrcDst, pSrc, pSrcDst, len, [](__m128 x, __m128 y) { return _mm_sub_ps(x, y); },
-         [](float x, float y) { return x - y; });
+  Binary(
+      pSrcDst, pSrc, pSrcDst, len, [](__m128 x, __m128 y) { return _mm_sub_ps(x, y); },
+      [](float x, float y) { return x - y; });
   return ippStsNoErr;
 }
 

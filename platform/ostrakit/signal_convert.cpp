@@ -58,8 +58,7 @@ double RoundBy(double x, IppRoundMode mode) {
   const double fl = std::floor(x);
   const double frac = x - fl;  // exact
   switch (mode) {
-    case ippRndZero:
-      return std::trunc(x);
+    case ippRndZero: return std::trunc(x);
     case ippRndFinancial:
       if (frac > 0.5 || (frac == 0.5 && x > 0)) return fl + 1;
       return fl;
@@ -86,8 +85,7 @@ OSTRAKIT_API ippsConvert_16s32f(const Ipp16s* pSrc, Ipp32f* pDst, int len) {
 }
 
 // dst = saturate(round(src x 2^-scaleFactor)); NaN gives 0.
-OSTRAKIT_API ippsConvert_32f32s_Sfs(const Ipp32f* pSrc, Ipp32s* pDst, int len, IppRoundMode rndMode,
-                                    int scaleFactor) {
+OSTRAKIT_API ippsConvert_32f32s_Sfs(const Ipp32f* pSrc, Ipp32s* pDst, int len, IppRoundMode rndMode, int scaleFactor) {
   if (!pSrc || !pDst) return ippStsNullPtrErr;
   if (len < 1) return ippStsSizeErr;
   if (rndMode != ippRndZero && rndMode != ippRndNear && rndMode != ippRndFinancial)

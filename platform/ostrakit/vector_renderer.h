@@ -53,10 +53,10 @@ constexpr int GradientTableSize = 256;
 struct TVectorSurface {
   static constexpr std::uint32_t MagicValue = 0x5A545653u;  // 'ZTVS'
   std::uint32_t Magic = MagicValue;
-  std::int32_t Width = 0;    // pixels
-  std::int32_t Height = 0;   // pixels
-  std::int32_t Stride = 0;   // bytes from one row to the next; may be negative
-  void* Bits = nullptr;      // row 0, 32-bit premultiplied pixels
+  std::int32_t Width = 0;   // pixels
+  std::int32_t Height = 0;  // pixels
+  std::int32_t Stride = 0;  // bytes from one row to the next; may be negative
+  void* Bits = nullptr;     // row 0, 32-bit premultiplied pixels
 };
 
 // Gradient and paint targets.
@@ -75,16 +75,16 @@ enum : int {
 
 // Blend modes (SetBlendMode). Bit 7 is ignored; other codes draw normally.
 enum : int {
-  vbCopy = 129,     // the paint replaces the destination, lerped by coverage
-  vbOverlay = 16,   // overlay of the paint onto the destination (highlights)
-  vbNormal = 28,    // source over destination
+  vbCopy = 129,    // the paint replaces the destination, lerped by coverage
+  vbOverlay = 16,  // overlay of the paint onto the destination (highlights)
+  vbNormal = 28,   // source over destination
 };
 
 // Line caps (SetLineCap).
 enum : int {
   vcSquare = 0,  // ends extended by half the width
   vcRound = 1,
-  vcButt = 2,    // ends cut at the end points
+  vcButt = 2,  // ends cut at the end points
 };
 
 // Raster modes (SetRasterMode): how strokes join their segments.

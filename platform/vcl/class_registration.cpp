@@ -33,7 +33,8 @@ void RegisterStandardEnums() {
                                   {"alRight", alRight},
                                   {"alClient", alClient},
                                   {"alCustom", alCustom}});
-  RegisterEnum<TAnchorKind>("TAnchorKind", {{"akLeft", akLeft}, {"akTop", akTop}, {"akRight", akRight}, {"akBottom", akBottom}});
+  RegisterEnum<TAnchorKind>("TAnchorKind",
+                            {{"akLeft", akLeft}, {"akTop", akTop}, {"akRight", akRight}, {"akBottom", akBottom}});
   RegisterEnum<TFontStyle>("TFontStyle", {{"fsBold", fsBold},
                                           {"fsItalic", fsItalic},
                                           {"fsUnderline", fsUnderline},
@@ -86,22 +87,24 @@ void RegisterStandardEnums() {
                                         {"poDesktopCenter", poDesktopCenter},
                                         {"poMainFormCenter", poMainFormCenter},
                                         {"poOwnerFormCenter", poOwnerFormCenter}});
-  RegisterEnum<TMenuItem::TMenuBreak>(
-      "TMenuBreak", {{"mbNone", TMenuItem::mbNone}, {"mbBreak", TMenuItem::mbBreak}, {"mbBarBreak", TMenuItem::mbBarBreak}});
+  RegisterEnum<TMenuItem::TMenuBreak>("TMenuBreak", {{"mbNone", TMenuItem::mbNone},
+                                                     {"mbBreak", TMenuItem::mbBreak},
+                                                     {"mbBarBreak", TMenuItem::mbBarBreak}});
   RegisterEnum<TMenuItemAutoFlag>("TMenuItemAutoFlag",
                                   {{"maAutomatic", maAutomatic}, {"maManual", maManual}, {"maParent", maParent}});
   RegisterEnum<TPopupAlignment>("TPopupAlignment", {{"paLeft", paLeft}, {"paRight", paRight}, {"paCenter", paCenter}});
   RegisterEnum<TTrackButton>("TTrackButton", {{"tbRightButton", tbRightButton}, {"tbLeftButton", tbLeftButton}});
-  RegisterEnum<TAlignment>("TAlignment",
-                           {{"taLeftJustify", taLeftJustify}, {"taRightJustify", taRightJustify}, {"taCenter", taCenter}});
+  RegisterEnum<TAlignment>("TAlignment", {{"taLeftJustify", taLeftJustify},
+                                          {"taRightJustify", taRightJustify},
+                                          {"taCenter", taCenter}});
   RegisterEnum<TTextLayout>("TTextLayout", {{"tlTop", tlTop}, {"tlCenter", tlCenter}, {"tlBottom", tlBottom}});
   RegisterEnum<TComboBoxStyle>("TComboBoxStyle", {{"csDropDown", csDropDown},
                                                   {"csSimple", csSimple},
                                                   {"csDropDownList", csDropDownList},
                                                   {"csOwnerDrawFixed", csOwnerDrawFixed},
                                                   {"csOwnerDrawVariable", csOwnerDrawVariable}});
-  RegisterEnum<TPanelBevel>("TPanelBevel",
-                            {{"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}, {"bvSpace", bvSpace}});
+  RegisterEnum<TPanelBevel>(
+      "TPanelBevel", {{"bvNone", bvNone}, {"bvLowered", bvLowered}, {"bvRaised", bvRaised}, {"bvSpace", bvSpace}});
   RegisterEnum<TButtonLayout>("TButtonLayout", {{"blGlyphLeft", blGlyphLeft},
                                                 {"blGlyphRight", blGlyphRight},
                                                 {"blGlyphTop", blGlyphTop},

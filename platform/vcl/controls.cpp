@@ -13,12 +13,12 @@
 #include <string>
 #include <unordered_map>
 
+#include "win/dialog_boxes.h"
 #include "win/gdi.h"
 #include "win/input.h"
 #include "win/kernel.h"
 #include "win/paint.h"
 #include "win/sysparams.h"
-#include "win/dialog_boxes.h"
 #include "win/system_controls.h"
 #include "win/touch.h"
 #include "win/windowing.h"
@@ -123,10 +123,10 @@ TControl* g_mouseControl = nullptr;
 // nearest windowed parent's (only when that window exists).
 HWND WindowOf(const TControl* C) {
   for (const TControl* c = C; c; c = c->Parent())
-    if (auto* w = dynamic_cast<const TWinControl*>(c)) return w->HandleAllocated() ? const_cast<TWinControl*>(w)->Handle() : nullptr;
+    if (auto* w = dynamic_cast<const TWinControl*>(c))
+      return w->HandleAllocated() ? const_cast<TWinControl*>(w)->Handle() : nullptr;
   return nullptr;
 }
-
 
 bool IsMouseMessage(UINT Msg) {
   return Msg >= WM_MOUSEFIRST && Msg <= WM_MOUSELAST && Msg != WM_MOUSEWHEEL && Msg != WM_MOUSEHWHEEL;
@@ -134,9 +134,7 @@ bool IsMouseMessage(UINT Msg) {
 
 // The parent of a child window; null for a top-level window (whose owner is
 // no container of it).
-HWND ParentWindowOf(HWND Wnd) {
-  return (GetWindowLongPtrW(Wnd, GWL_STYLE) & WS_CHILD) ? GetParent(Wnd) : nullptr;
-}
+HWND ParentWindowOf(HWND Wnd) { return (GetWindowLongPtrW(Wnd, GWL_STYLE) & WS_CHILD) ? GetParent(Wnd) : nullptr; }
 
 // The windowed control of this library under a screen point, and the window
 // the point is over (which may be a window of no control inside it).
@@ -574,8 +572,7 @@ void TControl::SetPopupMenu(TPopupMenu* Value) {
 
 void TControl::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation == TOperation::opRemove && AComponent == static_cast<TComponent*>(FPopupMenu))
-    FPopupMenu = nullptr;
+  if (Operation == TOperation::opRemove && AComponent == static_cast<TComponent*>(FPopupMenu)) FPopupMenu = nullptr;
 }
 
 LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
@@ -590,14 +587,9 @@ void TControl::WndProc(TMessage& Message) {
     switch (Message.Msg) {
       case WM_LBUTTONDBLCLK:
       case WM_RBUTTONDBLCLK:
-      case WM_MBUTTONDBLCLK:
-        Message.Msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
-        break;
-      case WM_XBUTTONDBLCLK:
-        Message.Msg = WM_XBUTTONDOWN;
-        break;
-      default:
-        break;
+      case WM_MBUTTONDBLCLK: Message.Msg -= WM_LBUTTONDBLCLK - WM_LBUTTONDOWN; break;
+      case WM_XBUTTONDBLCLK: Message.Msg = WM_XBUTTONDOWN; break;
+      default: break;
     }
   }
   Dispatch(Message);
@@ -650,8 +642,7 @@ bool TControl::DispatchMouse(TMessage& Message) {
       if (std) MouseUp(buttonOf(down), shift, m.XPos, m.YPos);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -675,19 +666,16 @@ void TControl::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_XBUTTONDOWN:
     case WM_XBUTTONUP:
-    case WM_XBUTTONDBLCLK:
-      DispatchXButton(Message);
-      return;
-    case CM_HITTEST:
-      Message.Result = HTCLIENT;
-      return;
+    case WM_XBUTTONDBLCLK: DispatchXButton(Message); return;
+    case CM_HITTEST: Message.Result = HTCLIENT; return;
     case CM_CURSORCHANGED: {
       // The new cursor shows at once when the mouse is over this control
       // and nothing has the capture.
       POINT p{0, 0};
       if (!GetCapture() && GetCursorPos(&p) && FindDragTarget(p, false) == this)
         if (HWND w = WindowOf(this))
-          SendMessageW(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(static_cast<WORD>(HTCLIENT), WM_MOUSEMOVE));
+          SendMessageW(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w),
+                       MAKELPARAM(static_cast<WORD>(HTCLIENT), WM_MOUSEMOVE));
       return;
     }
     case CM_GESTURE: {
@@ -703,9 +691,7 @@ void TControl::Dispatch(TMessage& Message) {
           if (w->ContainsControl(c) && c->FTouch->ParentTabletOptions()) c->Perform(CM_TABLETOPTIONSCHANGED, 0, 0);
       }
       return;
-    case WM_TABLET_QUERYSYSTEMGESTURESTATUS:
-      Message.Result = FTouch->TabletGestureStatus();
-      return;
+    case WM_TABLET_QUERYSYSTEMGESTURESTATUS: Message.Result = FTouch->TabletGestureStatus(); return;
     case CM_MOUSEENTER:
       if (OnMouseEnter) OnMouseEnter(this);
       return;
@@ -1010,7 +996,8 @@ RECT TWinControl::ClientRect() const {
   SIZE extra{};
   POINT offset{};
   FrameOf(extra, offset);
-  return RECT{0, 0, std::max(Width() - static_cast<int>(extra.cx), 0), std::max(Height() - static_cast<int>(extra.cy), 0)};
+  return RECT{0, 0, std::max(Width() - static_cast<int>(extra.cx), 0),
+              std::max(Height() - static_cast<int>(extra.cy), 0)};
 }
 
 void TWinControl::SetClientWidth(int Value) {
@@ -1057,8 +1044,8 @@ void TWinControl::CreateWnd() {
   TWinControl* outer = t_creating;
   t_creating = this;
   ControlState().Include(csCreating);
-  HWND h = CreateWindowExW(params.ExStyle, className, params.Caption.c_str(), params.Style, params.X,
-                           params.Y, params.Width, params.Height, params.WndParent, nullptr, nullptr, params.Param);
+  HWND h = CreateWindowExW(params.ExStyle, className, params.Caption.c_str(), params.Style, params.X, params.Y,
+                           params.Width, params.Height, params.WndParent, nullptr, nullptr, params.Param);
   ControlState().Exclude(csCreating);
   t_creating = outer;
   if (h && !own) {
@@ -1234,11 +1221,32 @@ void TWinControl::AlignControls(TControl* AControl, RECT& Rect) {
       }
       int x = outer.left, y = outer.top, w = outer.right - outer.left, h = outer.bottom - outer.top;
       switch (align) {
-        case alTop: x = Rect.left; y = Rect.top; w = Rect.right - Rect.left; break;
-        case alBottom: x = Rect.left; y = Rect.bottom - h; w = Rect.right - Rect.left; break;
-        case alLeft: x = Rect.left; y = Rect.top; h = Rect.bottom - Rect.top; break;
-        case alRight: x = Rect.right - w; y = Rect.top; h = Rect.bottom - Rect.top; break;
-        case alClient: x = Rect.left; y = Rect.top; w = Rect.right - Rect.left; h = Rect.bottom - Rect.top; break;
+        case alTop:
+          x = Rect.left;
+          y = Rect.top;
+          w = Rect.right - Rect.left;
+          break;
+        case alBottom:
+          x = Rect.left;
+          y = Rect.bottom - h;
+          w = Rect.right - Rect.left;
+          break;
+        case alLeft:
+          x = Rect.left;
+          y = Rect.top;
+          h = Rect.bottom - Rect.top;
+          break;
+        case alRight:
+          x = Rect.right - w;
+          y = Rect.top;
+          h = Rect.bottom - Rect.top;
+          break;
+        case alClient:
+          x = Rect.left;
+          y = Rect.top;
+          w = Rect.right - Rect.left;
+          h = Rect.bottom - Rect.top;
+          break;
         case alCustom:
           if (OnAlignPosition) {
             TAlignInfo info{list, static_cast<int>(i), align, 0};
@@ -1276,12 +1284,18 @@ void TWinControl::AlignControls(TControl* AControl, RECT& Rect) {
     const int dx = cw - c->FAnchorParent.cx, dy = ch - c->FAnchorParent.cy;
     int x = ar.left, y = ar.top, w = ar.right - ar.left, h = ar.bottom - ar.top;
     if (a.Contains(akRight)) {
-      if (a.Contains(akLeft)) w += dx; else x += dx;
+      if (a.Contains(akLeft))
+        w += dx;
+      else
+        x += dx;
     } else if (!a.Contains(akLeft)) {
       x += dx / 2;
     }
     if (a.Contains(akBottom)) {
-      if (a.Contains(akTop)) h += dy; else y += dy;
+      if (a.Contains(akTop))
+        h += dy;
+      else
+        y += dy;
     } else if (!a.Contains(akTop)) {
       y += dy / 2;
     }
@@ -1298,9 +1312,20 @@ void TWinControl::AdjustSize() {
     RECT o = OuterRect(c);
     int w = o.right - o.left, h = o.bottom - o.top;
     switch (c->Align()) {
-      case alTop: case alBottom: stackH += h; maxRight = std::max(maxRight, w); break;
-      case alLeft: case alRight: stackW += w; maxBottom = std::max(maxBottom, h); break;
-      case alClient: stackW += w; stackH += h; break;
+      case alTop:
+      case alBottom:
+        stackH += h;
+        maxRight = std::max(maxRight, w);
+        break;
+      case alLeft:
+      case alRight:
+        stackW += w;
+        maxBottom = std::max(maxBottom, h);
+        break;
+      case alClient:
+        stackW += w;
+        stackH += h;
+        break;
       default:
         maxRight = std::max<int>(maxRight, o.right - FPadding.Left());
         maxBottom = std::max<int>(maxBottom, o.bottom - FPadding.Top());
@@ -1567,9 +1592,12 @@ void TWinControl::Dispatch(TMessage& Message) {
         }
       const WORD key = static_cast<WORD>(Message.WParam);
       LRESULT mask = 0;
-      if (key == VK_TAB) mask = DLGC_WANTTAB;
-      else if (key >= VK_LEFT && key <= VK_DOWN) mask = DLGC_WANTARROWS;
-      else if (key == VK_RETURN || key == VK_ESCAPE || key == VK_CANCEL) mask = DLGC_WANTALLKEYS;
+      if (key == VK_TAB)
+        mask = DLGC_WANTTAB;
+      else if (key >= VK_LEFT && key <= VK_DOWN)
+        mask = DLGC_WANTARROWS;
+      else if (key == VK_RETURN || key == VK_ESCAPE || key == VK_CANCEL)
+        mask = DLGC_WANTALLKEYS;
       Message.Result = 0;
       if (mask != 0 && Perform(CM_WANTSPECIALKEY, key, Message.LParam) == 0 &&
           (Perform(WM_GETDLGCODE, 0, 0) & mask) == 0) {
@@ -1595,9 +1623,7 @@ void TWinControl::Dispatch(TMessage& Message) {
       return;
     case CN_KEYUP:
     case CN_SYSKEYUP:
-    case CN_SYSCHAR:
-      Message.Result = 0;
-      return;
+    case CN_SYSCHAR: Message.Result = 0; return;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
       if (DoKeyDown(Message)) return;
@@ -1691,9 +1717,7 @@ void TWinControl::Dispatch(TMessage& Message) {
       Perform(CM_ENTER, 0, 0);
       break;
     }
-    case WM_KILLFOCUS:
-      Perform(CM_EXIT, 0, 0);
-      break;
+    case WM_KILLFOCUS: Perform(CM_EXIT, 0, 0); break;
     case WM_GESTURENOTIFY: {
       // A gesture begins: the window asks for what its control takes.
       std::vector<GESTURECONFIG> config;
@@ -1731,9 +1755,7 @@ void TWinControl::Dispatch(TMessage& Message) {
       }
       break;
     case WM_WINDOWPOSCHANGED:
-    case WM_MOVE:
-      UpdateBounds();
-      break;
+    case WM_MOVE: UpdateBounds(); break;
     case WM_SIZE: {
       UpdateBounds();
       // The client area may change without the window's size (a new frame).
@@ -1752,8 +1774,7 @@ void TWinControl::Dispatch(TMessage& Message) {
     case CM_EXIT:
       if (OnExit) OnExit(this);
       return;
-    default:
-      break;
+    default: break;
   }
   TControl::Dispatch(Message);
 }
@@ -1795,9 +1816,7 @@ bool TWinControl::DispatchSystemGesture(HGESTUREINFO Gesture) {
   const POINT delta{static_cast<SHORT>(low & 0xFFFF), static_cast<SHORT>(low >> 16)};
   switch (gi.dwID) {
     case GID_ZOOM:
-    case GID_TWOFINGERTAP:
-      info.Distance = static_cast<int>(low);
-      break;
+    case GID_TWOFINGERTAP: info.Distance = static_cast<int>(low); break;
     case GID_ROTATE: {
       // The angle is packed into 16 bits over -2 pi .. 2 pi.
       constexpr double kPi = 3.14159265358979323846;
@@ -1810,8 +1829,7 @@ bool TWinControl::DispatchSystemGesture(HGESTUREINFO Gesture) {
         info.InertiaVector = POINT{static_cast<SHORT>(high & 0xFFFF), static_cast<SHORT>(high >> 16)};
       }
       break;
-    default:
-      break;
+    default: break;
   }
   // The windowless child under the gesture has it first (in its own
   // coordinates); what it does not take goes on to its parents.
@@ -1819,8 +1837,7 @@ bool TWinControl::DispatchSystemGesture(HGESTUREINFO Gesture) {
   TControl* target = ControlAtPos(client, false);
   if (!target) target = this;
   info.Location = target->ScreenToClient(screen);
-  if (gi.dwID == GID_PRESSANDTAP)
-    info.TapLocation = POINT{info.Location.x + delta.x, info.Location.y + delta.y};
+  if (gi.dwID == GID_PRESSANDTAP) info.TapLocation = POINT{info.Location.x + delta.x, info.Location.y + delta.y};
   return target->Perform(CM_GESTURE, 0, reinterpret_cast<LPARAM>(&info)) != 0;
 }
 

@@ -120,9 +120,7 @@ struct TWMMouse {
   WPARAM Keys;
   int XPos;
   int YPos;
-  static TWMMouse From(const TMessage& M) {
-    return TWMMouse{M.WParam, GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)};
-  }
+  static TWMMouse From(const TMessage& M) { return TWMMouse{M.WParam, GET_X_LPARAM(M.LParam), GET_Y_LPARAM(M.LParam)}; }
   POINT Pos() const { return POINT{XPos, YPos}; }
 };
 struct TWMMouseWheel {
@@ -188,9 +186,9 @@ constexpr UINT CM_GESTURE = CM_BASE + 86;
 
 constexpr UINT CN_BASE = 0xBC00;
 constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
-constexpr UINT CN_KEYDOWN = CN_BASE + WM_KEYDOWN;   // 0xBD00
-constexpr UINT CN_KEYUP = CN_BASE + WM_KEYUP;       // 0xBD01
-constexpr UINT CN_CHAR = CN_BASE + WM_CHAR;         // 0xBD02
+constexpr UINT CN_KEYDOWN = CN_BASE + WM_KEYDOWN;  // 0xBD00
+constexpr UINT CN_KEYUP = CN_BASE + WM_KEYUP;      // 0xBD01
+constexpr UINT CN_CHAR = CN_BASE + WM_CHAR;        // 0xBD02
 constexpr UINT CN_SYSKEYDOWN = CN_BASE + WM_SYSKEYDOWN;
 constexpr UINT CN_SYSKEYUP = CN_BASE + WM_SYSKEYUP;
 constexpr UINT CN_SYSCHAR = CN_BASE + WM_SYSCHAR;
@@ -299,8 +297,8 @@ class TControl;
 class TWinControl;
 class TPopupMenu;
 class TCanvas;
-class TTouchManager;         // vcl/touch_manager.h
-struct TGestureEventInfo;    // vcl/touch_manager.h
+class TTouchManager;       // vcl/touch_manager.h
+struct TGestureEventInfo;  // vcl/touch_manager.h
 
 // Four distances around a rectangle: a control's Margins (outside it, used
 // when AlignWithMargins is set; 3 each by default) or a windowed control's
@@ -309,7 +307,8 @@ struct TGestureEventInfo;    // vcl/touch_manager.h
 class TMargins : public TPersistent {
  public:
   // [gui]
-  TMargins(TControl* AControl, int ADefault) : FControl(AControl), FLeft(ADefault), FTop(ADefault), FRight(ADefault), FBottom(ADefault) {}
+  TMargins(TControl* AControl, int ADefault)
+      : FControl(AControl), FLeft(ADefault), FTop(ADefault), FRight(ADefault), FBottom(ADefault) {}
   int Left() const { return FLeft; }
   int Top() const { return FTop; }
   int Right() const { return FRight; }
@@ -337,10 +336,22 @@ class TSizeConstraints : public TPersistent {
   int MaxWidth() const { return FMaxWidth; }
   int MaxHeight() const { return FMaxHeight; }
   // [gui] A change applies the limits to the control at once.
-  void SetMinWidth(int V) { FMinWidth = V; Changed(); }
-  void SetMinHeight(int V) { FMinHeight = V; Changed(); }
-  void SetMaxWidth(int V) { FMaxWidth = V; Changed(); }
-  void SetMaxHeight(int V) { FMaxHeight = V; Changed(); }
+  void SetMinWidth(int V) {
+    FMinWidth = V;
+    Changed();
+  }
+  void SetMinHeight(int V) {
+    FMinHeight = V;
+    Changed();
+  }
+  void SetMaxWidth(int V) {
+    FMaxWidth = V;
+    Changed();
+  }
+  void SetMaxHeight(int V) {
+    FMaxHeight = V;
+    Changed();
+  }
   // [any] Applies the limits to a width and a height.
   void Apply(int& W, int& H) const;
 
@@ -394,7 +405,8 @@ class TFont : public TPersistent {
 
 using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
-using TMouseWheelEvent = TEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta, POINT MousePos, bool& Handled)>;
+using TMouseWheelEvent =
+    TEvent<void(TObject* Sender, TShiftState Shift, int WheelDelta, POINT MousePos, bool& Handled)>;
 using TContextPopupEvent = TEvent<void(TObject* Sender, POINT MousePos, bool& Handled)>;
 using TKeyEvent = TEvent<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = TEvent<void(TObject* Sender, WCHAR& Key)>;
@@ -699,7 +711,7 @@ class TControl : public TComponent {
   TMargins FMargins{this, 3};
   bool FAlignWithMargins = false;
   TSizeConstraints FConstraints{this};
-  RECT FAnchorRect{};       // the bounds the anchors keep distances from
+  RECT FAnchorRect{};        // the bounds the anchors keep distances from
   SIZE FAnchorParent{0, 0};  // the parent's client size at that moment
   TColor FColor = clBtnFace;
   bool FParentColor = false;
@@ -940,7 +952,7 @@ class TWinControl : public TControl {
   WNDPROC FDefWndProc = nullptr;  // the system class's procedure of a window taken over
   std::vector<TControl*> FControls;
   std::vector<TWinControl*> FTabList;  // the windowed children in Tab order
-  bool FTabFixup = false;               // a child read its TabOrder: sort when loaded
+  bool FTabFixup = false;              // a child read its TabOrder: sort when loaded
   TMargins FPadding{this, 0};
   int FAlignLevel = 0;
   bool FAlignPending = false;

@@ -59,7 +59,6 @@ HINSTANCE ModuleInstance() {
 void SetModuleInstance(HINSTANCE Instance) { g_moduleInstance.store(Instance); }
 }  // namespace zt::vcl
 
-
 // ---------------------------------------------------------------------------
 // TCommonDialog
 
@@ -130,8 +129,7 @@ struct TOpenDialogHook {
           return TRUE;
         }
         break;
-      default:
-        break;
+      default: break;
     }
     return FALSE;
   }
@@ -143,6 +141,7 @@ bool TOpenDialog::Execute(HWND ParentWnd) {
 }
 
 bool TOpenDialog::ExecuteClassic(HWND ParentWnd) {
+  // clang-format off
   static constexpr std::pair<TOpenOption, DWORD> kFlags[] = {
       {ofReadOnly, OFN_READONLY},           {ofOverwritePrompt, OFN_OVERWRITEPROMPT},
       {ofHideReadOnly, OFN_HIDEREADONLY},   {ofNoChangeDir, OFN_NOCHANGEDIR},
@@ -276,6 +275,7 @@ class TFileDialogSink final : public ComObject<TFileDialogSink, IFileDialogEvent
   ~TFileDialogSink() = default;
   TCustomFileDialog* FDialog;
 };
+// clang-format on
 
 TCustomFileDialog::TCustomFileDialog(TComponent* AOwner)
     : TComponent(AOwner), FFileTypes(TFileTypeItems::Create()), FFiles(TStringList::Create()) {}
@@ -338,17 +338,28 @@ bool TCustomFileDialog::Execute() { return Execute(DefaultParentWindow()); }
 
 bool TCustomFileDialog::Execute(HWND ParentWnd) {
   static constexpr std::pair<TFileDialogOption, FILEOPENDIALOGOPTIONS> kOptions[] = {
-      {fdoOverWritePrompt, FOS_OVERWRITEPROMPT},       {fdoStrictFileTypes, FOS_STRICTFILETYPES},
-      {fdoNoChangeDir, FOS_NOCHANGEDIR},               {fdoPickFolders, FOS_PICKFOLDERS},
-      {fdoForceFileSystem, FOS_FORCEFILESYSTEM},       {fdoAllNonStorageItems, FOS_ALLNONSTORAGEITEMS},
-      {fdoNoValidate, FOS_NOVALIDATE},                 {fdoAllowMultiSelect, FOS_ALLOWMULTISELECT},
-      {fdoPathMustExist, FOS_PATHMUSTEXIST},           {fdoFileMustExist, FOS_FILEMUSTEXIST},
-      {fdoCreatePrompt, FOS_CREATEPROMPT},             {fdoShareAware, FOS_SHAREAWARE},
-      {fdoNoReadOnlyReturn, FOS_NOREADONLYRETURN},     {fdoNoTestFileCreate, FOS_NOTESTFILECREATE},
-      {fdoHideMRUPlaces, FOS_HIDEMRUPLACES},           {fdoHidePinnedPlaces, FOS_HIDEPINNEDPLACES},
-      {fdoNoDereferenceLinks, FOS_NODEREFERENCELINKS}, {fdoDontAddToRecent, FOS_DONTADDTORECENT},
-      {fdoForceShowHidden, FOS_FORCESHOWHIDDEN},       {fdoDefaultNoMiniMode, FOS_DEFAULTNOMINIMODE},
-      {fdoForcePreviewPaneOn, FOS_FORCEPREVIEWPANEON}, {fdoSupportStreamableItems, FOS_SUPPORTSTREAMABLEITEMS}};
+      {fdoOverWritePrompt, FOS_OVERWRITEPROMPT},
+      {fdoStrictFileTypes, FOS_STRICTFILETYPES},
+      {fdoNoChangeDir, FOS_NOCHANGEDIR},
+      {fdoPickFolders, FOS_PICKFOLDERS},
+      {fdoForceFileSystem, FOS_FORCEFILESYSTEM},
+      {fdoAllNonStorageItems, FOS_ALLNONSTORAGEITEMS},
+      {fdoNoValidate, FOS_NOVALIDATE},
+      {fdoAllowMultiSelect, FOS_ALLOWMULTISELECT},
+      {fdoPathMustExist, FOS_PATHMUSTEXIST},
+      {fdoFileMustExist, FOS_FILEMUSTEXIST},
+      {fdoCreatePrompt, FOS_CREATEPROMPT},
+      {fdoShareAware, FOS_SHAREAWARE},
+      {fdoNoReadOnlyReturn, FOS_NOREADONLYRETURN},
+      {fdoNoTestFileCreate, FOS_NOTESTFILECREATE},
+      {fdoHideMRUPlaces, FOS_HIDEMRUPLACES},
+      {fdoHidePinnedPlaces, FOS_HIDEPINNEDPLACES},
+      {fdoNoDereferenceLinks, FOS_NODEREFERENCELINKS},
+      {fdoDontAddToRecent, FOS_DONTADDTORECENT},
+      {fdoForceShowHidden, FOS_FORCESHOWHIDDEN},
+      {fdoDefaultNoMiniMode, FOS_DEFAULTNOMINIMODE},
+      {fdoForcePreviewPaneOn, FOS_FORCEPREVIEWPANEON},
+      {fdoSupportStreamableItems, FOS_SUPPORTSTREAMABLEITEMS}};
   if (FDialog) return false;  // already up
   const HRESULT co = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   ComPtr<IFileOpenDialog> dlg;
@@ -357,7 +368,8 @@ bool TCustomFileDialog::Execute(HWND ParentWnd) {
                                  dlg.ReleaseAndGetVoidAddress()))) {
     std::vector<COMDLG_FILTERSPEC> types;
     for (int i = 0; i < FFileTypes->Count(); ++i)
-      types.push_back(COMDLG_FILTERSPEC{FFileTypes->Items(i)->DisplayName.c_str(), FFileTypes->Items(i)->FileMask.c_str()});
+      types.push_back(
+          COMDLG_FILTERSPEC{FFileTypes->Items(i)->DisplayName.c_str(), FFileTypes->Items(i)->FileMask.c_str()});
     if (!types.empty()) dlg->SetFileTypes(static_cast<UINT>(types.size()), types.data());
     dlg->SetFileTypeIndex(static_cast<UINT>(std::max(FFileTypeIndex, 1)));
     if (!FTitle.empty()) dlg->SetTitle(FTitle.c_str());
@@ -422,7 +434,10 @@ bool TColorDialog::Execute(HWND ParentWnd) {
     bool valid = !v.empty() && v.size() <= 8;
     COLORREF n = 0;
     for (char16_t ch : v) {
-      int d = ch >= u'0' && ch <= u'9' ? ch - u'0' : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10 : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10 : -1;
+      int d = ch >= u'0' && ch <= u'9'   ? ch - u'0'
+              : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
+              : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10
+                                         : -1;
       if (d < 0) {
         valid = false;
         break;
@@ -438,8 +453,10 @@ bool TColorDialog::Execute(HWND ParentWnd) {
   cc.rgbResult = ColorToRGB(FColor);
   cc.lpCustColors = custom;
   cc.Flags = CC_RGBINIT;
-  const std::pair<TColorDialogOption, DWORD> kFlags[] = {{cdFullOpen, CC_FULLOPEN},   {cdPreventFullOpen, CC_PREVENTFULLOPEN},
-                                                         {cdShowHelp, CC_SHOWHELP},   {cdSolidColor, CC_SOLIDCOLOR},
+  const std::pair<TColorDialogOption, DWORD> kFlags[] = {{cdFullOpen, CC_FULLOPEN},
+                                                         {cdPreventFullOpen, CC_PREVENTFULLOPEN},
+                                                         {cdShowHelp, CC_SHOWHELP},
+                                                         {cdSolidColor, CC_SOLIDCOLOR},
                                                          {cdAnyColor, CC_ANYCOLOR}};
   for (const auto& [option, flag] : kFlags)
     if (FOptions.Contains(option)) cc.Flags |= flag;

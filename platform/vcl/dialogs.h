@@ -47,12 +47,14 @@ class TCommonDialog : public TComponent {
   HWND FHandle = nullptr;
 };
 
+// clang-format off
 enum TOpenOption : std::uint8_t {
   ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, ofAllowMultiSelect,
   ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, ofShareAware, ofNoReadOnlyReturn,
   ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify,
   ofEnableSizing, ofDontAddToRecent, ofForceShowHidden
 };
+// clang-format on
 using TOpenOptions = TEnumSet<TOpenOption>;
 
 using TCloseQueryEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
@@ -144,12 +146,14 @@ class TFileTypeItems : public TPersistent {
   std::vector<TFileTypeItem*> FItems;
 };
 
+// clang-format off
 enum TFileDialogOption : std::uint8_t {
   fdoOverWritePrompt, fdoStrictFileTypes, fdoNoChangeDir, fdoPickFolders, fdoForceFileSystem, fdoAllNonStorageItems,
   fdoNoValidate, fdoAllowMultiSelect, fdoPathMustExist, fdoFileMustExist, fdoCreatePrompt, fdoShareAware,
   fdoNoReadOnlyReturn, fdoNoTestFileCreate, fdoHideMRUPlaces, fdoHidePinnedPlaces, fdoNoDereferenceLinks,
   fdoDontAddToRecent, fdoForceShowHidden, fdoDefaultNoMiniMode, fdoForcePreviewPaneOn, fdoSupportStreamableItems
 };
+// clang-format on
 using TFileDialogOptions = TEnumSet<TFileDialogOption>;
 using TFileDialogCloseEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
 using TFileDialogFolderChangingEvent = TEvent<void(TObject* Sender, bool& CanChange)>;

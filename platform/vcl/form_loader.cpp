@@ -278,7 +278,7 @@ class TLexer {
     t.Kind = TTok::Binary;
     t.Pos = Here();
     const TPos open = t.Pos;
-    Advance();  // the '{'
+    Advance();      // the '{'
     int high = -1;  // the first digit of a pair
     for (;;) {
       if (FI >= FText.size()) {
@@ -546,8 +546,9 @@ class TParser {
       const TToken& t = Peek();
       if (t.Kind == TTok::End) {
         if (!FUnclosedReported)
-          FDiags.Add(FDef, N.Pos, "'" + std::string(N.Inherited ? "inherited " : "object ") + N.Name +
-                                      "' is not closed: 'end' is missing");
+          FDiags.Add(FDef, N.Pos,
+                     "'" + std::string(N.Inherited ? "inherited " : "object ") + N.Name +
+                         "' is not closed: 'end' is missing");
         FUnclosedReported = true;
         return;
       }
@@ -700,10 +701,22 @@ class TParser {
       return false;
     }
     switch (t.Kind) {
-      case TTok::Int: V.Kind = TValueNode::TKind::Int; V.Int = Next().Int; return true;
-      case TTok::Float: V.Kind = TValueNode::TKind::Float; V.Float = Next().Float; return true;
-      case TTok::String: V.Kind = TValueNode::TKind::String; V.Str = Next().Str; return true;
-      case TTok::Binary: V.Kind = TValueNode::TKind::Binary; V.Bytes = Next().Bytes; return true;
+      case TTok::Int:
+        V.Kind = TValueNode::TKind::Int;
+        V.Int = Next().Int;
+        return true;
+      case TTok::Float:
+        V.Kind = TValueNode::TKind::Float;
+        V.Float = Next().Float;
+        return true;
+      case TTok::String:
+        V.Kind = TValueNode::TKind::String;
+        V.Str = Next().Str;
+        return true;
+      case TTok::Binary:
+        V.Kind = TValueNode::TKind::Binary;
+        V.Bytes = Next().Bytes;
+        return true;
       case TTok::Ident: {
         V.Kind = TValueNode::TKind::Ident;
         V.Ident = Next().Text;
@@ -984,10 +997,10 @@ class TChecker {
             }
           }
           if (it->second.ParentKnown && it->second.Parent != Parent)
-            Error(n.NamePos, Quote(n.Name) + " lies " +
-                                 (it->second.Parent.empty() ? std::string("at the top level")
-                                                            : "in " + Quote(it->second.Parent)) +
-                                 " in its base definition");
+            Error(n.NamePos,
+                  Quote(n.Name) + " lies " +
+                      (it->second.Parent.empty() ? std::string("at the top level") : "in " + Quote(it->second.Parent)) +
+                      " in its base definition");
           if (!cls) {
             Error(n.NamePos, "the class of component " + Quote(n.Name) + " is not registered");
             known = false;
@@ -1039,8 +1052,8 @@ class TChecker {
         }
         cls = FindClassInfo(*prop->Type);
         if (!cls) {
-          Error(pos, "the class of sub-object " + Quote(name) + " (" + TypeDisplayName(*prop->Type) +
-                         ") is not registered");
+          Error(pos,
+                "the class of sub-object " + Quote(name) + " (" + TypeDisplayName(*prop->Type) + ") is not registered");
           ok = false;
           break;
         }
@@ -1097,8 +1110,9 @@ class TChecker {
         return;
       case TPropKind::Enum: {
         const TEnumInfo* e = FindEnumInfo(*P.Type);
-        if (!e) return Error(V.Pos, "the enumeration of property " + Quote(Name) + " (" + TypeDisplayName(*P.Type) +
-                                        ") is not registered");
+        if (!e)
+          return Error(V.Pos, "the enumeration of property " + Quote(Name) + " (" + TypeDisplayName(*P.Type) +
+                                  ") is not registered");
         if (V.Kind != K::Ident || V.Ident.find('.') != std::string::npos)
           return ValueError(V, Name, ("a member of " + e->Name).c_str());
         if (!e->FindMember(V.Ident, V.Ord)) Error(V.Pos, Quote(V.Ident) + " is not a member of " + e->Name);
@@ -1106,8 +1120,9 @@ class TChecker {
       }
       case TPropKind::Set: {
         const TEnumInfo* e = FindEnumInfo(*P.Type);
-        if (!e) return Error(V.Pos, "the enumeration of set property " + Quote(Name) + " (" +
-                                        TypeDisplayName(*P.Type) + ") is not registered");
+        if (!e)
+          return Error(V.Pos, "the enumeration of set property " + Quote(Name) + " (" + TypeDisplayName(*P.Type) +
+                                  ") is not registered");
         if (V.Kind != K::Set) return ValueError(V, Name, ("a set of " + e->Name + " members: [a, b]").c_str());
         std::uint64_t bits = 0;
         for (const TValueNode& m : V.Elems) {
@@ -1117,8 +1132,8 @@ class TChecker {
             continue;
           }
           if (v < 0 || v >= P.Width) {
-            Error(m.Pos, Quote(m.Ident) + " does not fit the " + std::to_string(P.Width) + " bits of set " +
-                             Quote(Name));
+            Error(m.Pos,
+                  Quote(m.Ident) + " does not fit the " + std::to_string(P.Width) + " bits of set " + Quote(Name));
             continue;
           }
           bits |= std::uint64_t{1} << v;
@@ -1343,8 +1358,7 @@ class TBuilder {
         MarkLoading(c);
         c->SetName(AsciiToU16(child.Name));
         if (const TFieldInfo* f = ClassInfoOf(FRoot)->FindField(child.Name)) {
-          if (!f->Accepts(c))
-            Fail(child.ClassPos, "field " + Quote(f->Name) + " cannot hold a " + child.Info->Name());
+          if (!f->Accepts(c)) Fail(child.ClassPos, "field " + Quote(f->Name) + " cannot hold a " + child.Info->Name());
           f->Set(FRoot, c);
           FFields.emplace_back(f, c);
         }

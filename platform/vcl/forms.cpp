@@ -40,12 +40,30 @@ int DefaultButton(int Flags) {
   const int* buttons = kOk;
   int count = 1;
   switch (Flags & 0x0F) {
-    case MB_OKCANCEL: buttons = kOkCancel; count = 2; break;
-    case MB_ABORTRETRYIGNORE: buttons = kAbortRetryIgnore; count = 3; break;
-    case MB_YESNOCANCEL: buttons = kYesNoCancel; count = 3; break;
-    case MB_YESNO: buttons = kYesNo; count = 2; break;
-    case MB_RETRYCANCEL: buttons = kRetryCancel; count = 2; break;
-    case MB_CANCELTRYCONTINUE: buttons = kCancelTryContinue; count = 3; break;
+    case MB_OKCANCEL:
+      buttons = kOkCancel;
+      count = 2;
+      break;
+    case MB_ABORTRETRYIGNORE:
+      buttons = kAbortRetryIgnore;
+      count = 3;
+      break;
+    case MB_YESNOCANCEL:
+      buttons = kYesNoCancel;
+      count = 3;
+      break;
+    case MB_YESNO:
+      buttons = kYesNo;
+      count = 2;
+      break;
+    case MB_RETRYCANCEL:
+      buttons = kRetryCancel;
+      count = 2;
+      break;
+    case MB_CANCELTRYCONTINUE:
+      buttons = kCancelTryContinue;
+      count = 3;
+      break;
     default: break;
   }
   int index = (Flags >> 8) & 0x0F;
@@ -318,7 +336,8 @@ void TCustomForm::MoveToDefaultMonitor() {
         target = Application->MainForm()->Monitor();
       break;
     case dmActiveForm:
-      if (Screen->ActiveCustomForm() && Screen->ActiveCustomForm() != this) target = Screen->ActiveCustomForm()->Monitor();
+      if (Screen->ActiveCustomForm() && Screen->ActiveCustomForm() != this)
+        target = Screen->ActiveCustomForm()->Monitor();
       break;
     default: break;
   }
@@ -454,8 +473,10 @@ void TCustomForm::CloseModal() {
   } else {
     DoClose(action);
   }
-  if (action == caNone) FModalResult = mrNone;
-  else if (action == caFree) Release();
+  if (action == caNone)
+    FModalResult = mrNone;
+  else if (action == caFree)
+    Release();
 }
 
 int TCustomForm::ShowModal() {
@@ -563,19 +584,14 @@ void TCustomForm::DefocusControl(TWinControl* Control, bool Removing) {
     FActiveControl = nullptr;
   }
   TWinControl* focused = FocusedControl();
-  if (focused && focused != this && IsInside(focused, Control) && HandleAllocated() &&
-      (FActive || Removing))
+  if (focused && focused != this && IsInside(focused, Control) && HandleAllocated() && (FActive || Removing))
     ::SetFocus(Handle());
 }
 
 void TCustomForm::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
-    case CM_RELEASE:
-      Free();
-      return;
-    case CM_SHOWINGCHANGED:
-      ShowingChanged();
-      return;
+    case CM_RELEASE: Free(); return;
+    case CM_SHOWINGCHANGED: ShowingChanged(); return;
     case WM_ACTIVATE:
       // The platform activated the window (a click, a call, another window
       // going): the form becomes the active one. Losing the activation to a
@@ -601,9 +617,7 @@ void TCustomForm::Dispatch(TMessage& Message) {
       Activate();
       if (FActiveControl && FActiveControl->CanFocus()) FActiveControl->SetFocus();
       return;
-    case CM_DEACTIVATE:
-      Deactivate();
-      return;
+    case CM_DEACTIVATE: Deactivate(); return;
     case WM_WINDOWPOSCHANGING:
       if (auto* pos = reinterpret_cast<WINDOWPOS*>(Message.LParam)) {
         // A new size passes the size checks first; a refused one stays.
@@ -626,9 +640,12 @@ void TCustomForm::Dispatch(TMessage& Message) {
       // The window's own state changes come back, except while the form is
       // being shown (its window is created restored first).
       if (!FFormState.Contains(fsShowing) && Showing() && HandleAllocated() && IsWindowVisible(Handle())) {
-        if (Message.WParam == SIZE_MINIMIZED) FWindowState = wsMinimized;
-        else if (Message.WParam == SIZE_MAXIMIZED) FWindowState = wsMaximized;
-        else if (Message.WParam == SIZE_RESTORED) FWindowState = wsNormal;
+        if (Message.WParam == SIZE_MINIMIZED)
+          FWindowState = wsMinimized;
+        else if (Message.WParam == SIZE_MAXIMIZED)
+          FWindowState = wsMaximized;
+        else if (Message.WParam == SIZE_RESTORED)
+          FWindowState = wsNormal;
       }
       break;
     case CM_DIALOGKEY:
@@ -642,11 +659,8 @@ void TCustomForm::Dispatch(TMessage& Message) {
         Message.Result = 1;
       }
       return;
-    case WM_CLOSE:
-      Close();
-      return;
-    default:
-      break;
+    case WM_CLOSE: Close(); return;
+    default: break;
   }
   TWinControl::Dispatch(Message);
 }
@@ -814,6 +828,7 @@ TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {
   const struct {
     TCursor Index;
     LPCWSTR Name;
+    // clang-format off
   } kStandard[] = {
       {crArrow, IDC_ARROW},       {crCross, IDC_CROSS},         {crIBeam, IDC_IBEAM},
       {crSizeNESW, IDC_SIZENESW}, {crSizeNS, IDC_SIZENS},       {crSizeNWSE, IDC_SIZENWSE},
@@ -821,6 +836,7 @@ TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {
       {crNo, IDC_NO},             {crAppStart, IDC_APPSTARTING}, {crHelp, IDC_HELP},
       {crHandPoint, IDC_HAND},    {crSizeAll, IDC_SIZEALL},
   };
+  // clang-format on
   for (const auto& c : kStandard)
     if (HCURSOR h = LoadCursorW(nullptr, c.Name)) SetCursors(c.Index, h);
   if (HCURSOR h = LoadCursorW(nullptr, IDC_ARROW)) SetCursors(crDefault, h);
@@ -848,9 +864,7 @@ void TScreen::AddMonitorsChangedHandler(TNotifyEvent Handler) {
     FMonitorsChanged.push_back(Handler);
 }
 
-void TScreen::RemoveMonitorsChangedHandler(TNotifyEvent Handler) {
-  std::erase(FMonitorsChanged, Handler);
-}
+void TScreen::RemoveMonitorsChangedHandler(TNotifyEvent Handler) { std::erase(FMonitorsChanged, Handler); }
 
 int TScreen::PixelsPerInch() const {
   // The headless display has no screen DC; a DC made for it tells the same.

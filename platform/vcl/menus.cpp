@@ -235,8 +235,8 @@ bool TMenuItem::RethinkLines() {
     changed = true;
   };
   if (IsAutoLineReduction()) {
-    bool shownBefore = false;        // a shown item that is not a line came before
-    TMenuItem* pending = nullptr;    // the line kept so far since that item
+    bool shownBefore = false;      // a shown item that is not a line came before
+    TMenuItem* pending = nullptr;  // the line kept so far since that item
     for (TMenuItem* c : FItems) {
       if (c->IsLine()) {
         if (shownBefore && !pending)
@@ -419,6 +419,7 @@ struct KeyName {
   const char16_t* Name;
 };
 // The keys with their own names; letters, digits and F1..F24 are made.
+// clang-format off
 constexpr KeyName kKeyNames[] = {
     {VK_BACK, u"BkSp"},   {VK_TAB, u"Tab"},       {VK_ESCAPE, u"Esc"},      {VK_RETURN, u"Enter"},
     {VK_SPACE, u"Space"}, {VK_PRIOR, u"PgUp"},    {VK_NEXT, u"PgDn"},       {VK_END, u"End"},
@@ -426,10 +427,12 @@ constexpr KeyName kKeyNames[] = {
     {VK_DOWN, u"Down"},   {VK_INSERT, u"Ins"},    {VK_DELETE, u"Del"},      {VK_MULTIPLY, u"Num *"},
     {VK_ADD, u"Num +"},   {VK_SUBTRACT, u"Num -"}, {VK_DECIMAL, u"Num Del"}, {VK_DIVIDE, u"Num /"},
 };
+// clang-format on
 
 UnicodeString KeyText(WORD Key) {
   if ((Key >= '0' && Key <= '9') || (Key >= 'A' && Key <= 'Z')) return UnicodeString(1, static_cast<char16_t>(Key));
-  if (Key >= VK_NUMPAD0 && Key <= VK_NUMPAD0 + 9) return u"Num " + UnicodeString(1, static_cast<char16_t>(u'0' + Key - VK_NUMPAD0));
+  if (Key >= VK_NUMPAD0 && Key <= VK_NUMPAD0 + 9)
+    return u"Num " + UnicodeString(1, static_cast<char16_t>(u'0' + Key - VK_NUMPAD0));
   if (Key >= VK_F1 && Key <= VK_F1 + 23) {
     std::string n = "F" + std::to_string(Key - VK_F1 + 1);
     return UnicodeString(n.begin(), n.end());
@@ -480,9 +483,8 @@ TShortCut TextToShortCut(const UnicodeString& Text) {
   TShortCut mods = 0;
   for (;;) {
     bool found = false;
-    for (auto [name, bit] : {std::pair<std::u16string_view, TShortCut>{u"Shift+", scShift},
-                             {u"Ctrl+", scCtrl},
-                             {u"Alt+", scAlt}}) {
+    for (auto [name, bit] :
+         {std::pair<std::u16string_view, TShortCut>{u"Shift+", scShift}, {u"Ctrl+", scCtrl}, {u"Alt+", scAlt}}) {
       if (rest.size() > name.size() && SameTextAscii(rest.substr(0, name.size()), name)) {
         mods |= bit;
         rest.remove_prefix(name.size());

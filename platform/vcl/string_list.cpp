@@ -206,7 +206,9 @@ TStringList::~TStringList() {
     for (Item& it : FItems) FreeObject(it.Obj);
 }
 
-UnicodeString TStringList::Get(int Index) const { return Valid(Index) ? FItems[static_cast<std::size_t>(Index)].S : UnicodeString(); }
+UnicodeString TStringList::Get(int Index) const {
+  return Valid(Index) ? FItems[static_cast<std::size_t>(Index)].S : UnicodeString();
+}
 
 void TStringList::Put(int Index, const UnicodeString& S) {
   if (!Valid(Index) || FSorted) return;
@@ -214,7 +216,9 @@ void TStringList::Put(int Index, const UnicodeString& S) {
   Changed();
 }
 
-TObject* TStringList::GetObject(int Index) const { return Valid(Index) ? FItems[static_cast<std::size_t>(Index)].Obj : nullptr; }
+TObject* TStringList::GetObject(int Index) const {
+  return Valid(Index) ? FItems[static_cast<std::size_t>(Index)].Obj : nullptr;
+}
 
 void TStringList::PutObject(int Index, TObject* AObject) {
   if (!Valid(Index)) return;

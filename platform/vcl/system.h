@@ -51,9 +51,9 @@ class TObject {
 };
 
 // Declares T::Create(...): construct, then AfterConstruction.
-#define VCL_CREATE(T)                                  \
-  template <typename... CreateArgs>                    \
-  static T* Create(CreateArgs&&... args) {             \
+#define VCL_CREATE(T)                                           \
+  template <typename... CreateArgs>                             \
+  static T* Create(CreateArgs&&... args) {                      \
     return TObject::Make<T>(std::forward<CreateArgs>(args)...); \
   }
 

@@ -189,18 +189,21 @@ bool ParseInteger(const UnicodeString& S, int Bits, std::int64_t& Out) {
   }
   if (i >= S.size()) return false;
 
-  const std::uint64_t limit =
-      hex ? (Bits == 64 ? ~0ull : (1ull << Bits) - 1)
-          : (negative ? (1ull << (Bits - 1)) : (1ull << (Bits - 1)) - 1);
+  const std::uint64_t limit = hex ? (Bits == 64 ? ~0ull : (1ull << Bits) - 1)
+                                  : (negative ? (1ull << (Bits - 1)) : (1ull << (Bits - 1)) - 1);
   const unsigned base = hex ? 16 : 10;
   std::uint64_t value = 0;
   for (; i < S.size(); ++i) {
     char16_t c = S[i];
     unsigned d;
-    if (c >= u'0' && c <= u'9') d = c - u'0';
-    else if (hex && c >= u'a' && c <= u'f') d = c - u'a' + 10;
-    else if (hex && c >= u'A' && c <= u'F') d = c - u'A' + 10;
-    else return false;
+    if (c >= u'0' && c <= u'9')
+      d = c - u'0';
+    else if (hex && c >= u'a' && c <= u'f')
+      d = c - u'a' + 10;
+    else if (hex && c >= u'A' && c <= u'F')
+      d = c - u'A' + 10;
+    else
+      return false;
     if (value > (limit - d) / base) return false;
     value = value * base + d;
   }
@@ -340,8 +343,7 @@ UnicodeString FormatExponent(double Value, int Precision, int MinExpDigits, cons
   return out;
 }
 
-UnicodeString FormatFixed(double Value, int Precision, int Digits, bool Thousands,
-                          const TFormatSettings& Settings) {
+UnicodeString FormatFixed(double Value, int Precision, int Digits, bool Thousands, const TFormatSettings& Settings) {
   TDecimal d = ToDecimal(Value, Precision);
   if (Value != 0 && d.Exponent >= Precision) return GeneralScientific(d, Settings);
 
@@ -399,15 +401,11 @@ UnicodeString FloatToStrF(double Value, TFloatFormat Format, int Precision, int 
   if (!std::isfinite(Value)) return NonFinite(Value);
   Precision = std::clamp(Precision, 1, 17);
   switch (Format) {
-    case ffGeneral:
-      return FormatGeneral(Value, Precision, Settings);
-    case ffExponent:
-      return FormatExponent(Value, Precision, std::clamp(Digits, 0, 4), Settings);
-    case ffFixed:
-      return FormatFixed(Value, Precision, std::clamp(Digits, 0, 18), false, Settings);
+    case ffGeneral: return FormatGeneral(Value, Precision, Settings);
+    case ffExponent: return FormatExponent(Value, Precision, std::clamp(Digits, 0, 4), Settings);
+    case ffFixed: return FormatFixed(Value, Precision, std::clamp(Digits, 0, 18), false, Settings);
     case ffNumber:
-    case ffCurrency:
-      return FormatFixed(Value, Precision, std::clamp(Digits, 0, 18), true, Settings);
+    case ffCurrency: return FormatFixed(Value, Precision, std::clamp(Digits, 0, 18), true, Settings);
   }
   return FormatGeneral(Value, Precision, Settings);
 }
@@ -440,8 +438,7 @@ namespace {
 
 }  // namespace
 
-UnicodeString Format(const UnicodeString& Fmt, std::initializer_list<TVarRec> Args,
-                     const TFormatSettings& Settings) {
+UnicodeString Format(const UnicodeString& Fmt, std::initializer_list<TVarRec> Args, const TFormatSettings& Settings) {
   const TVarRec* args = Args.begin();
   const std::size_t count = Args.size();
   std::size_t next = 0;
@@ -484,7 +481,8 @@ UnicodeString Format(const UnicodeString& Fmt, std::initializer_list<TVarRec> Ar
     {
       std::size_t j = i;
       std::size_t index = 0;
-      while (j < Fmt.size() && Fmt[j] >= u'0' && Fmt[j] <= u'9') index = std::min<std::size_t>(index * 10 + (Fmt[j++] - u'0'), 1u << 20);
+      while (j < Fmt.size() && Fmt[j] >= u'0' && Fmt[j] <= u'9')
+        index = std::min<std::size_t>(index * 10 + (Fmt[j++] - u'0'), 1u << 20);
       if (j > i && j < Fmt.size() && Fmt[j] == u':') {
         next = index;
         i = j + 1;
@@ -515,7 +513,8 @@ UnicodeString Format(const UnicodeString& Fmt, std::initializer_list<TVarRec> Ar
         std::int64_t v = a.AsInteger();
         bool negative = false;
         std::uint64_t mag;
-        if (type == u'u') mag = a.Is64() ? static_cast<std::uint64_t>(v) : static_cast<std::uint32_t>(v);
+        if (type == u'u')
+          mag = a.Is64() ? static_cast<std::uint64_t>(v) : static_cast<std::uint32_t>(v);
         else {
           negative = v < 0;
           mag = negative ? 0ull - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
@@ -546,8 +545,10 @@ UnicodeString Format(const UnicodeString& Fmt, std::initializer_list<TVarRec> Ar
         break;
       case u'e':
         if (!a.IsFloat()) BadFormat(Fmt);
-        if (!std::isfinite(a.AsFloat())) s = NonFinite(a.AsFloat());
-        else s = FormatExponent(a.AsFloat(), std::clamp(prec < 0 ? 15 : prec, 1, 17), 3, Settings);
+        if (!std::isfinite(a.AsFloat()))
+          s = NonFinite(a.AsFloat());
+        else
+          s = FormatExponent(a.AsFloat(), std::clamp(prec < 0 ? 15 : prec, 1, 17), 3, Settings);
         break;
       case u's':
         if (!a.IsString()) BadFormat(Fmt);
@@ -558,8 +559,7 @@ UnicodeString Format(const UnicodeString& Fmt, std::initializer_list<TVarRec> Ar
         if (!a.IsPointer()) BadFormat(Fmt);
         s = IntToHex(reinterpret_cast<std::uintptr_t>(a.AsPointer()), 16);
         break;
-      default:
-        BadFormat(Fmt);
+      default: BadFormat(Fmt);
     }
     if (width > static_cast<int>(s.size())) {
       UnicodeString pad(width - s.size(), u' ');
@@ -707,8 +707,9 @@ bool StartSystemProgram(const UnicodeString& Name, UnicodeString& Error) {
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
     const DWORD e = GetLastError();
-    Error = e == ERROR_FILE_NOT_FOUND ? u"The system program \"" + Name + u"\" is not installed (" + path + u" is missing)."
-                                      : u"The system program " + path + u" cannot be started.";
+    Error = e == ERROR_FILE_NOT_FOUND
+                ? u"The system program \"" + Name + u"\" is not installed (" + path + u" is missing)."
+                : u"The system program " + path + u" cannot be started.";
     SetLastError(e);
     return false;
   }

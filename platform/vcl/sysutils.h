@@ -193,8 +193,7 @@ class TVarRec {
 // precision = maximum characters), p (pointer) and "%%". A specifier that does
 // not fit its argument, or a missing argument, raises EConvertError.
 UnicodeString Format(const UnicodeString& Fmt, std::initializer_list<TVarRec> Args);
-UnicodeString Format(const UnicodeString& Fmt, std::initializer_list<TVarRec> Args,
-                     const TFormatSettings& Settings);
+UnicodeString Format(const UnicodeString& Fmt, std::initializer_list<TVarRec> Args, const TFormatSettings& Settings);
 
 // ---------------------------------------------------------------------------
 // Hints: "short|long". Without "|" both are the whole text.

@@ -327,7 +327,7 @@ struct EnumSetTraits {
   static constexpr bool Is = false;
 };
 template <template <class, class> class Tmpl, class E, class St>
-  requires std::is_enum_v<E> && std::is_integral_v<St> && requires(St b) { Tmpl<E, St>::FromBits(b); }
+requires std::is_enum_v<E> && std::is_integral_v<St> && requires(St b) { Tmpl<E, St>::FromBits(b); }
 struct EnumSetTraits<Tmpl<E, St>> {
   static constexpr bool Is = true;
   using Element = E;
@@ -608,8 +608,7 @@ TClassRegistrar<T> RegisterClassInfo(std::string_view Name) {
     info.SetParentType(&typeid(P));
   }
   info.SetIsComponent(std::is_base_of_v<TComponent, T>);
-  if constexpr (std::is_base_of_v<TComponent, T> && !std::is_abstract_v<T> &&
-                std::is_constructible_v<T, TComponent*>) {
+  if constexpr (std::is_base_of_v<TComponent, T> && !std::is_abstract_v<T> && std::is_constructible_v<T, TComponent*>) {
     info.SetFactory([](TComponent* Owner) -> TComponent* { return TObject::Make<T>(Owner); });
   }
   return TClassRegistrar<T>(info);

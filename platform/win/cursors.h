@@ -13,11 +13,11 @@
 #include "win/types.h"
 
 struct ICONINFO {
-  BOOL fIcon;       // TRUE an icon (hotspot at the centre), FALSE a cursor
+  BOOL fIcon;  // TRUE an icon (hotspot at the centre), FALSE a cursor
   DWORD xHotspot;
   DWORD yHotspot;
-  HBITMAP hbmMask;  // 1-bit AND mask (twice the height without a colour bitmap)
-  HBITMAP hbmColor; // colour bitmap, may be null
+  HBITMAP hbmMask;   // 1-bit AND mask (twice the height without a colour bitmap)
+  HBITMAP hbmColor;  // colour bitmap, may be null
 };
 static_assert(sizeof(ICONINFO) == 32);
 using PICONINFO = ICONINFO*;

@@ -227,14 +227,14 @@ BOOL GetMonitorInfoW(HMONITOR hMonitor, MONITORINFO* lpmi) {
 
 DWORD GetSysColor(int nIndex) {
   // The platform's default (light) theme.
-  static const COLORREF colors[] = {
-      RGB(200, 200, 200), RGB(0, 0, 0),       RGB(153, 180, 209), RGB(191, 205, 219), RGB(240, 240, 240),
-      RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),
-      RGB(180, 180, 180), RGB(244, 247, 252), RGB(171, 171, 171), RGB(0, 120, 215),   RGB(255, 255, 255),
-      RGB(240, 240, 240), RGB(160, 160, 160), RGB(109, 109, 109), RGB(0, 0, 0),       RGB(0, 0, 0),
-      RGB(255, 255, 255), RGB(105, 105, 105), RGB(227, 227, 227), RGB(0, 0, 0),       RGB(255, 255, 225),
-      RGB(0, 0, 0),       RGB(0, 102, 204),   RGB(185, 209, 234), RGB(215, 228, 242), RGB(0, 120, 215),
-      RGB(240, 240, 240)};
+  static const COLORREF colors[] = {RGB(200, 200, 200), RGB(0, 0, 0),       RGB(153, 180, 209), RGB(191, 205, 219),
+                                    RGB(240, 240, 240), RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0),
+                                    RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(180, 180, 180), RGB(244, 247, 252),
+                                    RGB(171, 171, 171), RGB(0, 120, 215),   RGB(255, 255, 255), RGB(240, 240, 240),
+                                    RGB(160, 160, 160), RGB(109, 109, 109), RGB(0, 0, 0),       RGB(0, 0, 0),
+                                    RGB(255, 255, 255), RGB(105, 105, 105), RGB(227, 227, 227), RGB(0, 0, 0),
+                                    RGB(255, 255, 225), RGB(0, 0, 0),       RGB(0, 102, 204),   RGB(185, 209, 234),
+                                    RGB(215, 228, 242), RGB(0, 120, 215),   RGB(240, 240, 240)};
   if (nIndex < 0 || nIndex >= static_cast<int>(sizeof(colors) / sizeof(colors[0]))) return 0;
   return colors[nIndex];
 }
@@ -323,7 +323,7 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
   Clipboard& c = C();
   std::lock_guard lock(c.Mutex);
   const bool valid = hMem && (IsBitmapFormat(uFormat) ? GetObjectType(static_cast<HGDIOBJ>(hMem)) == OBJ_BITMAP
-                                                       : GlobalSize(hMem) != 0);
+                                                      : GlobalSize(hMem) != 0);
   if (!c.Open || c.OpenThread != GetCurrentThreadId() || !valid) {
     SetLastError(c.Open ? ERROR_INVALID_PARAMETER : 1418);
     return nullptr;

@@ -70,10 +70,10 @@ constexpr int RGN_MAX = RGN_COPY;
 constexpr DWORD RDH_RECTANGLES = 1;
 
 struct RGNDATAHEADER {
-  DWORD dwSize{};   // sizeof(RGNDATAHEADER)
-  DWORD iType{};    // RDH_RECTANGLES
-  DWORD nCount{};   // number of rectangles that follow
-  DWORD nRgnSize{}; // bytes of rectangle data (may be 0 when written by callers)
+  DWORD dwSize{};    // sizeof(RGNDATAHEADER)
+  DWORD iType{};     // RDH_RECTANGLES
+  DWORD nCount{};    // number of rectangles that follow
+  DWORD nRgnSize{};  // bytes of rectangle data (may be 0 when written by callers)
   RECT rcBound{};
 };
 struct RGNDATA {
@@ -239,8 +239,7 @@ static_assert(sizeof(DIBSECTION) == 104);
 // the first row in memory the top row. The pixels start zeroed; *ppvBits gets
 // the pixel pointer. hSection must be null. Colour tables (up to 8 bits) are
 // taken from pbmi (biClrUsed entries, 0 meaning all).
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
-                         DWORD offset);
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD offset);
 // A device-dependent bitmap: 32-bit, top-down, zeroed (1 bit for nBitCount 1).
 HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits);
 // A 32-bit bitmap (also for a memory DC holding its default bitmap; the
@@ -252,14 +251,13 @@ UINT SetDIBColorTable(HDC hdc, UINT iStart, UINT cEntries, const RGBQUAD* prgbq)
 // order) to the DC: a w x h rectangle at (xDest, yDest) from (xSrc, ySrc)
 // of the source, where ySrc counts from the bottom of the source bitmap as on
 // the platform, and only the uLines scan lines from uStartScan are given.
-int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan,
-                      UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse);
+int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan, UINT cLines,
+                      const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse);
 // StretchBlt from DIB rows; ySrc counts from the image's origin: the bottom
 // row of a bottom-up DIB, the top row of a top-down one. Returns the lines
 // copied, 0 on failure.
-int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
-                  int SrcWidth, int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage,
-                  DWORD rop);
+int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc, int SrcWidth,
+                  int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop);
 // Reads rows of a bitmap into lpvBits in the format of lpbmi (24 or 32 bits);
 // with lpvBits null fills in lpbmi's header from the bitmap.
 int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, void* lpvBits, BITMAPINFO* lpbmi, UINT usage);
@@ -417,8 +415,8 @@ constexpr DWORD CAPTUREBLT = 0x40000000;
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 // Nearest-neighbour scaling in every stretch mode. Negative widths or heights
 // mirror.
-BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
-                int wSrc, int hSrc, DWORD rop);
+BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
+                int hSrc, DWORD rop);
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
 // Source-over of (optionally scaled) source pixels: with AC_SRC_ALPHA the
 // source is premultiplied 32-bit and each channel becomes
@@ -542,8 +540,7 @@ constexpr UINT ETO_CLIPPED = 0x0004;
 // background mode fills the text's cell with the background colour. lpDx
 // (null: the font's widths) gives the advance after each UTF-16 unit. With c
 // 0 only the ETO_OPAQUE fill happens.
-BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
-                 const INT* lpDx);
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c, const INT* lpDx);
 // [any] ExtTextOutW without options, rectangle or widths.
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
 
@@ -593,9 +590,9 @@ struct SurfaceDesc {
   std::uint32_t* Bits = nullptr;  // 32-bit pixels, B,G,R,A; owned by the caller
   int Width = 0;                  // of the whole buffer
   int Height = 0;
-  std::ptrdiff_t Stride = 0;      // bytes from one row to the next (top-down; may be negative)
-  POINT Origin{0, 0};             // buffer position of the DC's device (0,0)
-  POINT ScreenOrigin{0, 0};       // screen position of the DC's device (0,0) (GetDCOrgEx)
+  std::ptrdiff_t Stride = 0;  // bytes from one row to the next (top-down; may be negative)
+  POINT Origin{0, 0};         // buffer position of the DC's device (0,0)
+  POINT ScreenOrigin{0, 0};   // screen position of the DC's device (0,0) (GetDCOrgEx)
   // The system region in device coordinates (copied; null: the whole buffer
   // from Origin on). Drawing never leaves it.
   HRGN Visible = nullptr;
@@ -622,7 +619,7 @@ BOOL DestroyWindowDC(HDC hdc);
 struct SurfaceView {
   std::uint32_t* Bits = nullptr;
   BYTE* Bits24 = nullptr;
-  int Width = 0;   // pixels reachable from the device origin
+  int Width = 0;  // pixels reachable from the device origin
   int Height = 0;
   std::ptrdiff_t Stride = 0;  // bytes, top row to next row
   int BitCount = 0;

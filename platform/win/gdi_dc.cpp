@@ -139,9 +139,18 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
       S.Bitmap = h;
       return Old;
     }
-    case Kind::Brush: Old = S.Brush; S.Brush = h; return Old;
-    case Kind::Pen: Old = S.Pen; S.Pen = h; return Old;
-    case Kind::Font: Old = S.Font; S.Font = h; return Old;
+    case Kind::Brush:
+      Old = S.Brush;
+      S.Brush = h;
+      return Old;
+    case Kind::Pen:
+      Old = S.Pen;
+      S.Pen = h;
+      return Old;
+    case Kind::Font:
+      Old = S.Font;
+      S.Font = h;
+      return Old;
     case Kind::Region:
       S.Clip = static_cast<RegionObject*>(O)->Rgn;
       return reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(ClipKind(*D)));
@@ -150,23 +159,29 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
 }
 
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
-  return WithDc(hdc, [&](DcObject& D) -> HGDIOBJ {
-    switch (type) {
-      case OBJ_BITMAP: return D.State.Bitmap;
-      case OBJ_BRUSH: return D.State.Brush;
-      case OBJ_PEN: return D.State.Pen;
-      case OBJ_PAL: return D.State.Palette;
-      case OBJ_FONT: return D.State.Font;
-      default: return nullptr;
-    }
-  }, static_cast<HGDIOBJ>(nullptr));
+  return WithDc(
+      hdc,
+      [&](DcObject& D) -> HGDIOBJ {
+        switch (type) {
+          case OBJ_BITMAP: return D.State.Bitmap;
+          case OBJ_BRUSH: return D.State.Brush;
+          case OBJ_PEN: return D.State.Pen;
+          case OBJ_PAL: return D.State.Palette;
+          case OBJ_FONT: return D.State.Font;
+          default: return nullptr;
+        }
+      },
+      static_cast<HGDIOBJ>(nullptr));
 }
 
 int SaveDC(HDC hdc) {
-  return WithDc(hdc, [](DcObject& D) {
-    D.Saved.push_back(D.State);
-    return static_cast<int>(D.Saved.size());
-  }, 0);
+  return WithDc(
+      hdc,
+      [](DcObject& D) {
+        D.Saved.push_back(D.State);
+        return static_cast<int>(D.Saved.size());
+      },
+      0);
 }
 
 BOOL RestoreDC(HDC hdc, int n) {
@@ -182,13 +197,20 @@ BOOL RestoreDC(HDC hdc, int n) {
   return TRUE;
 }
 
-#define ZT_DC_FIELD(Set, Get, Type, Field, Fail)                                                      \
-  Type Set(HDC hdc, Type v) {                                                                         \
-    return WithDc(hdc, [&](DcObject& D) { Type Old = D.State.Field; D.State.Field = v; return Old; }, \
-                  static_cast<Type>(Fail));                                                           \
-  }                                                                                                   \
-  Type Get(HDC hdc) {                                                                                 \
-    return WithDc(hdc, [&](DcObject& D) { return D.State.Field; }, static_cast<Type>(Fail));          \
+#define ZT_DC_FIELD(Set, Get, Type, Field, Fail)                                   \
+  Type Set(HDC hdc, Type v) {                                                      \
+    return WithDc(                                                                 \
+        hdc,                                                                       \
+        [&](DcObject& D) {                                                         \
+          Type Old = D.State.Field;                                                \
+          D.State.Field = v;                                                       \
+          return Old;                                                              \
+        },                                                                         \
+        static_cast<Type>(Fail));                                                  \
+  }                                                                                \
+  Type Get(HDC hdc) {                                                              \
+    return WithDc(                                                                 \
+        hdc, [&](DcObject& D) { return D.State.Field; }, static_cast<Type>(Fail)); \
   }
 
 ZT_DC_FIELD(SetBkColor, GetBkColor, COLORREF, BkColor, CLR_INVALID)
@@ -199,30 +221,59 @@ ZT_DC_FIELD(SetDCPenColor, GetDCPenColor, COLORREF, DcPenColor, CLR_INVALID)
 
 int SetBkMode(HDC hdc, int mode) {
   if (mode != TRANSPARENT && mode != OPAQUE) return 0;
-  return WithDc(hdc, [&](DcObject& D) { int Old = D.State.BkMode; D.State.BkMode = mode; return Old; }, 0);
+  return WithDc(
+      hdc,
+      [&](DcObject& D) {
+        int Old = D.State.BkMode;
+        D.State.BkMode = mode;
+        return Old;
+      },
+      0);
 }
-int GetBkMode(HDC hdc) { return WithDc(hdc, [](DcObject& D) { return D.State.BkMode; }, 0); }
+int GetBkMode(HDC hdc) {
+  return WithDc(
+      hdc, [](DcObject& D) { return D.State.BkMode; }, 0);
+}
 
 int SetStretchBltMode(HDC hdc, int mode) {
   if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
-  return WithDc(hdc, [&](DcObject& D) { int Old = D.State.StretchMode; D.State.StretchMode = mode; return Old; }, 0);
+  return WithDc(
+      hdc,
+      [&](DcObject& D) {
+        int Old = D.State.StretchMode;
+        D.State.StretchMode = mode;
+        return Old;
+      },
+      0);
 }
-int GetStretchBltMode(HDC hdc) { return WithDc(hdc, [](DcObject& D) { return D.State.StretchMode; }, 0); }
+int GetStretchBltMode(HDC hdc) {
+  return WithDc(
+      hdc, [](DcObject& D) { return D.State.StretchMode; }, 0);
+}
 
 namespace {
 
 BOOL SetPoint(HDC hdc, POINT DcState::*Field, int x, int y, POINT* Old, bool Relative) {
-  return WithDc(hdc, [&](DcObject& D) -> BOOL {
-    POINT& P = D.State.*Field;
-    if (Old) *Old = P;
-    P = Relative ? POINT{P.x + x, P.y + y} : POINT{x, y};
-    return TRUE;
-  }, FALSE);
+  return WithDc(
+      hdc,
+      [&](DcObject& D) -> BOOL {
+        POINT& P = D.State.*Field;
+        if (Old) *Old = P;
+        P = Relative ? POINT{P.x + x, P.y + y} : POINT{x, y};
+        return TRUE;
+      },
+      FALSE);
 }
 
 BOOL GetPoint(HDC hdc, POINT DcState::*Field, POINT* Out) {
   if (!Out) return FALSE;
-  return WithDc(hdc, [&](DcObject& D) -> BOOL { *Out = D.State.*Field; return TRUE; }, FALSE);
+  return WithDc(
+      hdc,
+      [&](DcObject& D) -> BOOL {
+        *Out = D.State.*Field;
+        return TRUE;
+      },
+      FALSE);
 }
 
 }  // namespace
@@ -230,9 +281,7 @@ BOOL GetPoint(HDC hdc, POINT DcState::*Field, POINT* Out) {
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* p) { return SetPoint(hdc, &DcState::WindowOrg, x, y, p, false); }
 BOOL GetWindowOrgEx(HDC hdc, POINT* p) { return GetPoint(hdc, &DcState::WindowOrg, p); }
 BOOL OffsetWindowOrgEx(HDC hdc, int x, int y, POINT* p) { return SetPoint(hdc, &DcState::WindowOrg, x, y, p, true); }
-BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* p) {
-  return SetPoint(hdc, &DcState::ViewportOrg, x, y, p, false);
-}
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* p) { return SetPoint(hdc, &DcState::ViewportOrg, x, y, p, false); }
 BOOL GetViewportOrgEx(HDC hdc, POINT* p) { return GetPoint(hdc, &DcState::ViewportOrg, p); }
 BOOL OffsetViewportOrgEx(HDC hdc, int x, int y, POINT* p) {
   return SetPoint(hdc, &DcState::ViewportOrg, x, y, p, true);
@@ -242,28 +291,37 @@ BOOL GetCurrentPositionEx(HDC hdc, POINT* p) { return GetPoint(hdc, &DcState::Po
 
 BOOL LPtoDP(HDC hdc, POINT* pts, int c) {
   if (c < 0 || (c > 0 && !pts)) return FALSE;
-  return WithDc(hdc, [&](DcObject& D) -> BOOL {
-    for (int i = 0; i < c; ++i) pts[i] = ToDevice(D.State, pts[i].x, pts[i].y);
-    return TRUE;
-  }, FALSE);
+  return WithDc(
+      hdc,
+      [&](DcObject& D) -> BOOL {
+        for (int i = 0; i < c; ++i) pts[i] = ToDevice(D.State, pts[i].x, pts[i].y);
+        return TRUE;
+      },
+      FALSE);
 }
 
 BOOL DPtoLP(HDC hdc, POINT* pts, int c) {
   if (c < 0 || (c > 0 && !pts)) return FALSE;
-  return WithDc(hdc, [&](DcObject& D) -> BOOL {
-    const DcState& S = D.State;
-    for (int i = 0; i < c; ++i)
-      pts[i] = {pts[i].x + S.WindowOrg.x - S.ViewportOrg.x, pts[i].y + S.WindowOrg.y - S.ViewportOrg.y};
-    return TRUE;
-  }, FALSE);
+  return WithDc(
+      hdc,
+      [&](DcObject& D) -> BOOL {
+        const DcState& S = D.State;
+        for (int i = 0; i < c; ++i)
+          pts[i] = {pts[i].x + S.WindowOrg.x - S.ViewportOrg.x, pts[i].y + S.WindowOrg.y - S.ViewportOrg.y};
+        return TRUE;
+      },
+      FALSE);
 }
 
 BOOL GetDCOrgEx(HDC hdc, POINT* p) {
   if (!p) return FALSE;
-  return WithDc(hdc, [&](DcObject& D) -> BOOL {
-    *p = D.IsWindow ? D.Surface.ScreenOrigin : POINT{0, 0};
-    return TRUE;
-  }, FALSE);
+  return WithDc(
+      hdc,
+      [&](DcObject& D) -> BOOL {
+        *p = D.IsWindow ? D.Surface.ScreenOrigin : POINT{0, 0};
+        return TRUE;
+      },
+      FALSE);
 }
 
 int ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode) {
@@ -306,22 +364,28 @@ int IntersectClipRect(HDC hdc, int l, int t, int r, int b) { return ClipWithRect
 int ExcludeClipRect(HDC hdc, int l, int t, int r, int b) { return ClipWithRect(hdc, l, t, r, b, RGN_DIFF); }
 
 int OffsetClipRgn(HDC hdc, int x, int y) {
-  return WithDc(hdc, [&](DcObject& D) {
-    if (D.State.Clip) D.State.Clip->Offset(x, y);
-    return ClipKind(D);
-  }, ERROR);
+  return WithDc(
+      hdc,
+      [&](DcObject& D) {
+        if (D.State.Clip) D.State.Clip->Offset(x, y);
+        return ClipKind(D);
+      },
+      ERROR);
 }
 
 int GetClipBox(HDC hdc, RECT* r) {
   if (!r) return ERROR;
-  return WithDc(hdc, [&](DcObject& D) {
-    Region E = EffectiveClip(D);
-    RECT B = E.Box();
-    const DcState& S = D.State;
-    if (!E.Empty()) OffsetRect(&B, S.WindowOrg.x - S.ViewportOrg.x, S.WindowOrg.y - S.ViewportOrg.y);
-    *r = B;
-    return E.Kind();
-  }, ERROR);
+  return WithDc(
+      hdc,
+      [&](DcObject& D) {
+        Region E = EffectiveClip(D);
+        RECT B = E.Box();
+        const DcState& S = D.State;
+        if (!E.Empty()) OffsetRect(&B, S.WindowOrg.x - S.ViewportOrg.x, S.WindowOrg.y - S.ViewportOrg.y);
+        *r = B;
+        return E.Kind();
+      },
+      ERROR);
 }
 
 int GetClipRgn(HDC hdc, HRGN hrgn) {
@@ -359,19 +423,25 @@ int GetRandomRgn(HDC hdc, HRGN hrgn, INT i) {
 }
 
 BOOL PtVisible(HDC hdc, int x, int y) {
-  return WithDc(hdc, [&](DcObject& D) -> BOOL {
-    POINT P = ToDevice(D.State, x, y);
-    return EffectiveClip(D).Contains(P.x, P.y);
-  }, FALSE);
+  return WithDc(
+      hdc,
+      [&](DcObject& D) -> BOOL {
+        POINT P = ToDevice(D.State, x, y);
+        return EffectiveClip(D).Contains(P.x, P.y);
+      },
+      FALSE);
 }
 
 BOOL RectVisible(HDC hdc, const RECT* r) {
   if (!r) return FALSE;
-  return WithDc(hdc, [&](DcObject& D) -> BOOL {
-    RECT Dev = ToDevice(D.State, RECT{std::min(r->left, r->right), std::min(r->top, r->bottom),
-                                      std::max(r->left, r->right), std::max(r->top, r->bottom)});
-    return EffectiveClip(D).Intersects(Dev);
-  }, FALSE);
+  return WithDc(
+      hdc,
+      [&](DcObject& D) -> BOOL {
+        RECT Dev = ToDevice(D.State, RECT{std::min(r->left, r->right), std::min(r->top, r->bottom),
+                                          std::max(r->left, r->right), std::max(r->top, r->bottom)});
+        return EffectiveClip(D).Intersects(Dev);
+      },
+      FALSE);
 }
 
 namespace {
@@ -384,20 +454,23 @@ int SystemPixelsPerInch() {
 
 int GetDeviceCaps(HDC hdc, int index) {
   const int ppi = SystemPixelsPerInch();
-  return WithDc(hdc, [&](DcObject& D) {
-    Target T = TargetOf(D);
-    switch (index) {
-      case HORZRES: return T.Valid() ? static_cast<int>(T.Bounds.right - T.Bounds.left) : 0;
-      case VERTRES: return T.Valid() ? static_cast<int>(T.Bounds.bottom - T.Bounds.top) : 0;
-      case BITSPIXEL: return 32;
-      case PLANES: return 1;
-      case NUMCOLORS: return -1;
-      case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP;
-      case LOGPIXELSX:
-      case LOGPIXELSY: return ppi;
-      default: return 0;
-    }
-  }, 0);
+  return WithDc(
+      hdc,
+      [&](DcObject& D) {
+        Target T = TargetOf(D);
+        switch (index) {
+          case HORZRES: return T.Valid() ? static_cast<int>(T.Bounds.right - T.Bounds.left) : 0;
+          case VERTRES: return T.Valid() ? static_cast<int>(T.Bounds.bottom - T.Bounds.top) : 0;
+          case BITSPIXEL: return 32;
+          case PLANES: return 1;
+          case NUMCOLORS: return -1;
+          case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_DI_BITMAP;
+          case LOGPIXELSX:
+          case LOGPIXELSY: return ppi;
+          default: return 0;
+        }
+      },
+      0);
 }
 
 BOOL GdiFlush() { return TRUE; }
@@ -485,8 +558,10 @@ bool GetSurfaceView(HDC hdc, SurfaceView& Out) {
   Out.Stride = T.Stride;
   Out.Width = T.Bounds.right;
   Out.Height = T.Bounds.bottom;
-  if (T.BitCount == 32) Out.Bits = reinterpret_cast<std::uint32_t*>(T.Origin);
-  else Out.Bits24 = T.Origin;
+  if (T.BitCount == 32)
+    Out.Bits = reinterpret_cast<std::uint32_t*>(T.Origin);
+  else
+    Out.Bits24 = T.Origin;
   return true;
 }
 

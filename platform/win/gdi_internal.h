@@ -98,7 +98,7 @@ struct BitmapObject : Object {
   int BitCount = 32;
   bool IsDib = false;
   bool TopDown = true;
-  std::ptrdiff_t RowBytes = 0;  // padded row size
+  std::ptrdiff_t RowBytes = 0;         // padded row size
   std::vector<std::uint64_t> Storage;  // 8-byte aligned pixel memory
   std::vector<RGBQUAD> ColorTable;     // bit counts up to 8
   DWORD Compression = BI_RGB;
@@ -132,8 +132,8 @@ struct DcObject : Object {
   DcObject() : Object(Kind::Dc) {}
   bool IsWindow = false;
   HWND Window = nullptr;
-  SurfaceDesc Surface;               // window DCs (Visible is not used; see System)
-  std::optional<Region> System;      // window DCs: the visible region, device coordinates
+  SurfaceDesc Surface;           // window DCs (Visible is not used; see System)
+  std::optional<Region> System;  // window DCs: the visible region, device coordinates
   DcState State;
   std::vector<DcState> Saved;
   HGDIOBJ RealizedPalette = nullptr;  // the palette last realised on it
@@ -193,7 +193,7 @@ inline std::uint32_t PixelOf(COLORREF C) {
          GetBValue(C);
 }
 inline COLORREF ColorOf(std::uint32_t P) { return RGB((P >> 16) & 0xFF, (P >> 8) & 0xFF, P & 0xFF); }
-std::uint32_t ReadPixel(const Target& T, int X, int Y);                // 0xAARRGGBB
+std::uint32_t ReadPixel(const Target& T, int X, int Y);               // 0xAARRGGBB
 void WritePixel(const Target& T, int X, int Y, std::uint32_t Pixel);  // 24 bits drop A; <= 8 bits: nearest entry
 
 }  // namespace zt::platform::gdi::detail

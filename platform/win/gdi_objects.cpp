@@ -190,8 +190,8 @@ void WritePixel(const Target& T, int X, int Y, std::uint32_t Pixel) {
       return;
     }
     case 16: {
-      std::uint16_t V = static_cast<std::uint16_t>((((Pixel >> 19) & 31) << 10) | (((Pixel >> 11) & 31) << 5) |
-                                                   ((Pixel >> 3) & 31));
+      std::uint16_t V =
+          static_cast<std::uint16_t>((((Pixel >> 19) & 31) << 10) | (((Pixel >> 11) & 31) << 5) | ((Pixel >> 3) & 31));
       std::memcpy(Row + static_cast<std::ptrdiff_t>(X) * 2, &V, 2);
       return;
     }
@@ -349,8 +349,7 @@ HPEN CreatePen(int iStyle, int cWidth, COLORREF color) {
   return static_cast<HPEN>(AddObject(std::move(P)));
 }
 
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
-                         DWORD offset) {
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection, DWORD offset) {
   if (ppvBits) *ppvBits = nullptr;
   if (!pbmi || hSection) return nullptr;
   const BITMAPINFOHEADER& H = pbmi->bmiHeader;
@@ -488,8 +487,10 @@ bool GetBitmapView(HBITMAP hbm, SurfaceView& Out) {
   Out.Height = B->Height;
   Out.BitCount = B->BitCount;
   Out.Stride = B->TopDown ? B->RowBytes : -B->RowBytes;
-  if (B->BitCount == 32) Out.Bits = reinterpret_cast<std::uint32_t*>(B->Row(0));
-  else Out.Bits24 = B->Row(0);
+  if (B->BitCount == 32)
+    Out.Bits = reinterpret_cast<std::uint32_t*>(B->Row(0));
+  else
+    Out.Bits24 = B->Row(0);
   return true;
 }
 

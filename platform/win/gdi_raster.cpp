@@ -145,12 +145,14 @@ Mapping MapStretch(const RECT& DstDev, bool MirrorX, bool MirrorY, int SrcLeft, 
   for (int i = 0; i < W; ++i) {
     int k = MirrorX ? W - 1 - i : i;
     // The source pixel under the centre of destination pixel k.
-    int sx = SrcLeft + static_cast<int>((2 * static_cast<std::int64_t>(k) + 1) * SrcW / (2 * static_cast<std::int64_t>(W)));
+    int sx = SrcLeft +
+             static_cast<int>((2 * static_cast<std::int64_t>(k) + 1) * SrcW / (2 * static_cast<std::int64_t>(W)));
     M.Xs[static_cast<std::size_t>(i)] = sx >= SrcBounds.left && sx < SrcBounds.right ? sx : NoSource;
   }
   for (int j = 0; j < H; ++j) {
     int k = MirrorY ? H - 1 - j : j;
-    int sy = SrcTop + static_cast<int>((2 * static_cast<std::int64_t>(k) + 1) * SrcH / (2 * static_cast<std::int64_t>(H)));
+    int sy = SrcTop +
+             static_cast<int>((2 * static_cast<std::int64_t>(k) + 1) * SrcH / (2 * static_cast<std::int64_t>(H)));
     M.Ys[static_cast<std::size_t>(j)] = sy >= SrcBounds.top && sy < SrcBounds.bottom ? sy : NoSource;
   }
   return M;
@@ -231,8 +233,7 @@ bool CopyRows32(DcObject& Dst, const Target& Src, const Mapping& M) {
 
 // A blit from a source surface, its destination and source given in device
 // coordinates; negative sizes mirror (stretching only).
-BOOL Blit(DcObject& Dst, const Target* Src, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs,
-          DWORD Rop) {
+BOOL Blit(DcObject& Dst, const Target* Src, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, DWORD Rop) {
   BYTE R = Rop3Of(Rop);
   bool NeedSrc = UsesSource(R);
   if (NeedSrc && (!Src || !Src->Valid())) return FALSE;
@@ -243,8 +244,10 @@ BOOL Blit(DcObject& Dst, const Target* Src, int xd, int yd, int wd, int hd, int 
   if (wd == 0 || hd == 0) return TRUE;
   RECT DstDev = Norm(xd, yd, xd + wd, yd + hd);
   if (!NeedSrc) {
-    if (R == 0xF0) FillDeviceRect(Dst, DstDev, Pattern);
-    else FillDeviceRect(Dst, DstDev, Pattern, R);
+    if (R == 0xF0)
+      FillDeviceRect(Dst, DstDev, Pattern);
+    else
+      FillDeviceRect(Dst, DstDev, Pattern, R);
     return TRUE;
   }
   if (ws == 0 || hs == 0) return TRUE;
@@ -381,8 +384,8 @@ BOOL AlphaBlend(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs,
   return TRUE;
 }
 
-int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan,
-                      UINT cLines, const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse) {
+int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT StartScan, UINT cLines,
+                      const void* lpvBits, const BITMAPINFO* lpbmi, UINT ColorUse) {
   std::lock_guard Lock(GdiLock());
   DcObject* D = FindDc(hdc);
   Target St;
@@ -454,8 +457,10 @@ int CopyScanLines(BitmapObject& B, UINT Start, UINT Count, void* Bits, const BIT
     One.Origin = static_cast<BYTE*>(Bits) + MemRow * Row;
     int BmRow = B.Height - 1 - static_cast<int>(Line);
     for (int x = 0; x < std::min(W, B.Width); ++x) {
-      if (ToBitmap) WritePixel(Bm, x, BmRow, ReadPixel(One, x, 0));
-      else WritePixel(One, x, 0, ReadPixel(Bm, x, BmRow));
+      if (ToBitmap)
+        WritePixel(Bm, x, BmRow, ReadPixel(One, x, 0));
+      else
+        WritePixel(One, x, 0, ReadPixel(Bm, x, BmRow));
     }
     ++Done;
   }

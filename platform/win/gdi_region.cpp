@@ -229,11 +229,15 @@ BOOL SubtractRect(RECT* d, const RECT* a, const RECT* b) {
   if (IntersectRect(&I, a, b)) {
     // Only a cut that leaves a rectangle changes the result.
     if (I.top == R.top && I.bottom == R.bottom) {
-      if (I.left == R.left) R.left = std::min(I.right, R.right);
-      else if (I.right == R.right) R.right = I.left;
+      if (I.left == R.left)
+        R.left = std::min(I.right, R.right);
+      else if (I.right == R.right)
+        R.right = I.left;
     } else if (I.left == R.left && I.right == R.right) {
-      if (I.top == R.top) R.top = std::min(I.bottom, R.bottom);
-      else if (I.bottom == R.bottom) R.bottom = I.top;
+      if (I.top == R.top)
+        R.top = std::min(I.bottom, R.bottom);
+      else if (I.bottom == R.bottom)
+        R.bottom = I.top;
     }
   }
   if (IsRectEmpty(&R)) {
@@ -356,8 +360,7 @@ HRGN ExtCreateRegion(const XFORM* Xf, DWORD nCount, const RGNDATA* Data) {
   std::uint64_t Need = static_cast<std::uint64_t>(H.dwSize) + static_cast<std::uint64_t>(H.nCount) * sizeof(RECT);
   if (Need > nCount) return nullptr;
   std::vector<RECT> Rects(H.nCount);
-  if (H.nCount)
-    std::memcpy(Rects.data(), reinterpret_cast<const BYTE*>(Data) + H.dwSize, H.nCount * sizeof(RECT));
+  if (H.nCount) std::memcpy(Rects.data(), reinterpret_cast<const BYTE*>(Data) + H.dwSize, H.nCount * sizeof(RECT));
   std::lock_guard Lock(GdiLock());
   return NewRegion(Region::FromRects(Rects.data(), Rects.size()));
 }

@@ -26,8 +26,8 @@ struct Hook {
 
 struct HookTable {
   std::mutex Mutex;
-  std::vector<Hook> Live;                       // installed hooks
-  std::unordered_map<HHOOK, Hook> Known;        // every handle ever made, for stale CallNextHookEx
+  std::vector<Hook> Live;                 // installed hooks
+  std::unordered_map<HHOOK, Hook> Known;  // every handle ever made, for stale CallNextHookEx
   std::uint64_t NextSeq = 1;
 };
 HookTable& H() {
@@ -44,8 +44,7 @@ bool NextHook(int Id, DWORD Thread, std::uint64_t Below, Hook& Out) {
   std::lock_guard lock(t.Mutex);
   const Hook* best = nullptr;
   for (const Hook& h : t.Live)
-    if (h.Id == Id && h.Thread == Thread && (Below == 0 || h.Seq < Below) && (!best || h.Seq > best->Seq))
-      best = &h;
+    if (h.Id == Id && h.Thread == Thread && (Below == 0 || h.Seq < Below) && (!best || h.Seq > best->Seq)) best = &h;
   if (!best) return false;
   Out = *best;
   return true;

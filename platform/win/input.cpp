@@ -40,30 +40,22 @@ bool ValidKey(int VKey) { return VKey > 0 && VKey < 255; }
 int GenericOf(int VKey) {
   switch (VKey) {
     case VK_LSHIFT:
-    case VK_RSHIFT:
-      return VK_SHIFT;
+    case VK_RSHIFT: return VK_SHIFT;
     case VK_LCONTROL:
-    case VK_RCONTROL:
-      return VK_CONTROL;
+    case VK_RCONTROL: return VK_CONTROL;
     case VK_LMENU:
-    case VK_RMENU:
-      return VK_MENU;
-    default:
-      return 0;
+    case VK_RMENU: return VK_MENU;
+    default: return 0;
   }
 }
 
 // The left side key of a generic code, 0 for others.
 int LeftOf(int VKey) {
   switch (VKey) {
-    case VK_SHIFT:
-      return VK_LSHIFT;
-    case VK_CONTROL:
-      return VK_LCONTROL;
-    case VK_MENU:
-      return VK_LMENU;
-    default:
-      return 0;
+    case VK_SHIFT: return VK_LSHIFT;
+    case VK_CONTROL: return VK_LCONTROL;
+    case VK_MENU: return VK_LMENU;
+    default: return 0;
   }
 }
 

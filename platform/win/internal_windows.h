@@ -57,19 +57,19 @@ struct Window {
   // coordinates (screen coordinates for a top-level window).
   RECT Rect{};
   RECT Client{};
-  RECT NormalRect{};           // the restored rectangle, kept while minimized or maximized
-  POINT MaxPos{-1, -1};        // placement's ptMaxPosition
+  RECT NormalRect{};     // the restored rectangle, kept while minimized or maximized
+  POINT MaxPos{-1, -1};  // placement's ptMaxPosition
   POINT MinPos{-1, -1};
   // Painting: the update region in client coordinates (null: none), and what
   // else the next WM_PAINT owes.
   HRGN Update = nullptr;
   bool UpdateErase = false;
-  bool UpdateFrame = false;     // WM_NCPAINT owed
+  bool UpdateFrame = false;  // WM_NCPAINT owed
   bool InternalPaint = false;
-  bool RedrawOff = false;       // WM_SETREDRAW(FALSE): no WM_PAINT until redraw is on again
-  bool InPaint = false;         // between BeginPaint and EndPaint
-  bool PaintStarted = false;    // BeginPaint ran during the current WM_PAINT dispatch
-  HRGN WindowRgn = nullptr;     // SetWindowRgn, window coordinates; owned
+  bool RedrawOff = false;     // WM_SETREDRAW(FALSE): no WM_PAINT until redraw is on again
+  bool InPaint = false;       // between BeginPaint and EndPaint
+  bool PaintStarted = false;  // BeginPaint ran during the current WM_PAINT dispatch
+  HRGN WindowRgn = nullptr;   // SetWindowRgn, window coordinates; owned
   // The pixel buffer of a top-level window (window rectangle size, top-down).
   std::vector<std::uint32_t> Pixels;
   int PixelWidth = 0, PixelHeight = 0;
@@ -98,8 +98,8 @@ struct WindowTimer {
   UINT_PTR Id = 0;
   UINT Elapse = 0;
   TIMERPROC Proc = nullptr;
-  std::int64_t Due = 0;   // clock ticks
-  bool Signalled = false; // already reported as new to WaitMessage
+  std::int64_t Due = 0;    // clock ticks
+  bool Signalled = false;  // already reported as new to WaitMessage
 };
 
 // A message sent from another thread, waiting for the target thread.
@@ -132,8 +132,8 @@ struct ThreadQueue {
   bool QuitPending = false;
   int QuitCode = 0;
   std::vector<WindowTimer> Timers;
-  UINT Changed = 0;  // QS_* kinds added since the thread last looked at its queue
-  bool Gone = false; // the thread has ended
+  UINT Changed = 0;   // QS_* kinds added since the thread last looked at its queue
+  bool Gone = false;  // the thread has ended
 };
 
 // Later layers (the input and painting code) supply the messages of their
@@ -163,10 +163,10 @@ std::vector<HWND>& TopLevelsLocked();
 // Screen position of a window's client origin / window origin.
 POINT ClientOriginLocked(const Window* W);
 POINT WindowOriginLocked(const Window* W);
-RECT ScreenRectLocked(const Window* W);        // the window rectangle on the screen
-RECT ScreenClientLocked(const Window* W);      // the client rectangle on the screen
-bool IsVisibleLocked(const Window* W);        // WS_VISIBLE up to the top
-Window* RootLocked(Window* W);                // the top-level window of W's tree
+RECT ScreenRectLocked(const Window* W);    // the window rectangle on the screen
+RECT ScreenClientLocked(const Window* W);  // the client rectangle on the screen
+bool IsVisibleLocked(const Window* W);     // WS_VISIBLE up to the top
+Window* RootLocked(Window* W);             // the top-level window of W's tree
 // Sets the geometry of a new window from its creation parameters.
 void InitGeometryLocked(Window* W, int X, int Y, int Cx, int Cy);
 // [any] With no lock held: the steps of creation after WM_CREATE (WM_SIZE,
@@ -261,7 +261,7 @@ void WakeAllQueues();
 
 // Window timers (timers.cpp), called with Queue.Mutex held.
 bool TakeDueWindowTimer(ThreadQueue& Queue, const MessageFilter& Filter, bool Remove, std::int64_t Now, MSG& Out);
-std::int64_t NextWindowTimerDue(const ThreadQueue& Queue);  // INT64_MAX when none
+std::int64_t NextWindowTimerDue(const ThreadQueue& Queue);        // INT64_MAX when none
 bool SignalNewlyDueTimers(ThreadQueue& Queue, std::int64_t Now);  // true when one fell due since last asked
 bool HasDueWindowTimer(const ThreadQueue& Queue, std::int64_t Now);
 void RemoveWindowTimers(ThreadQueue& Queue, HWND Wnd);

@@ -8,8 +8,8 @@
 // module's initialization does on the platform (its loader lock is recursive
 // too); a DllMain that waits for another thread which loads a module would
 // deadlock, as it would there.
-#include "win/system_fonts.h"
 #include "win/kernel.h"
+#include "win/system_fonts.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -63,8 +63,8 @@ struct LoadedModule {
   std::string Key;        // "file:" + canonical path, "fake:" + normalized name, or "exe"
   std::string BaseLower;  // normalized file name, for lookups by bare name
   std::u16string FileName;
-  void* Dl = nullptr;         // dlopen handle of a file
-  link_map* Map = nullptr;    // its link map: tells its own symbols from its dependencies'
+  void* Dl = nullptr;                    // dlopen handle of a file
+  link_map* Map = nullptr;               // its link map: tells its own symbols from its dependencies'
   std::map<std::string, void*> Exports;  // in-memory modules
   DllMainProc Main = nullptr;
   int Refs = 0;
@@ -77,7 +77,7 @@ struct Loader {
   std::recursive_mutex Lock;
   std::map<HMODULE, std::unique_ptr<LoadedModule>> Loaded;
   std::map<std::string, zt::platform::FakeModule> Fakes;  // by normalized name
-  std::set<std::string> Hidden;                            // normalized names of hidden modules
+  std::set<std::string> Hidden;                           // normalized names of hidden modules
   std::uint64_t NextId = 1;
   bool SystemRegistered = false;
   bool DllDirectorySet = false;
@@ -146,7 +146,8 @@ bool IsRegularFile(const std::string& path) {
 std::string ExePath() {
   char buf[PATH_MAX];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-  return n > 0 && static_cast<std::size_t>(n) < sizeof buf ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  return n > 0 && static_cast<std::size_t>(n) < sizeof buf ? std::string(buf, static_cast<std::size_t>(n))
+                                                           : std::string();
 }
 
 std::string ExeFolder() {

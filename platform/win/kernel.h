@@ -122,10 +122,10 @@ namespace zt::platform {
 // prefixed names); the platform registers its own built-in system modules
 // (user32, kernel32, dwmapi, ...) the same way.
 struct FakeModule {
-  std::string Name;                          // e.g. "Ostrakit_x64.dll" or "dwmapi.dll"
-  std::map<std::string, void*> Exports;      // name -> address
+  std::string Name;                      // e.g. "Ostrakit_x64.dll" or "dwmapi.dll"
+  std::map<std::string, void*> Exports;  // name -> address
   DllMainProc Main = nullptr;
-  std::u16string FileName;                    // what GetModuleFileNameW reports; empty: Name
+  std::u16string FileName;  // what GetModuleFileNameW reports; empty: Name
   // Loaded from the start of the process and never unloaded, as user32 and
   // kernel32 are: GetModuleHandleW finds it without a LoadLibraryW.
   bool Resident = false;

@@ -8,8 +8,8 @@
 #include <unordered_map>
 
 #include "win/clock.h"
-#include "win/internal_windows.h"
 #include "win/input.h"
+#include "win/internal_windows.h"
 #include "win/kernel.h"
 #include "win/sysparams.h"
 #include "win/system_controls.h"
@@ -46,7 +46,7 @@ struct Tables {
   std::unordered_map<std::u16string, ATOM> Atoms;  // folded name -> atom
   ATOM NextAtom = 0xC000;
   std::unordered_map<HWND, std::unique_ptr<Window>> Windows;
-  std::vector<HWND> TopLevels;  // top first
+  std::vector<HWND> TopLevels;          // top first
   std::uintptr_t NextHandle = 0x10000;  // the desktop's handle (GetDesktopWindow); windows get the ones above
 
   std::mutex QueuesLock;
@@ -760,8 +760,7 @@ BOOL IsWindow(HWND hWnd) {
 
 LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   switch (Msg) {
-    case WM_NCCREATE:
-      return TRUE;
+    case WM_NCCREATE: return TRUE;
     case WM_APPCOMMAND: {
       // Up the chain of parents; nobody at the top answers it.
       HWND parent = nullptr;
@@ -771,9 +770,7 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       }
       return parent ? SendMessageW(parent, WM_APPCOMMAND, wParam, lParam) : 0;
     }
-    case WM_CLOSE:
-      DestroyWindow(hWnd);
-      return 0;
+    case WM_CLOSE: DestroyWindow(hWnd); return 0;
     case WM_SETTEXT: {
       std::lock_guard lock(WindowLock());
       Window* w = FindWindowLocked(hWnd);
@@ -801,8 +798,7 @@ LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       buf[n] = 0;
       return static_cast<LRESULT>(n);
     }
-    default:
-      return DefWindowProcMore(hWnd, Msg, wParam, lParam);
+    default: return DefWindowProcMore(hWnd, Msg, wParam, lParam);
   }
 }
 
@@ -889,8 +885,7 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
       old = w->UserData;
       w->UserData = dwNewLong;
       return old;
-    default:
-      break;
+    default: break;
   }
   if (nIndex < 0 || static_cast<std::size_t>(nIndex) + sizeof(LONG_PTR) > w->Extra.size()) {
     SetLastError(kErrorInvalidIndex);

@@ -180,7 +180,9 @@ constexpr WORD FAPPCOMMAND_MASK = 0xF000;
 constexpr WORD GET_APPCOMMAND_LPARAM(LPARAM lp) {
   return static_cast<WORD>(HIWORD(static_cast<DWORD_PTR>(lp)) & ~FAPPCOMMAND_MASK);
 }
-constexpr WORD GET_DEVICE_LPARAM(LPARAM lp) { return static_cast<WORD>(HIWORD(static_cast<DWORD_PTR>(lp)) & FAPPCOMMAND_MASK); }
+constexpr WORD GET_DEVICE_LPARAM(LPARAM lp) {
+  return static_cast<WORD>(HIWORD(static_cast<DWORD_PTR>(lp)) & FAPPCOMMAND_MASK);
+}
 constexpr WORD GET_KEYSTATE_LPARAM(LPARAM lp) { return LOWORD(static_cast<DWORD_PTR>(lp)); }
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_APP = 0x8000;

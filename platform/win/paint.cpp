@@ -21,12 +21,12 @@ LONG Height(const RECT& r) { return r.bottom - r.top; }
 // A window DC handed out and not yet released.
 struct DcRecord {
   HWND Wnd = nullptr;
-  bool Whole = false;         // window DC (DCX_WINDOW)
+  bool Whole = false;  // window DC (DCX_WINDOW)
   bool ClipChildren = false;
   bool ClipSiblings = false;
-  HRGN Extra = nullptr;       // DCX_INTERSECTRGN / DCX_EXCLUDERGN, screen coordinates; owned
+  HRGN Extra = nullptr;  // DCX_INTERSECTRGN / DCX_EXCLUDERGN, screen coordinates; owned
   bool ExcludeExtra = false;
-  HRGN Paint = nullptr;       // a paint DC's update region, client coordinates; owned
+  HRGN Paint = nullptr;  // a paint DC's update region, client coordinates; owned
 };
 std::mutex g_dcLock;  // taken after WindowLock() when both are needed
 std::unordered_map<HDC, DcRecord>& Dcs() {
@@ -713,8 +713,9 @@ int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT* prcScroll, const RECT*
   if (prcUpdate) *prcUpdate = box;
   if (hrgnUpdate) CombineRgn(hrgnUpdate, uncovered, nullptr, RGN_COPY);
   if (flags & SW_INVALIDATE)
-    InvalidateInternal(hWnd, uncovered, RDW_INVALIDATE | ((flags & SW_ERASE) ? RDW_ERASE : 0) |
-                                            ((flags & SW_SCROLLCHILDREN) ? RDW_ALLCHILDREN : 0));
+    InvalidateInternal(hWnd, uncovered,
+                       RDW_INVALIDATE | ((flags & SW_ERASE) ? RDW_ERASE : 0) |
+                           ((flags & SW_SCROLLCHILDREN) ? RDW_ALLCHILDREN : 0));
   DeleteObject(uncovered);
   return kind;
 }

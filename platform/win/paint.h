@@ -42,7 +42,7 @@ BOOL ValidateRgn(HWND hWnd, HRGN hRgn);
 // bErase: pays an owed erase now (WM_ERASEBKGND). FALSE when nothing is invalid.
 BOOL GetUpdateRect(HWND hWnd, RECT* lpRect, BOOL bErase);
 int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase);  // the region kind
-BOOL UpdateWindow(HWND hWnd);  // WM_PAINT at once for the window and its children that need it
+BOOL UpdateWindow(HWND hWnd);                         // WM_PAINT at once for the window and its children that need it
 
 // ScrollWindowEx flags.
 constexpr UINT SW_SCROLLCHILDREN = 0x0001;

@@ -90,8 +90,10 @@ struct OpenKey {
 std::u16string Fold(std::u16string_view s) {
   std::u16string out(s);
   for (char16_t& c : out) {
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7) c = static_cast<char16_t>(c + 32);
+    if (c >= u'A' && c <= u'Z')
+      c = static_cast<char16_t>(c + 32);
+    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+      c = static_cast<char16_t>(c + 32);
   }
   return out;
 }
@@ -121,7 +123,8 @@ Registry& Reg() {
 
 std::string DefaultPath() {
   if (const char* p = std::getenv("ZT_REGISTRY"); p && *p) return p;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') return std::string(x) + "/zorbi-tavik/registry.ini";
+  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
+    return std::string(x) + "/zorbi-tavik/registry.ini";
   if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config/zorbi-tavik/registry.ini";
   return {};
 }
@@ -149,8 +152,13 @@ std::string Quote(std::u16string_view s) {
   };
   for (std::size_t i = 0; i < s.size(); ++i) {
     char16_t c = s[i];
-    const char* esc = c == u'\\' ? "\\\\" : c == u'"' ? "\\\"" : c == u'\n' ? "\\n" : c == u'\r' ? "\\r"
-                    : c == u'\t' ? "\\t" : c == 0 ? "\\0" : nullptr;
+    const char* esc = c == u'\\'   ? "\\\\"
+                      : c == u'"'  ? "\\\""
+                      : c == u'\n' ? "\\n"
+                      : c == u'\r' ? "\\r"
+                      : c == u'\t' ? "\\t"
+                      : c == 0     ? "\\0"
+                                   : nullptr;
     bool u = !esc && (c < 0x20 || c == 0x7F || IsLoneSurrogate(s, i));
     if (!esc && !u) continue;
     flush(i);
@@ -504,8 +512,8 @@ bool Parse(const std::string& text, Registry& r) {
       std::vector<std::u16string> names;
       while (slash != std::string_view::npos) {
         std::size_t next = path.find('\\', slash + 1);
-        auto name = UnescapeKeyName(path.substr(slash + 1, next == std::string_view::npos ? std::string_view::npos
-                                                                                          : next - slash - 1));
+        auto name = UnescapeKeyName(
+            path.substr(slash + 1, next == std::string_view::npos ? std::string_view::npos : next - slash - 1));
         if (!name) return false;
         names.push_back(std::move(*name));
         slash = next;
@@ -695,8 +703,8 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDe
   return ERROR_SUCCESS;
 }
 
-LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
-                        REGSAM samDesired, void* lpSecurityAttributes, HKEY* phkResult, DWORD* lpdwDisposition) {
+LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions, REGSAM samDesired,
+                        void* lpSecurityAttributes, HKEY* phkResult, DWORD* lpdwDisposition) {
   if (!phkResult) return ERROR_INVALID_PARAMETER;
   *phkResult = nullptr;
   Registry& r = Reg();
@@ -743,8 +751,7 @@ LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD* lpReserved, DWOR
   return CopyData(it->second, lpType, lpData, lpcbData);
 }
 
-LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
-                       DWORD cbData) {
+LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData, DWORD cbData) {
   if (!lpData && cbData) return ERROR_INVALID_PARAMETER;
   if (cbData > kMaxValueData) return ERROR_INVALID_PARAMETER;
   std::u16string_view name = View(lpValueName);
@@ -806,8 +813,8 @@ LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
   return ERROR_SUCCESS;
 }
 
-LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD* lpcchName, DWORD* lpReserved,
-                      LPWSTR lpClass, DWORD* lpcchClass, FILETIME* lpftLastWriteTime) {
+LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD* lpcchName, DWORD* lpReserved, LPWSTR lpClass,
+                      DWORD* lpcchClass, FILETIME* lpftLastWriteTime) {
   if (!lpName || !lpcchName || lpReserved) return ERROR_INVALID_PARAMETER;
   Registry& r = Reg();
   std::lock_guard lock(r.Lock);

@@ -24,8 +24,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // The libpng calls of a write; kept apart so that no local of the caller lives
 // across the error jump.
-bool WriteBody(png_structp Png, png_infop Info, std::FILE* F, const std::vector<std::vector<png_byte>>& Rows,
-               int Width, int Height, bool HasAlpha) {
+bool WriteBody(png_structp Png, png_infop Info, std::FILE* F, const std::vector<std::vector<png_byte>>& Rows, int Width,
+               int Height, bool HasAlpha) {
   if (setjmp(png_jmpbuf(Png)) != 0) return false;
   png_init_io(Png, F);
   png_set_IHDR(Png, Info, static_cast<png_uint_32>(Width), static_cast<png_uint_32>(Height), 8,

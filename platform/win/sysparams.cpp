@@ -19,8 +19,8 @@ constexpr DWORD kDefaultFrequency = 60;
 // settings). The switches are BOOLs, the rest UINTs; both are 32 bits.
 std::map<UINT, UINT> DefaultParameters() {
   return {
-      {SPI_GETKEYBOARDSPEED, 31},  {SPI_GETKEYBOARDDELAY, 1},     {SPI_GETDRAGFULLWINDOWS, TRUE},
-      {SPI_GETANIMATION, 1},       {SPI_GETMOUSEHOVERWIDTH, 4},   {SPI_GETMOUSEHOVERHEIGHT, 4},
+      {SPI_GETKEYBOARDSPEED, 31},   {SPI_GETKEYBOARDDELAY, 1},    {SPI_GETDRAGFULLWINDOWS, TRUE},
+      {SPI_GETANIMATION, 1},        {SPI_GETMOUSEHOVERWIDTH, 4},  {SPI_GETMOUSEHOVERHEIGHT, 4},
       {SPI_GETMOUSEHOVERTIME, 400}, {SPI_GETWHEELSCROLLLINES, 3}, {SPI_GETMENUSHOWDELAY, 400},
       {SPI_GETWHEELSCROLLCHARS, 3}, {SPI_GETCURSORSHADOW, TRUE},  {SPI_GETCLIENTAREAANIMATION, TRUE},
   };
@@ -29,15 +29,15 @@ std::map<UINT, UINT> DefaultParameters() {
 // System metrics at 96 pixels per inch with the platform's default theme.
 std::map<int, int> DefaultMetrics() {
   return {
-      {SM_CXVSCROLL, 17},     {SM_CYHSCROLL, 17},      {SM_CYCAPTION, 23},     {SM_CXBORDER, 1},
-      {SM_CYBORDER, 1},       {SM_CXFIXEDFRAME, 3},    {SM_CYFIXEDFRAME, 3},   {SM_CYVTHUMB, 17},
-      {SM_CXHTHUMB, 17},      {SM_CXICON, 32},         {SM_CYICON, 32},        {SM_CXCURSOR, 32},
-      {SM_CYCURSOR, 32},      {SM_CYMENU, 20},         {SM_CYVSCROLL, 17},     {SM_CXHSCROLL, 17},
-      {SM_MOUSEPRESENT, 1},   {SM_SWAPBUTTON, 0},      {SM_CXMIN, 136},        {SM_CYMIN, 39},
-      {SM_CXSIZE, 36},        {SM_CYSIZE, 22},         {SM_CXFRAME, 4},        {SM_CYFRAME, 4},
-      {SM_CXDOUBLECLK, 4},    {SM_CYDOUBLECLK, 4},     {SM_CXSMICON, 16},      {SM_CYSMICON, 16},
-      {SM_CXDRAG, 4},         {SM_CYDRAG, 4},          {SM_MOUSEWHEELPRESENT, 1}, {SM_CMONITORS, 1},
-      {SM_CXFOCUSBORDER, 1},  {SM_CYFOCUSBORDER, 1},   {SM_CXPADDEDBORDER, 4}, {SM_DIGITIZER, 0},
+      {SM_CXVSCROLL, 17},     {SM_CYHSCROLL, 17},    {SM_CYCAPTION, 23},        {SM_CXBORDER, 1},
+      {SM_CYBORDER, 1},       {SM_CXFIXEDFRAME, 3},  {SM_CYFIXEDFRAME, 3},      {SM_CYVTHUMB, 17},
+      {SM_CXHTHUMB, 17},      {SM_CXICON, 32},       {SM_CYICON, 32},           {SM_CXCURSOR, 32},
+      {SM_CYCURSOR, 32},      {SM_CYMENU, 20},       {SM_CYVSCROLL, 17},        {SM_CXHSCROLL, 17},
+      {SM_MOUSEPRESENT, 1},   {SM_SWAPBUTTON, 0},    {SM_CXMIN, 136},           {SM_CYMIN, 39},
+      {SM_CXSIZE, 36},        {SM_CYSIZE, 22},       {SM_CXFRAME, 4},           {SM_CYFRAME, 4},
+      {SM_CXDOUBLECLK, 4},    {SM_CYDOUBLECLK, 4},   {SM_CXSMICON, 16},         {SM_CYSMICON, 16},
+      {SM_CXDRAG, 4},         {SM_CYDRAG, 4},        {SM_MOUSEWHEELPRESENT, 1}, {SM_CMONITORS, 1},
+      {SM_CXFOCUSBORDER, 1},  {SM_CYFOCUSBORDER, 1}, {SM_CXPADDEDBORDER, 4},    {SM_DIGITIZER, 0},
       {SM_MAXIMUMTOUCHES, 0}, {SM_REMOTESESSION, 0},
   };
 }
@@ -95,9 +95,7 @@ BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, void* pvParam, UINT fWin
   if (s.FailingActions.count(uiAction)) return Fail(ERROR_ACCESS_DENIED);
   if (!pvParam) return Fail(ERROR_INVALID_PARAMETER);
   switch (uiAction) {
-    case SPI_GETWORKAREA:
-      *static_cast<RECT*>(pvParam) = s.CurrentWorkArea();
-      return TRUE;
+    case SPI_GETWORKAREA: *static_cast<RECT*>(pvParam) = s.CurrentWorkArea(); return TRUE;
     case SPI_GETANIMATION:
     case SPI_SETANIMATION: {
       auto* info = static_cast<ANIMATIONINFO*>(pvParam);
@@ -123,14 +121,11 @@ int GetSystemMetrics(int nIndex) {
   std::lock_guard lock(s.Mutex);
   switch (nIndex) {
     case SM_CXSCREEN:
-    case SM_CXVIRTUALSCREEN:
-      return s.Width;
+    case SM_CXVIRTUALSCREEN: return s.Width;
     case SM_CYSCREEN:
-    case SM_CYVIRTUALSCREEN:
-      return s.Height;
+    case SM_CYVIRTUALSCREEN: return s.Height;
     case SM_XVIRTUALSCREEN:
-    case SM_YVIRTUALSCREEN:
-      return 0;
+    case SM_YVIRTUALSCREEN: return 0;
     case SM_CXFULLSCREEN:
     case SM_CXMAXIMIZED: {
       RECT wa = s.CurrentWorkArea();
@@ -170,8 +165,8 @@ BOOL EnumDisplaySettingsW(LPCWSTR lpszDeviceName, DWORD iModeNum, DEVMODEW* lpDe
   m.dmSpecVersion = 0x0401;
   m.dmSize = lpDevMode->dmSize;
   m.dmDriverExtra = lpDevMode->dmDriverExtra;
-  m.dmFields = DM_POSITION | DM_DISPLAYORIENTATION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT |
-               DM_DISPLAYFLAGS | DM_DISPLAYFREQUENCY;
+  m.dmFields = DM_POSITION | DM_DISPLAYORIENTATION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFLAGS |
+               DM_DISPLAYFREQUENCY;
   m.dmPosition = POINTL{0, 0};
   m.dmBitsPerPel = 32;
   m.dmPelsWidth = static_cast<DWORD>(s.Width);

@@ -168,9 +168,7 @@ BOOL GlobalMemoryStatusExImpl(MEMORYSTATUSEX* lpBuffer) {
   lpBuffer->ullAvailVirtual = lpBuffer->ullTotalVirtual;
   lpBuffer->ullAvailExtendedVirtual = 0;
   lpBuffer->dwMemoryLoad =
-      lpBuffer->ullTotalPhys
-          ? static_cast<DWORD>(100 - lpBuffer->ullAvailPhys * 100 / lpBuffer->ullTotalPhys)
-          : 0;
+      lpBuffer->ullTotalPhys ? static_cast<DWORD>(100 - lpBuffer->ullAvailPhys * 100 / lpBuffer->ullTotalPhys) : 0;
   return TRUE;
 }
 

@@ -35,8 +35,8 @@ struct RawInput {
   int Delta = 0;
   int VKey = 0;
   char16_t Ch = 0;
-  bool AltDown = false;   // Alt held when the event happened
-  bool WasDown = false;   // the key was down before (key events)
+  bool AltDown = false;  // Alt held when the event happened
+  bool WasDown = false;  // the key was down before (key events)
   DWORD Time = 0;
   LPARAM Extra = 0;
   // Touch and gesture events: the window asked for (null: the one under the
@@ -138,6 +138,7 @@ void CursorMoved(POINT Pos) {
 // keys, with this event's own button change applied.
 WPARAM MouseKeys(const RawInput& Ev) {
   WPARAM mk = 0;
+  // clang-format off
   struct { int VKey; WPARAM Flag; zt::testing::Button Btn; } buttons[] = {
       {VK_LBUTTON, MK_LBUTTON, zt::testing::Button::Left}, {VK_RBUTTON, MK_RBUTTON, zt::testing::Button::Right},
       {VK_MBUTTON, MK_MBUTTON, zt::testing::Button::Middle}, {VK_XBUTTON1, MK_XBUTTON1, zt::testing::Button::X1},
@@ -163,6 +164,7 @@ struct Routed {
   bool Captured = false;
   bool DoubleClick = false;
 };
+// clang-format on
 
 // [no lock] Where an event goes and as which message.
 Routed Route(const RawInput& Ev) {
@@ -292,7 +294,9 @@ Routed Route(const RawInput& Ev) {
   return r;
 }
 
-bool IsMouse(Kind K) { return K == Kind::Move || K == Kind::Down || K == Kind::Up || K == Kind::Wheel || K == Kind::HWheel; }
+bool IsMouse(Kind K) {
+  return K == Kind::Move || K == Kind::Down || K == Kind::Up || K == Kind::Wheel || K == Kind::HWheel;
+}
 bool IsTouch(Kind K) { return K == Kind::Touch || K == Kind::Gesture || K == Kind::Drop; }
 
 // The queue category of an event (touch and gestures count as buttons).
@@ -427,8 +431,7 @@ class InputSource : public QueueSource {
       }
       Out = r.Msg;
       SetLastMessagePos(ev.Pt, ev.Extra);
-      if (Out.message == WM_KEYDOWN && Out.wParam == static_cast<WPARAM>(VK_F1))
-        PostMessageW(Out.hwnd, WM_KEYF1, 0, 0);
+      if (Out.message == WM_KEYDOWN && Out.wParam == static_cast<WPARAM>(VK_F1)) PostMessageW(Out.hwnd, WM_KEYF1, 0, 0);
       return true;
     }
   }

@@ -34,7 +34,8 @@ std::u16string Utf8ToUtf16(std::string_view S) {
     int extra;
     unsigned lo = 0x80, hi = 0xBF;  // range of the first continuation byte
     std::uint32_t cp;
-    if (b >= 0xC2 && b <= 0xDF) extra = 1, cp = b & 0x1F;
+    if (b >= 0xC2 && b <= 0xDF)
+      extra = 1, cp = b & 0x1F;
     else if (b >= 0xE0 && b <= 0xEF) {
       extra = 2, cp = b & 0x0F;
       if (b == 0xE0) lo = 0xA0;

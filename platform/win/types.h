@@ -50,7 +50,9 @@ using COLORREF = DWORD;
 #endif
 
 #define ZT_DECLARE_HANDLE(name) \
-  struct name##__ { int unused; }; \
+  struct name##__ {             \
+    int unused;                 \
+  };                            \
   using name = name##__*
 
 ZT_DECLARE_HANDLE(HWND);

@@ -190,8 +190,7 @@ HWND MoveFocus(HWND Wnd) {
     old = G().Focus;
     if (old == Wnd) return old;
   }
-  if (HasHook(WH_CBT) &&
-      CallHooks(WH_CBT, HCBT_SETFOCUS, reinterpret_cast<WPARAM>(Wnd), reinterpret_cast<LPARAM>(old)))
+  if (HasHook(WH_CBT) && CallHooks(WH_CBT, HCBT_SETFOCUS, reinterpret_cast<WPARAM>(Wnd), reinterpret_cast<LPARAM>(old)))
     return nullptr;
   {
     std::lock_guard lock(WindowLock());
@@ -489,7 +488,8 @@ void AfterCreate(HWND Wnd, bool Show) {
     style = w->Style;
     if (IsTopLevel(w)) ResizePixelsLocked(w);
   }
-  SendMessageW(Wnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(Width(client)), static_cast<WORD>(Height(client))));
+  SendMessageW(Wnd, WM_SIZE, SIZE_RESTORED,
+               MAKELPARAM(static_cast<WORD>(Width(client)), static_cast<WORD>(Height(client))));
   SendMessageW(Wnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(client.left), static_cast<WORD>(client.top)));
   if (!Show || !IsWindow(Wnd)) return;
   if (style & WS_MAXIMIZE) {
@@ -522,8 +522,7 @@ void BeforeDestroy(HWND Wnd) {
         if (p->State != WindowState::Alive) visible = false;
   }
   if (visible)
-    SetWindowPos(Wnd, nullptr, 0, 0, 0, 0,
-                 SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Wnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   HWND focus, capture, active;
   {
     std::lock_guard lock(WindowLock());
@@ -696,8 +695,7 @@ LRESULT DefWindowProcMore(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       if (BeginPaint(hWnd, &ps)) EndPaint(hWnd, &ps);
       return 0;
     }
-    case WM_NCACTIVATE:
-      return TRUE;
+    case WM_NCACTIVATE: return TRUE;
     case WM_ACTIVATE:
       if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
         HWND focus = GetFocus();
@@ -741,9 +739,7 @@ LRESULT DefWindowProcMore(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       // Input handles left to the default handling are freed here.
       zt::platform::detail::CloseTouchInputHandleImpl(reinterpret_cast<HTOUCHINPUT>(lParam));
       return 0;
-    case WM_GESTURE:
-      CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(lParam));
-      return 0;
+    case WM_GESTURE: CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(lParam)); return 0;
     case WM_TOUCHHITTESTING: {
       // No evaluation of its own: the farthest score.
       auto* in = reinterpret_cast<const TOUCH_HIT_TESTING_INPUT*>(lParam);
@@ -751,8 +747,7 @@ LRESULT DefWindowProcMore(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       TOUCH_HIT_TESTING_PROXIMITY_EVALUATION e{TOUCH_HIT_TESTING_PROXIMITY_FARTHEST, in->point};
       return PackTouchHitTestingProximityEvaluation(in, &e);
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -790,7 +785,8 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent) {
     old = w->Parent ? w->Parent : GetDesktopWindow();
     // The window keeps its position relative to its (new) parent's client area.
     keep = POINT{w->Rect.left, w->Rect.top};
-    if (std::vector<HWND>* sib = SiblingsLocked(w)) sib->erase(std::remove(sib->begin(), sib->end(), hWndChild), sib->end());
+    if (std::vector<HWND>* sib = SiblingsLocked(w))
+      sib->erase(std::remove(sib->begin(), sib->end(), hWndChild), sib->end());
     if (hWndNewParent) {
       w->Parent = hWndNewParent;
       w->Owner = nullptr;
@@ -809,7 +805,8 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent) {
   (void)keep;
   HWND root = GetAncestor(hWndChild, GA_ROOT);
   if (root) RefreshWindowDCs(root);
-  if (IsWindowVisible(hWndChild)) InvalidateInternal(hWndChild, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  if (IsWindowVisible(hWndChild))
+    InvalidateInternal(hWndChild, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
   return old;
 }
 
@@ -827,10 +824,8 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
     return nullptr;
   }
   switch (uCmd) {
-    case GW_CHILD:
-      return w->Children.empty() ? nullptr : w->Children.front();
-    case GW_OWNER:
-      return w->Parent ? nullptr : w->Owner;
+    case GW_CHILD: return w->Children.empty() ? nullptr : w->Children.front();
+    case GW_OWNER: return w->Parent ? nullptr : w->Owner;
     case GW_HWNDFIRST:
     case GW_HWNDLAST:
     case GW_HWNDNEXT:
@@ -850,9 +845,7 @@ HWND GetWindow(HWND hWnd, UINT uCmd) {
         if (o && o->Owner == hWnd && (o->Style & WS_VISIBLE) && !(o->Style & WS_DISABLED)) return h;
       }
       return nullptr;
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return nullptr;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
   }
 }
 
@@ -870,10 +863,8 @@ HWND GetAncestor(HWND hwnd, UINT gaFlags) {
   Window* w = FindWindowLocked(hwnd);
   if (!w) return nullptr;
   switch (gaFlags) {
-    case GA_PARENT:
-      return w->Parent ? w->Parent : (w->MessageOnly ? nullptr : GetDesktopWindow());
-    case GA_ROOT:
-      return RootLocked(w)->Handle;
+    case GA_PARENT: return w->Parent ? w->Parent : (w->MessageOnly ? nullptr : GetDesktopWindow());
+    case GA_ROOT: return RootLocked(w)->Handle;
     case GA_ROOTOWNER: {
       Window* r = RootLocked(w);
       while (r->Owner) {
@@ -883,8 +874,7 @@ HWND GetAncestor(HWND hwnd, UINT gaFlags) {
       }
       return r->Handle;
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -1026,11 +1016,8 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
       SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       return TRUE;
     case SW_SHOWNOACTIVATE:
-    case SW_SHOWNA:
-      activate = false;
-      [[fallthrough]];
-    case SW_SHOW:
-      break;
+    case SW_SHOWNA: activate = false; [[fallthrough]];
+    case SW_SHOW: break;
     case SW_SHOWNORMAL:
     case SW_RESTORE:
     case SW_SHOWDEFAULT:
@@ -1069,8 +1056,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
       place = true;
       setState = WS_MINIMIZE;
       break;
-    default:
-      break;
+    default: break;
   }
   if (!wasVisible) SendMessageW(hWnd, WM_SHOWWINDOW, TRUE, 0);
   if (place) {
@@ -1171,7 +1157,8 @@ BOOL EndDeferWindowPos(HDWP hWinPosInfo) {
   {
     std::lock_guard lock(g_deferLock);
     auto& all = Defers();
-    auto it = std::find_if(all.begin(), all.end(), [&](auto& d) { return reinterpret_cast<HDWP>(d.get()) == hWinPosInfo; });
+    auto it =
+        std::find_if(all.begin(), all.end(), [&](auto& d) { return reinterpret_cast<HDWP>(d.get()) == hWinPosInfo; });
     if (it == all.end()) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
@@ -1231,18 +1218,11 @@ BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT* lpwndpl) {
     w->NormalRect = lpwndpl->rcNormalPosition;
   }
   const RECT& r = lpwndpl->rcNormalPosition;
-  if (restored)
-    SetWindowPos(hWnd, nullptr, r.left, r.top, Width(r), Height(r), SWP_NOZORDER | SWP_NOACTIVATE);
+  if (restored) SetWindowPos(hWnd, nullptr, r.left, r.top, Width(r), Height(r), SWP_NOZORDER | SWP_NOACTIVATE);
   switch (lpwndpl->showCmd) {
-    case SW_HIDE:
-      ShowWindow(hWnd, SW_HIDE);
-      break;
-    case SW_SHOWNA:
-      ShowWindow(hWnd, SW_SHOWNA);
-      break;
-    default:
-      ShowWindow(hWnd, static_cast<int>(lpwndpl->showCmd));
-      break;
+    case SW_HIDE: ShowWindow(hWnd, SW_HIDE); break;
+    case SW_SHOWNA: ShowWindow(hWnd, SW_SHOWNA); break;
+    default: ShowWindow(hWnd, static_cast<int>(lpwndpl->showCmd)); break;
   }
   return TRUE;
 }
@@ -1330,7 +1310,8 @@ BOOL LockWindowUpdate(HWND hWndLock) {
     if (Window* w = FindWindowLocked(unlocked)) w->RedrawOff = false;
   }
   // What was drawn while locked is repainted.
-  if (IsWindow(unlocked)) InvalidateInternal(unlocked, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  if (IsWindow(unlocked))
+    InvalidateInternal(unlocked, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
   return TRUE;
 }
 
@@ -1591,8 +1572,8 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dw
   return TRUE;
 }
 
-BOOL UpdateLayeredWindow(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psize, HDC hdcSrc, POINT* pptSrc,
-                         COLORREF crKey, BLENDFUNCTION* pblend, DWORD dwFlags) {
+BOOL UpdateLayeredWindow(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psize, HDC hdcSrc, POINT* pptSrc, COLORREF crKey,
+                         BLENDFUNCTION* pblend, DWORD dwFlags) {
   {
     std::lock_guard lock(WindowLock());
     Window* w = FindWindowLocked(hWnd);

@@ -250,7 +250,7 @@ constexpr WORD WA_ACTIVE = 1;
 constexpr WORD WA_CLICKACTIVE = 2;
 
 // [gui] Tree and state, on the window's own thread.
-HWND GetParent(HWND hWnd);  // the parent of a child, the owner of a top-level window
+HWND GetParent(HWND hWnd);                           // the parent of a child, the owner of a top-level window
 HWND SetParent(HWND hWndChild, HWND hWndNewParent);  // null: the desktop (a top-level window)
 HWND GetWindow(HWND hWnd, UINT uCmd);
 HWND GetAncestor(HWND hwnd, UINT gaFlags);
@@ -327,7 +327,7 @@ HWND GetCapture();
 HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 HCURSOR SetCursor(HCURSOR hCursor);  // returns the previous cursor
 HCURSOR GetCursor();
-int ShowCursor(BOOL bShow);  // the display counter after the change
+int ShowCursor(BOOL bShow);           // the display counter after the change
 BOOL ClipCursor(const RECT* lpRect);  // null: no clip
 BOOL GetClipCursor(RECT* lpRect);     // the screen when not clipped
 DWORD GetMessagePos();                // cursor position of the last message, packed like lParam
@@ -379,8 +379,8 @@ constexpr DWORD ULW_ALPHA = 0x00000002;
 constexpr DWORD ULW_OPAQUE = 0x00000004;
 // [gui] On the window's own thread: its layered-window attributes and contents.
 BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dwFlags);
-BOOL UpdateLayeredWindow(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psize, HDC hdcSrc, POINT* pptSrc,
-                         COLORREF crKey, BLENDFUNCTION* pblend, DWORD dwFlags);
+BOOL UpdateLayeredWindow(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psize, HDC hdcSrc, POINT* pptSrc, COLORREF crKey,
+                         BLENDFUNCTION* pblend, DWORD dwFlags);
 
 // Thread hooks. A hook only sees its own thread; the newest hook runs first.
 // A hook may unhook itself or others while it runs; CallNextHookEx with a
@@ -504,12 +504,12 @@ HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
 LPVOID GlobalLock(HGLOBAL hMem);
 BOOL GlobalUnlock(HGLOBAL hMem);
 SIZE_T GlobalSize(HGLOBAL hMem);
-HGLOBAL GlobalFree(HGLOBAL hMem);  // null on success
+HGLOBAL GlobalFree(HGLOBAL hMem);       // null on success
 BOOL OpenClipboard(HWND hWndNewOwner);  // FALSE while another window has it open
 BOOL CloseClipboard();
-BOOL EmptyClipboard();                  // needs the clipboard open
+BOOL EmptyClipboard();                               // needs the clipboard open
 HANDLE SetClipboardData(UINT uFormat, HANDLE hMem);  // needs it open and emptied by the caller
-HANDLE GetClipboardData(UINT uFormat);  // needs it open; the handle stays the clipboard's
+HANDLE GetClipboardData(UINT uFormat);               // needs it open; the handle stays the clipboard's
 BOOL IsClipboardFormatAvailable(UINT format);
 
 // Caret (one per process, recorded).
@@ -547,11 +547,11 @@ UINT MonitorDpi(HMONITOR Monitor);
 
 // [test] The recorded state of the layered and caret calls.
 struct LayeredState {
-  bool Set = false;       // SetLayeredWindowAttributes was called
+  bool Set = false;  // SetLayeredWindowAttributes was called
   COLORREF Key = 0;
-  BYTE Alpha = 255;       // the constant alpha of the last call of either kind
+  BYTE Alpha = 255;  // the constant alpha of the last call of either kind
   DWORD Flags = 0;
-  int Updates = 0;        // UpdateLayeredWindow calls
+  int Updates = 0;  // UpdateLayeredWindow calls
   // The picture of the last UpdateLayeredWindow that gave one (0xAARRGGBB
   // words as the source DC held them, top-down) and the blend of the last
   // call that gave one.

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "editor/plugin_entry.h"
 #include "controls/check_boxes.h"
 #include "controls/combo_button.h"
 #include "controls/digi_wheel.h"
@@ -21,6 +20,7 @@
 #include "controls/vector_wheel.h"
 #include "controls/volumeter.h"
 #include "core/test_plug.h"
+#include "editor/plugin_entry.h"
 #include "editor/synth_editor.h"
 #include "graphics/anim_timer.h"
 #include "host/lib/host_window.h"
@@ -84,9 +84,8 @@ class TFakeSynthDriver final : public TSynthDriver {
     Renderer = nullptr;
     if (FailCreate) return E_FAIL;
     std::lock_guard lock(FMutex);
-    const bool known = PortGuid == GUID_NULL || std::any_of(PortList.begin(), PortList.end(), [&](const TSynthPort& p) {
-                         return p.Guid == PortGuid;
-                       });
+    const bool known = PortGuid == GUID_NULL || std::any_of(PortList.begin(), PortList.end(),
+                                                            [&](const TSynthPort& p) { return p.Guid == PortGuid; });
     if (RefuseUnknownPorts && !known) {
       Log.push_back({"refuse", 0, EffectFlags, std::to_string(PortGuid.Data1)});
       return E_NOINTERFACE;
@@ -261,7 +260,8 @@ inline std::vector<BYTE> MakeState(std::int32_t Volume, std::int32_t Effects, st
     PutInt32(b, static_cast<std::int32_t>(Bank.size()));
   }
   b.insert(b.end(), Bank.begin(), Bank.end());
-  for (int i = 0; i < 16; ++i) PutInt32(b, i < static_cast<int>(Patches.size()) ? Patches[static_cast<std::size_t>(i)] : 0);
+  for (int i = 0; i < 16; ++i)
+    PutInt32(b, i < static_cast<int>(Patches.size()) ? Patches[static_cast<std::size_t>(i)] : 0);
   return b;
 }
 

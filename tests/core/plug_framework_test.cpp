@@ -1,11 +1,11 @@
 // The framework's process-wide services: hints of the open editors routed to
 // the right host, the per-thread progress hook, the host's entries in a
 // parameter's popup menu and the idle message.
+#include "controls/check_boxes.h"
+#include "controls/quick_buttons.h"
 #include "controls/quick_labels.h"
 #include "controls/quick_menus.h"
 #include "controls/vector_wheel.h"
-#include "controls/check_boxes.h"
-#include "controls/quick_buttons.h"
 #include "editor/synth_res_module.h"
 #include "tests/core/plug_fixture.h"
 
@@ -79,8 +79,8 @@ TEST_F(PlugFrameworkTest, ProgressHookFollowsTheOldestLiveInstance) {
   ProgressHook()(10, 10);
   EXPECT_EQ(h2.Messages(hm::ProgressText).back().Text, "^.uLoading");
   EXPECT_TRUE(h1.Messages(hm::ProgressText).empty());
-  for (auto [pos, total, text] : {std::tuple{-3, 10, "^.aLoading"}, std::tuple{99, 10, "^.uLoading"},
-                                  std::tuple{1, 0, "Loading"}}) {
+  for (auto [pos, total, text] :
+       {std::tuple{-3, 10, "^.aLoading"}, std::tuple{99, 10, "^.uLoading"}, std::tuple{1, 0, "Loading"}}) {
     ProgressHook()(pos, total);
     EXPECT_EQ(h2.Messages(hm::ProgressText).back().Text, text) << pos << "/" << total;
   }

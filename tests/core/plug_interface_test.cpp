@@ -100,8 +100,8 @@ TEST_F(PlugInterfaceTest, CreationExchangesTheFirstMessagesAndEndsWithMessageFiv
   ASSERT_NE(plug, nullptr);
   std::vector<std::int32_t> ids;
   for (const THostCall& c : host.OfKind(THostCall::kMessage)) ids.push_back(c.ID);
-  EXPECT_EQ(ids, (std::vector<std::int32_t>{hm::Hello, hm::MainWindow, hm::PathManager, hm::HostText,
-                                            hm::InstanceCreated}));
+  EXPECT_EQ(ids,
+            (std::vector<std::int32_t>{hm::Hello, hm::MainWindow, hm::PathManager, hm::HostText, hm::InstanceCreated}));
   THostCall last = host.Calls().back();
   EXPECT_EQ(last.ID, hm::InstanceCreated);
   EXPECT_EQ(last.Tag, 3);

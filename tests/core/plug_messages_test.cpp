@@ -268,9 +268,9 @@ TEST_F(SnapshotTest, DrawsAtMostThePanelBottomUpWithoutRowPadding) {
     return RGB(p[2], p[1], p[0]);
   };
   constexpr COLORREF kBevel = 0x6D685F, kPanel = 0x91837E;
-  EXPECT_EQ(color(1, 1), kBevel);      // the top bevel, first picture row from the top
-  EXPECT_EQ(color(138, 27), kPanel);   // the panel between the top and middle bevels
-  EXPECT_EQ(color(276, 247), kBevel);  // the footer, the last row
+  EXPECT_EQ(color(1, 1), kBevel);          // the top bevel, first picture row from the top
+  EXPECT_EQ(color(138, 27), kPanel);       // the panel between the top and middle bevels
+  EXPECT_EQ(color(276, 247), kBevel);      // the footer, the last row
   EXPECT_EQ(Pixels[277 * 248 * 3], 0xEE);  // nothing after the picture
 
   // A smaller record takes what fits.

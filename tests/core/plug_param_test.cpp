@@ -77,8 +77,8 @@ TEST_F(PlugParamTest, GainFollowsTheVolumeCurve) {
     std::int32_t Volume;
     double Gain;  // times 32768
   };
-  for (const TCase& c : {TCase{0, 0.0}, TCase{1, 0.001891}, TCase{64, 0.23166}, TCase{127, 0.97958},
-                         TCase{160, 1.903276}}) {
+  for (const TCase& c :
+       {TCase{0, 0.0}, TCase{1, 0.001891}, TCase{64, 0.23166}, TCase{127, 0.97958}, TCase{160, 1.903276}}) {
     plug->ApplyParameter(0, c.Volume, pf::Set);
     EXPECT_NEAR(plug->Gain() * 32768.0, c.Gain, 1e-5) << c.Volume;
   }

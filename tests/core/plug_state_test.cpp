@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/plug_state.h"
-#include "support/test_support.h"
 #include "controls/check_boxes.h"
 #include "controls/digi_wheel.h"
 #include "controls/vector_wheel.h"
+#include "core/plug_state.h"
+#include "support/test_support.h"
 #include "tests/core/plug_fixture.h"
 
 namespace zt::test {
@@ -23,13 +23,13 @@ TEST_F(PlugStateTest, NewInstanceSavesNinetySevenBytes) {
   TRecordingHost host;
   TTestPlug* plug = NewPlug(host);
   std::vector<BYTE> expected = {0, 0, 0, 0, 128, 0, 0, 0};
-  expected.insert(expected.end(), 16, 0);              // default port
-  expected.insert(expected.end(), {0, 0, 0, 0});       // no effects
-  expected.insert(expected.end(), {1, 0, 0, 0});       // MIDI port 1
-  expected.push_back(0);                               // no bank file
-  expected.insert(expected.end(), 9 * 4, 0);           // channels 1..9
-  expected.insert(expected.end(), {0, 0, 0, 0x80});    // channel 10: drum kit 0
-  expected.insert(expected.end(), 6 * 4, 0);           // channels 11..16
+  expected.insert(expected.end(), 16, 0);            // default port
+  expected.insert(expected.end(), {0, 0, 0, 0});     // no effects
+  expected.insert(expected.end(), {1, 0, 0, 0});     // MIDI port 1
+  expected.push_back(0);                             // no bank file
+  expected.insert(expected.end(), 9 * 4, 0);         // channels 1..9
+  expected.insert(expected.end(), {0, 0, 0, 0x80});  // channel 10: drum kit 0
+  expected.insert(expected.end(), 6 * 4, 0);         // channels 11..16
   EXPECT_EQ(SaveState(plug), expected);
 }
 

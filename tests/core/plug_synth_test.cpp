@@ -23,7 +23,9 @@ class PlugSynthTest : public PlugTest {
     PlugTest::SetUp();
     TFakeSynthDriver& synth = UseFakeSynth();
     synth.PortList = {{kPortA, u"Port A"}, {kPortB, u"Port B"}};
-    synth.Patches = {{0x00000000, "Piano \xE9"}, {0x00010205, "Banked"}, {static_cast<std::int32_t>(0x80000000u), "Kit"}};
+    synth.Patches = {{0x00000000, "Piano \xE9"},
+                     {0x00010205, "Banked"},
+                     {static_cast<std::int32_t>(0x80000000u), "Kit"}};
     Synth = &synth;
   }
   TFakeSynthDriver* Synth = nullptr;
@@ -51,9 +53,9 @@ TEST_F(PlugSynthTest, NewInstanceOpensTheDefaultPortAndLabelsEveryChannel) {
   // Each channel's bank select and program follow, on its own MIDI channel.
   std::vector<TFakeSynthDriver::TCall> packs = Synth->CallsOf("pack");
   ASSERT_EQ(packs.size(), 48u);
-  EXPECT_EQ(packs[27].Arg, 0x0000B9);   // channel 10: controller 0, MSB 0
-  EXPECT_EQ(packs[28].Arg, 0x0020B9);   // controller 32, LSB 0
-  EXPECT_EQ(packs[29].Arg, 0x0000C9);   // program 0
+  EXPECT_EQ(packs[27].Arg, 0x0000B9);  // channel 10: controller 0, MSB 0
+  EXPECT_EQ(packs[28].Arg, 0x0020B9);  // controller 32, LSB 0
+  EXPECT_EQ(packs[29].Arg, 0x0000C9);  // program 0
   EXPECT_TRUE(plug->EventsQueued());
 
   // The patch list rebuild and every download sit in their own host bracket.
@@ -162,8 +164,8 @@ TEST_F(PlugSynthTest, AProgramChangeToThePatchThatPlaysDownloadsNothing) {
     Synth->Log.clear();
     const std::uint8_t change[4] = {static_cast<std::uint8_t>(0xC0 + c.Channel), c.Program, 0, 1};
     for (int i = 0; i < 3; ++i) std::thread([&] { plug->ReceiveMidi(change); }).join();
-    EXPECT_EQ(Synth->CallsOf("download").size(), c.Downloads)
-        << "channel " << c.Channel + 1 << ", saved " << std::hex << c.Saved << ", program " << std::dec << int(c.Program);
+    EXPECT_EQ(Synth->CallsOf("download").size(), c.Downloads) << "channel " << c.Channel + 1 << ", saved " << std::hex
+                                                              << c.Saved << ", program " << std::dec << int(c.Program);
   }
 }
 
@@ -227,7 +229,6 @@ TEST_F(PlugSynthTest, RenderMixesTheSynthesizerAtTheVolumeAndBracketsItWithPhase
   EXPECT_EQ(in[7], 0.25f);
   EXPECT_EQ(Synth->CallsOf("render").size(), 2u);
   EXPECT_EQ(Synth->CallsOf("play").size(), 1u);
-
 }
 
 TEST_F(PlugSynthTest, ABlockLongerThanTheScratchRendersInPiecesAndTheGuiGrowsIt) {

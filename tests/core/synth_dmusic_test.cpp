@@ -95,6 +95,7 @@ TEST_F(SynthPlugTest, BankInstrumentsAreListedDownloadedAndLabelled) {
     bool Downloaded;
     const char16_t* Label;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"bank MSB 1, LSB 2, program 5", {Msg(0xB2, 0, 1), Msg(0xB2, 32, 2), Msg(0xC2, 5)}, 2, 0x00010205, true,
        u" Lead One"},
@@ -102,6 +103,7 @@ TEST_F(SynthPlugTest, BankInstrumentsAreListedDownloadedAndLabelled) {
       {"program 5 without its bank", {Msg(0xC4, 5)}, 4, 0x00000005, false, u" (none)"},
       {"the drum channel's kit", {Msg(0xC9, 0)}, 9, static_cast<std::int32_t>(0x80000000u), true, u" Kit"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     for (const TMidi& m : c.Select) std::thread([&] { plug->ReceiveMidi(m.Bytes); }).join();
     TChanInfo& chan = plug->Channel(c.Channel);
@@ -301,12 +303,14 @@ TEST_F(SynthPlugTest, ABurstOfTwentyThousandEventsInOneBlockEndsEveryNote) {
   auto note = [](int I, bool On) {
     int ch = I % 15;
     if (ch >= 9) ++ch;
-    return Msg(static_cast<std::uint8_t>((On ? 0x90 : 0x80) + ch), static_cast<std::uint8_t>(24 + (I / 15) % 96), On ? 100 : 0);
+    return Msg(static_cast<std::uint8_t>((On ? 0x90 : 0x80) + ch), static_cast<std::uint8_t>(24 + (I / 15) % 96),
+               On ? 100 : 0);
   };
   std::vector<TMidi> burst;
   for (int i = 0; i < 1000; ++i) burst.push_back(note(i, true));
   for (int i = 0; i < 18000; ++i)
-    burst.push_back(Msg(static_cast<std::uint8_t>(0xB0 + i % 16), i % 2 ? 11 : 1, static_cast<std::uint8_t>(64 + i % 64)));
+    burst.push_back(
+        Msg(static_cast<std::uint8_t>(0xB0 + i % 16), i % 2 ? 11 : 1, static_cast<std::uint8_t>(64 + i % 64)));
   for (int i = 0; i < 1000; ++i) burst.push_back(note(i, false));
   std::thread([&] {
     for (const TMidi& m : burst) plug->ReceiveMidi(m.Bytes);

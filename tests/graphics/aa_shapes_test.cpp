@@ -100,7 +100,7 @@ TEST_F(AAShapes, RingLeavesItsHoleEmpty) {
   D->FillCircleAA(20, 20, 6, 8, kWhite, 1);
   EXPECT_EQ(At(20, 20), 0u);
   EXPECT_EQ(At(23, 20), 0u);
-  EXPECT_EQ(At(25, 20), 0u);  // d = 5, the inner radius
+  EXPECT_EQ(At(25, 20), 0u);      // d = 5, the inner radius
   const int ring = Blue(27, 20);  // d = 7: coverage 15 / 16, truncated
   EXPECT_NEAR(ring, 255 * 240 / 256, 1);
   EXPECT_EQ(At(29, 20), 0u);
@@ -243,6 +243,7 @@ TEST_F(AAShapes, ShapesHonourTheClip) {
 
 TEST_F(AAShapes, DegenerateSizesDrawNothing) {
   const float nan = std::nanf("");
+  // clang-format off
   const std::vector<std::pair<std::string, std::function<void(TDIB*)>>> cases = {
       {"disc radius 0", [](TDIB* d) { d->FillCircleAA(11, 11, 0, 0, kWhite, 1); }},
       {"disc radius 0, ring", [](TDIB* d) { d->FillCircleAA(11, 11, 2, 0, kWhite, 1); }},
@@ -260,6 +261,7 @@ TEST_F(AAShapes, DegenerateSizesDrawNothing) {
       {"frame width 0", [](TDIB* d) { d->FrameRoundRect(RECT{4, 4, 30, 30}, 6, 0, kWhite, 256, 1, 1, 1, 1); }},
       {"frame empty", [](TDIB* d) { d->FrameRoundRect(RECT{4, 4, 4, 30}, 6, 2, kWhite, 256, 1, 1, 1, 1); }},
   };
+  // clang-format on
   for (const auto& [name, draw] : cases) {
     Clear();
     draw(D);

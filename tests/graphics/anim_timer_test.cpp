@@ -32,9 +32,9 @@ void Step(int Ms) {
 struct TAnimated {
   std::vector<int> Frames, Elapsed;
   int OtherTicks = 0;
-  int RemoveSelfAfter = 0;   // removes Tick after this many ticks
+  int RemoveSelfAfter = 0;          // removes Tick after this many ticks
   TAnimated* DropOnTick = nullptr;  // removes every callback of that object
-  TAnimEvent AddOnTick;      // registers this during its first tick
+  TAnimEvent AddOnTick;             // registers this during its first tick
 
   TAnimEvent TickEvent() { return TAnimEvent::Bind<&TAnimated::Tick>(this); }
   TAnimEvent OtherEvent() { return TAnimEvent::Bind<&TAnimated::Other>(this); }
@@ -107,12 +107,12 @@ TEST_F(AnimTimer, CallbacksAreRemovedByMethodOrByObject) {
 TEST_F(AnimTimer, FramesDueCountWholeFramesOfTheClock) {
   TAnimated a;
   ASSERT_TRUE(AddAnimCallback(a.TickEvent(), false));
-  Step(16);   // one frame
-  Step(48);   // a late tick stands for three
-  Step(10);   // not a whole frame yet: no tick
+  Step(16);  // one frame
+  Step(48);  // a late tick stands for three
+  Step(10);  // not a whole frame yet: no tick
   EXPECT_EQ(a.Frames, (std::vector<int>{1, 3}));
-  Step(22);   // the 10 ms above count towards this one
-  Step(1000); // a long stall is capped
+  Step(22);    // the 10 ms above count towards this one
+  Step(1000);  // a long stall is capped
   EXPECT_EQ(a.Frames, (std::vector<int>{1, 3, 2, glyvane::kMaxFramesDue}));
   EXPECT_EQ(a.Elapsed, (std::vector<int>{16, 48, 32, 16 * glyvane::kMaxFramesDue}));
   // Outside a tick nothing is due.

@@ -37,12 +37,12 @@ const FillCase kFillCases[] = {
     {32, DIBBlend_Normal, 0, 0xFF000000, 0xFFFFFFFF, 128, 0xFF7F7F7F},   // (255 x 128 + 255 x 128) shr 8 and 127
     {32, DIBBlend_Normal, 0, 0x11223344, 0x80402010, 1000, 0x80402010},  // above 256 is opaque
     {32, DIBBlend_Add, 0, 0x00C0C0C0, 0x00808080, 256, 0x00FFFFFF},
-    {32, DIBBlend_Add, 0, 0x10101010, 0x80808080, 128, 0x50505050},   // colour scaled by alpha first
+    {32, DIBBlend_Add, 0, 0x10101010, 0x80808080, 128, 0x50505050},  // colour scaled by alpha first
     {32, DIBBlend_Subtract, 0, 0x80402010, 0x10203040, 256, 0x70200000},
     {32, DIBBlend_Subtract, 0, 0x80808080, 0xFFFFFFFF, 64, 0x41414141},
-    {32, DIBBlend_Channel, 2, 0x11223344, 0xAABBCCDD, 256, 0x11BB3344},   // only the red byte
+    {32, DIBBlend_Channel, 2, 0x11223344, 0xAABBCCDD, 256, 0x11BB3344},  // only the red byte
     {32, DIBBlend_Channel, 2, 0x11003344, 0x00FF0000, 128, 0x117F3344},
-    {32, DIBBlend_Channel, 3, 0x10223344, 0xFF000000, 300, 0xFF223344},   // alpha byte; the blend caps at 256
+    {32, DIBBlend_Channel, 3, 0x10223344, 0xFF000000, 300, 0xFF223344},  // alpha byte; the blend caps at 256
     {32, DIBBlend_Normal, 0, 0x11223344, 0x80402010, 0, 0x11223344},     // alpha 0 draws nothing
     // 24 bits: three bytes; the normal blend floors twice.
     {24, DIBBlend_Normal, 0, 0x112233, 0x80402010, 256, 0x402010},
@@ -53,7 +53,7 @@ const FillCase kFillCases[] = {
     {24, DIBBlend_Subtract, 0, 0x402010, 0x102030, 256, 0x300000},
     {24, DIBBlend_Channel, 2, 0x223344, 0xBBCCDD, 256, 0xBB3344},
     {24, DIBBlend_Channel, 0, 0x223300, 0x0000FF, 128, 0x22337F},
-    {24, DIBBlend_Channel, 3, 0x223344, 0xFFFFFFFF, 256, 0x223344},       // no fourth byte: nothing changes
+    {24, DIBBlend_Channel, 3, 0x223344, 0xFFFFFFFF, 256, 0x223344},  // no fourth byte: nothing changes
 };
 
 class FillRectAlphaModes : public ::testing::TestWithParam<TKernelPath> {
@@ -101,7 +101,9 @@ TEST_P(FillRectAlphaModes, ClipAndColumnFill) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, FillRectAlphaModes, ::testing::Values(TKernelPath::Vector, TKernelPath::Scalar),
-                         [](const auto& I) { return std::string(I.param == TKernelPath::Vector ? "Vector" : "Scalar"); });
+                         [](const auto& I) {
+                           return std::string(I.param == TKernelPath::Vector ? "Vector" : "Scalar");
+                         });
 
 struct PixelCase {
   int Bits, Mode, Channel;
@@ -120,8 +122,8 @@ TEST(BlendModePixels, SetPixelAndBlendPixel) {
       {32, DIBBlend_Add, 0, 0x10101010, 0xFFFFFFFF, 128, 0x8F8F8F8F},
       {32, DIBBlend_Subtract, 0, 0x80808080, 0xFFFFFFFF, 128, 0x01010101},
       {32, DIBBlend_Channel, 1, 0x11223344, 0x00006600, 256, 0x11226644},
-      {32, 7, 0, 0x11223344, 0x80402010, -1, 0x80402010},  // unknown modes are normal
-      {24, DIBBlend_Normal, 0, 0x112233, 0xFF402010, -1, 0x402010},     // three bytes, no alpha read back
+      {32, 7, 0, 0x11223344, 0x80402010, -1, 0x80402010},            // unknown modes are normal
+      {24, DIBBlend_Normal, 0, 0x112233, 0xFF402010, -1, 0x402010},  // three bytes, no alpha read back
       {24, DIBBlend_Add, 0, 0xC0C0C0, 0x808001, -1, 0xFFFFC1},
       {24, DIBBlend_Subtract, 0, 0x402010, 0x104020, -1, 0x300000},
       {24, DIBBlend_Normal, 0, 0xFF0080, 0x00FF80, 64, 0xBF3F80},

@@ -106,8 +106,8 @@ TEST_F(CursorsTest, GlyphHeightFollowsCursorSizeOrCursorsPPI) {
   struct Case {
     int SystemSize, PPI, Size, GlyphHeight;
   };
-  for (const Case& c : {Case{32, 0, 32, 16}, Case{32, 192, 64, 32}, Case{200, 0, 200, 64}, Case{20, 0, 20, 16},
-                        Case{32, 95, 32, 16}}) {
+  for (const Case& c :
+       {Case{32, 0, 32, 16}, Case{32, 192, 64, 32}, Case{200, 0, 200, 64}, Case{20, 0, 20, 16}, Case{32, 95, 32, 16}}) {
     SCOPED_TRACE(testing::Message() << "system " << c.SystemSize << " ppi " << c.PPI);
     zt::platform::SetSystemMetric(SM_CXCURSOR, c.SystemSize);
     zt::platform::SetSystemMetric(SM_CYCURSOR, c.SystemSize);
@@ -154,7 +154,7 @@ TEST_F(CursorsTest, MissingFontKeepsTheSystemArrow) {
 
 TEST_F(CursorsTest, BuildInstallsEveryCursorWithAGlyphAndRemoveTakesThemOut) {
   const HCURSOR Arrow = LoadCursorW(nullptr, IDC_ARROW);
-  Screen->SetCursors(204, Arrow);     // glyph 0: left alone
+  Screen->SetCursors(204, Arrow);  // glyph 0: left alone
   Screen->SetCursors(-19, Arrow);  // glyph 0
   ASSERT_TRUE(BuildCursors());
   for (int Index : {200, 203, 205, 213, -22, -13, -2, 0}) {

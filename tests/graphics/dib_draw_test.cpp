@@ -13,8 +13,8 @@
 #include "graphics/dib.h"
 #include "graphics/dib_draw.h"
 #include "graphics/pixel_kernels.h"
-#include "support/vector_recorder.h"
 #include "runtime/dsp_ipp.h"
+#include "support/vector_recorder.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ int Byte(TPixelARGB P, int K) { return static_cast<int>((P >> (8 * K)) & 0xFF); 
   for (int y = R.top; y < R.bottom; ++y)
     for (int x = R.left; x < R.right; ++x)
       if (D->GetPixel(x, y) != V)
-        return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << std::hex << D->GetPixel(x, y)
-                                             << ", wanted " << V;
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << "," << y << ") is " << std::hex << D->GetPixel(x, y) << ", wanted " << V;
   return ::testing::AssertionSuccess();
 }
 

@@ -72,7 +72,9 @@ Bytes BmpFile(int W, int H, int Bits, std::uint32_t Compression, const std::vect
 }
 
 // The colour of pixel (X, Y) in the test pictures, as B, G, R.
-std::uint32_t Colour(int X, int Y) { return static_cast<std::uint32_t>((X * 40 + 10) | ((Y * 60 + 5) << 8) | ((X + Y) * 30 << 16)); }
+std::uint32_t Colour(int X, int Y) {
+  return static_cast<std::uint32_t>((X * 40 + 10) | ((Y * 60 + 5) << 8) | ((X + Y) * 30 << 16));
+}
 
 // A 24-bit W x H file of Colour(), bottom-up or top-down.
 Bytes Bmp24(int W, int H, bool TopDown) {
@@ -128,7 +130,8 @@ Bytes Png(int W, int H, int ColorType, const std::vector<std::uint8_t>& Samples,
         o->insert(o->end(), d, d + n);
       },
       nullptr);
-  png_set_IHDR(png, info, W, H, 8, ColorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, W, H, 8, ColorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   if (ColorType == PNG_COLOR_TYPE_PALETTE) {
     png_color pal[2] = {{255, 0, 0}, {0, 0, 255}};
     png_set_PLTE(png, info, pal, 2);
@@ -156,7 +159,8 @@ Bytes Tga(int Type, int W, int H, int Bpp, int Descriptor, int IdLength, const B
 }
 
 void WriteFile(const std::filesystem::path& P, const Bytes& B) {
-  std::ofstream(P, std::ios::binary).write(reinterpret_cast<const char*>(B.data()), static_cast<std::streamsize>(B.size()));
+  std::ofstream(P, std::ios::binary)
+      .write(reinterpret_cast<const char*>(B.data()), static_cast<std::streamsize>(B.size()));
 }
 
 std::u16string W16(const std::filesystem::path& P) { return zt::test::W(P.string()); }
@@ -267,12 +271,12 @@ TEST(DIBFilesBmp, IndexedCoreHeaderBitFieldsAndRle) {
   // RLE8: a run, a literal, an end of line, a skip, and runs that would
   // pass the row end and the last row (clipped).
   {
-    const Bytes rle = {3, 1,  0, 3, 2, 3, 2, 0,   // run of 1 x3, literal 2 3 2 (padded)
-                       0, 0,                      // end of line
-                       0, 2, 1, 0,                // skip right 1
+    const Bytes rle = {3,   1, 0, 3, 2, 3, 2, 0,  // run of 1 x3, literal 2 3 2 (padded)
+                       0,   0,                    // end of line
+                       0,   2, 1, 0,              // skip right 1
                        200, 4,                    // run past the row end
-                       0, 2, 0, 9, 5, 5,          // skip past the top row, then data
-                       0, 1};
+                       0,   2, 0, 9, 5, 5,        // skip past the top row, then data
+                       0,   1};
     Stream s(BmpFile(6, 2, 8, 1, std::vector<std::uint32_t>(256, 0), rle));
     DIBPtr d(TDIB::Create());
     d->LoadFromStream(s.S);
@@ -326,17 +330,38 @@ TEST(DIBFilesBmp, RejectsMalformedDataAndKeepsTheImage) {
       {"most negative height", [&] { return patched(22, 0x80000000u, good); }},
       {"zero width", [&] { return patched(18, 0, good); }},
       {"zero height", [&] { return patched(22, 0, good); }},
-      {"bit count 7", [&] { Bytes b = good; Put16(b, 28, 7); return b; }},
-      {"bit count 0", [&] { Bytes b = good; Put16(b, 28, 0); return b; }},
+      {"bit count 7",
+       [&] {
+         Bytes b = good;
+         Put16(b, 28, 7);
+         return b;
+       }},
+      {"bit count 0",
+       [&] {
+         Bytes b = good;
+         Put16(b, 28, 0);
+         return b;
+       }},
       {"compression 4", [&] { return patched(30, 4, good); }},
       {"RLE8 at 24 bits", [&] { return patched(30, 1, good); }},
       {"colours used huge", [&] { return patched(46, 0xFFFFFFFFu, good); }},
       {"RLE size past the end",
-       [&] { Bytes b = BmpFile(4, 4, 8, 1, std::vector<std::uint32_t>(256, 0), {0, 1}); Put32(b, 34, 5000); return b; }},
+       [&] {
+         Bytes b = BmpFile(4, 4, 8, 1, std::vector<std::uint32_t>(256, 0), {0, 1});
+         Put32(b, 34, 5000);
+         return b;
+       }},
       // A few RLE bytes can describe any size: sides are limited.
-      {"RLE side over 32767", [&] { return BmpFile(40000, 30000, 8, 1, std::vector<std::uint32_t>(256, 0), {0, 1}); }},
+      {"RLE side over 32767",
+       [&] {
+         return BmpFile(40000, 30000, 8, 1, std::vector<std::uint32_t>(256, 0), {0, 1});
+       }},
       {"RLE top-down",
-       [&] { Bytes b = BmpFile(4, 4, 8, 1, std::vector<std::uint32_t>(256, 0), {0, 1}); Put32(b, 22, static_cast<std::uint32_t>(-4)); return b; }},
+       [&] {
+         Bytes b = BmpFile(4, 4, 8, 1, std::vector<std::uint32_t>(256, 0), {0, 1});
+         Put32(b, 22, static_cast<std::uint32_t>(-4));
+         return b;
+       }},
   };
   for (const Case& c : cases) {
     DIBPtr d = Marked();
@@ -689,7 +714,7 @@ TEST(DIBFilesBitCount, ConvertsUpExactlyAndDownToTheCube) {
   c1->Assign(d.get());
   c1->ConvertBitCount(1);
   EXPECT_EQ(c1->ScanLine(0)[0] >> 5, 0b001);  // red and the green mix are dark, white is white
-  c1->ConvertBitCount(4);  // indexes kept going up
+  c1->ConvertBitCount(4);                     // indexes kept going up
   EXPECT_EQ(c1->ScanLine(0)[1] >> 4, 1);
 }
 

@@ -54,7 +54,8 @@ TEST(DIBCreation, SizesStridesAndHeader) {
     int W, H, Bits;
     std::int64_t Stride;
   };
-  for (const Case& c : {Case{5, 2, 24, 16}, Case{3, 1, 8, 4}, Case{33, 2, 1, 8}, Case{7, 3, 32, 28}, Case{0, 0, 32, 4}}) {
+  for (const Case& c :
+       {Case{5, 2, 24, 16}, Case{3, 1, 8, 4}, Case{33, 2, 1, 8}, Case{7, 3, 32, 28}, Case{0, 0, 32, 4}}) {
     DIBPtr d(TDIB::CreateSize(c.W, c.H, c.Bits, true));
     EXPECT_EQ(d->Stride, c.Stride) << c.W << "x" << c.Bits;
     EXPECT_EQ(d->Width, std::max(c.W, 1));
@@ -80,8 +81,7 @@ TEST(DIBCreation, BadSizesAndInvalidSurfacesRaiseTheirTexts) {
   EXPECT_EQ(MessageOf<EInvalidGraphic>([] { DIBPtr d(TDIB::CreateSize(4, 4, 7, true)); }), u"DIB is invalid");
 
   std::vector<std::uint8_t> mem(64);
-  EXPECT_EQ(MessageOf<EInvalidGraphic>([] { DIBPtr d(TDIB::CreateOnBits(nullptr, 2, 2, 8, 32)); }),
-            u"DIB is invalid");
+  EXPECT_EQ(MessageOf<EInvalidGraphic>([] { DIBPtr d(TDIB::CreateOnBits(nullptr, 2, 2, 8, 32)); }), u"DIB is invalid");
   EXPECT_EQ(MessageOf<EInvalidGraphic>([&] { DIBPtr d(TDIB::CreateOnBits(mem.data(), 4, 2, -15, 32)); }),
             u"DIB is invalid")
       << "a stride shorter than a row";
@@ -170,12 +170,14 @@ TEST(DIBOriginAndClip, ClipBlitRects) {
     int WantX, WantY;
     RECT WantSrc;
   };
+  // clang-format off
   const Case cases[] = {
       {15, 12, {0, 0, 5, 5}, true, 15, 12, {0, 0, 5, 5}},     // inside
       {5, 8, {0, 0, 10, 10}, true, 10, 10, {5, 2, 10, 10}},    // left and top overhang move both
       {35, 25, {2, 2, 12, 12}, true, 35, 25, {2, 2, 7, 7}},    // right and bottom shorten the source
       {40, 10, {0, 0, 5, 5}, false, 40, 10, {0, 0, 0, 5}},     // nothing left
   };
+  // clang-format on
   for (const Case& c : cases) {
     int x = c.X, y = c.Y;
     RECT s = c.Src;
@@ -392,7 +394,7 @@ TEST(DIBSharing, AssignSharesAndMakeUniqueSeparates) {
   a->PPI = 144;
   DIBPtr b(TDIB::Create());
   std::unique_ptr<ChangeCounter, void (*)(ChangeCounter*)> counter(TObject::Make<ChangeCounter>(),
-                                                                  [](ChangeCounter* c) { c->Free(); });
+                                                                   [](ChangeCounter* c) { c->Free(); });
   b->OnChange = TNotifyEvent::Bind<&ChangeCounter::Hit>(counter.get());
   b->Assign(a.get());
   EXPECT_EQ(b->Image, a->Image);

@@ -45,12 +45,14 @@ TEST(DIBmpStrip, ItemGeometry) {
   struct Case {
     int JQCount, Index, Left, Width, Count;
   };
+  // clang-format off
   const Case cases[] = {
       {3, 0, 0, 32, 3},   {3, 1, 32, 32, 3},  {3, 2, 64, 32, 3},  {-16, 0, 0, 16, 6},
       {-16, 5, 80, 16, 6}, {-16, -5, 5, 16, 6}, {3, -5, 5, 32, 3},  {1, 0, 0, 96, 1},
       {7, 1, 14, 14, 7},   // 96 / 7 = 13.7: items round up
       {0, 2, 0, 0, 0},     // a fixed width of 0 holds nothing (no division by zero)
   };
+  // clang-format on
   for (const Case& c : cases) {
     s->SetJQCount(c.JQCount);
     RECT b, r;
@@ -103,7 +105,7 @@ TEST_F(DIBmpDraw, AlphaBlendComposesAndNormalCopies) {
   Strip->DrawTo(Dest.get(), 1, 0, RECT{0, 0, 2, 1});
   EXPECT_EQ(Px(Dest.get(), 0, 0), 0xFF0000FFu);  // outside
   EXPECT_EQ(Px(Dest.get(), 1, 0), 0xFFFF0000u);  // opaque item
-  const TPixelARGB half = Px(Dest.get(), 2, 0);   // 0x80 white over blue
+  const TPixelARGB half = Px(Dest.get(), 2, 0);  // 0x80 white over blue
   EXPECT_EQ(half >> 24, 0xFFu);
   EXPECT_NEAR(static_cast<int>((half >> 16) & 0xFF), 0x80, 1);
   EXPECT_NEAR(static_cast<int>(half & 0xFF), 0x80 + 0x7F, 1);

@@ -39,6 +39,7 @@ class DispMetrics : public ::testing::Test {
 };
 
 TEST_F(DispMetrics, PPIIsClampedAndQuantisedWithTiesToTheEvenStep) {
+  // clang-format off
   const std::pair<int, int> cases[] = {
       {0, 96},    {96, 96},   {108, 96},  {109, 120}, {120, 120}, {131, 120}, {132, 144}, {144, 144},
       {156, 144}, {157, 168}, {179, 168}, {180, 192}, {192, 192}, {216, 192}, {217, 240}, {263, 240},
@@ -64,6 +65,7 @@ TEST_F(DispMetrics, LineWidthsFollowTheScaleAndThePPIFlags) {
       // Half the scale, at least 1.
       {144, 0, 1, 1, 1, 1.0f, 1.0f},  {192, 0, 1, 1, 2, 1.0f, 1.0f},  {384, 0, 2, 1, 4, 2.0f, 1.0f},
   };
+  // clang-format on
   TDispMetrics m;
   for (const Case& c : cases) {
     PPIFlags = c.Flags;
@@ -203,12 +205,14 @@ TEST_F(DisplaySettings, TheMainTruePPIGivesTheRendererItsDetailScale) {
     std::vector<Setting> Settings;
     int TruePPI;
     const char* Detail;  // null: none is set
+    // clang-format off
   } cases[] = {
       {192, 192, {}, 192, "SetDetailScale(1.5)"},                  // 192 x 2/3 = 128 PPI of detail
       {96, 192, {}, 192, "SetDetailScale(1.5)"},                   // the raw density, not the logical one
       {96, 96, {{u"True PPI", u"288"}}, 288, "SetDetailScale(1)"},  // the setting
       {144, 144, {}, 144, nullptr},                                // 144 x 2/3 = 96: not above
   };
+  // clang-format on
   for (const Case& c : cases) {
     Start(c.Settings, c.Logical, c.Raw);
     EXPECT_EQ(DIBTruePPI, c.TruePPI) << c.Logical << "/" << c.Raw;
@@ -276,8 +280,8 @@ TEST_F(DisplaySettings, EachSettingReachesItsDomainOrSetter) {
 }
 
 TEST_F(DisplaySettings, MissingAndMalformedValuesGiveTheDefaults) {
-  for (const char16_t* bad : {u"", u"abc", u"12x", u" 144", u"144 ", u"0x90", u"$90", u"1.5", u"99999999999", u"+",
-                              u"-", u"2147483648"}) {
+  for (const char16_t* bad :
+       {u"", u"abc", u"12x", u" 144", u"144 ", u"0x90", u"$90", u"1.5", u"99999999999", u"+", u"-", u"2147483648"}) {
     Start({{u"Main PPI", bad}, {u"Fancy animations", bad}, {u"Smoothing factor", bad}, {u"PPI flags", bad}});
     const std::string text = zt::test::U8(bad);
     EXPECT_EQ(MainDispMetrics->FPPI, 96) << '"' << text << '"';

@@ -48,7 +48,7 @@ TPixelARGB* P32(std::uint8_t* P) { return reinterpret_cast<TPixelARGB*>(P); }
 const TPixelARGB* P32(const std::uint8_t* P) { return reinterpret_cast<const TPixelARGB*>(P); }
 
 const TPixelARGB kPattern[4] = {0x80FF0010, 0x01020304, 0xFFFFFFFF, 0x7F00807F};
-const std::int32_t kIntensity[40] = {-5, 0,   1,   127, 128, 255, 256, 1000, -1000, 3,  9,  77, 200, 254,
+const std::int32_t kIntensity[40] = {-5,  0,  1,   127, 128, 255, 256, 1000, -1000, 3,  9,  77, 200, 254,
                                      300, 12, 13,  14,  15,  16,  17,  18,   19,    20, 21, 22, 23,  24,
                                      25,  26, 255, 0,   -1,  64,  65,  66,   67,    68, 69, 70};
 
@@ -70,7 +70,8 @@ std::vector<TKernelCase> KernelCases() {
       {"ScaleRow32 small", 4, [](const std::uint8_t* s, std::uint8_t* d, int n) { ScaleRow32(P32(s), P32(d), n, 77); }},
       {"ScaleRow32 large", 4,
        [](const std::uint8_t* s, std::uint8_t* d, int n) { ScaleRow32(P32(s), P32(d), n, 65535); }},
-      {"FillPatternRow32", 4, [](const std::uint8_t*, std::uint8_t* d, int n) { FillPatternRow32(kPattern, P32(d), n); }},
+      {"FillPatternRow32", 4,
+       [](const std::uint8_t*, std::uint8_t* d, int n) { FillPatternRow32(kPattern, P32(d), n); }},
       {"AddPatternRow32", 4,
        [](const std::uint8_t* s, std::uint8_t* d, int n) { AddPatternRow32(P32(s), P32(d), n, kPattern); }},
       {"SubPatternRow32", 4,
@@ -121,6 +122,7 @@ TEST_P(KernelFormulas, ThirtyTwoBitRowKernels) {
     std::function<void(const TPixelARGB*, TPixelARGB*, int)> Run;
     TPixelARGB Want;
   };
+  // clang-format off
   const Case cases[] = {
       // (c x a + p x (256 - a)) shr 8 with a = 128, colour 0xFFFFFFFF over 0xFF000000.
       {"BlendRow32 half white over black", 0xFF000000, 0, [](const TPixelARGB* s, TPixelARGB* d, int n) {
@@ -154,6 +156,7 @@ TEST_P(KernelFormulas, ThirtyTwoBitRowKernels) {
          LerpRows(reinterpret_cast<const std::uint8_t*>(s), reinterpret_cast<std::uint8_t*>(d), n, 1, 0, 0, 128);
        }, 0x7F7F7F08},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::vector<TPixelARGB> src(16, c.Src), dst(16, c.Dst);
     for (int i = 0; i < 16; ++i) c.Run(src.data() + i, dst.data() + i, 1);  // single pixels
@@ -187,7 +190,9 @@ TEST_P(KernelFormulas, TwentyFourBitBlendUsesTwoFloors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, KernelFormulas, ::testing::Values(TKernelPath::Vector, TKernelPath::Scalar),
-                         [](const auto& I) { return std::string(I.param == TKernelPath::Vector ? "Vector" : "Scalar"); });
+                         [](const auto& I) {
+                           return std::string(I.param == TKernelPath::Vector ? "Vector" : "Scalar");
+                         });
 
 TEST(PixelKernels, FillColumnAndLibraryFillWriteOnlyTheirPixels) {
   TPixelARGB buf[5][3] = {};

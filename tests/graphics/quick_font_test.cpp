@@ -177,12 +177,14 @@ TEST_F(QuickFont, PlatformFontsMapToPresets) {
     const char* Name;
     float Height;
   };
+  // clang-format off
   const Case cases[] = {
       {u"Tahoma", 8, false, "P_Normal", 11},     {u"Tahoma", 7, true, "P_SmallBold", 9},
       {u"Tahoma", 7, false, "P_Small", 9},       {u"MS Sans Serif", 8, false, "P_Normal", 11},
       {u"Arial", 9, true, "P_NormalBold", 11},   {u"Verdana", 9, false, "Verdana", 13},
       {u"Segoe UI", 9, false, "segoeui", 13},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TFont* pf = TFont::Create();
     pf->SetName(c.Face);
@@ -297,6 +299,7 @@ TEST_F(SystemFontList_, RegistryNamesSplitIntoFacesAndStyles) {
 }
 
 TEST_F(SystemFontList_, FindFontFilePrefersExactThenNearestStyle) {
+  // clang-format off
   SystemFontList = {
       {"Face", u"bold.ttf", 1},
       {"Face", u"bolditalic.ttf", 3},
@@ -304,6 +307,7 @@ TEST_F(SystemFontList_, FindFontFilePrefersExactThenNearestStyle) {
       {"Other", u"bold2.ttf", 1},
       {"Other", u"plain2.ttf", 0},
   };
+  // clang-format on
   struct Case {
     const char* Face;
     std::uint8_t Style;
@@ -312,10 +316,10 @@ TEST_F(SystemFontList_, FindFontFilePrefersExactThenNearestStyle) {
   };
   const Case cases[] = {
       {"Face", 3, 1, u"bolditalic.ttf"},
-      {"Face", 0, 2, u"bold.ttf"},        // nearest count, first on a tie
-      {"Other", 3, 2, u"plain2.ttf"},     // no exact count: the last plain record
-      {"Other", 4, 2, u"plain1.ttf"},     // underline: count 0 matches the first plain
-      {"face", 1, 0, u""},                // faces compare with case
+      {"Face", 0, 2, u"bold.ttf"},     // nearest count, first on a tie
+      {"Other", 3, 2, u"plain2.ttf"},  // no exact count: the last plain record
+      {"Other", 4, 2, u"plain1.ttf"},  // underline: count 0 matches the first plain
+      {"face", 1, 0, u""},             // faces compare with case
   };
   for (const Case& c : cases) {
     UnicodeString file;
@@ -433,9 +437,9 @@ TEST_F(Requests, MetricsFollowTheRasteriser) {
   EXPECT_FLOAT_EQ(F->GetLineHeight(), 14.5f);
   EXPECT_FLOAT_EQ(F->GetTextHeight(), 7.6f);
   F->SetYSpacing(1.5);
-  EXPECT_EQ(F->GetLinePitch(), 22);        // 21.75
-  EXPECT_EQ(F->GetCenteredHeight(), 11);   // 20 - 8 - 1
-  EXPECT_EQ(F->GetOddHeight(1.25), 25);    // 8 + ((24 - 8) or 1)
+  EXPECT_EQ(F->GetLinePitch(), 22);       // 21.75
+  EXPECT_EQ(F->GetCenteredHeight(), 11);  // 20 - 8 - 1
+  EXPECT_EQ(F->GetOddHeight(1.25), 25);   // 8 + ((24 - 8) or 1)
   EXPECT_EQ(F->GetItalicShift(), 0);
   F->SetItalic(0.5f);
   EXPECT_NEAR(F->GetItalicShift(), -20 * std::tan(0.5) / (2 * 3.14159265358979), 1e-6);
@@ -536,8 +540,9 @@ class Text : public QuickFontEnv {
     RECT r{D->Width, D->Height, 0, 0};
     for (int y = 0; y < D->Height; ++y)
       for (int x = 0; x < D->Width; ++x)
-        if (At(x, y)) r.left = std::min<LONG>(r.left, x), r.top = std::min<LONG>(r.top, y),
-                      r.right = std::max<LONG>(r.right, x + 1), r.bottom = std::max<LONG>(r.bottom, y + 1);
+        if (At(x, y))
+          r.left = std::min<LONG>(r.left, x), r.top = std::min<LONG>(r.top, y),
+          r.right = std::max<LONG>(r.right, x + 1), r.bottom = std::max<LONG>(r.bottom, y + 1);
     return r;
   }
   RECT Draw(const UnicodeString& S, const TQFBox& Box, std::uint32_t Flags) {
@@ -645,8 +650,8 @@ TEST_F(Text, WritesAReviewSheet) {
   s->FillRectAlpha(s->GetBounds(), 0xFFF4F1EA, 256);
   const TPixelARGB ink = 0xFF20242C;
   double y = 8;
-  for (const char* preset : {"P_Small", "P_SmallBold", "P_Tiny", "P_Normal", "P_NormalLight", "P_NormalBold",
-                             "P_Large", "P_LargeBold", "P_TitleBar", "P_DigitWheel", "P_Monospaced"}) {
+  for (const char* preset : {"P_Small", "P_SmallBold", "P_Tiny", "P_Normal", "P_NormalLight", "P_NormalBold", "P_Large",
+                             "P_LargeBold", "P_TitleBar", "P_DigitWheel", "P_Monospaced"}) {
     F->SetName(preset);
     TQFBox b{10, y, 300, y + 30};
     s->DrawText(F, zt::platform::Cp1252ToUtf16(preset) + u": The quick brown fox 0123", b, QF_NoPrefix, ink, 256);
@@ -655,15 +660,18 @@ TEST_F(Text, WritesAReviewSheet) {
   F->SetName("P_Normal");
   TQFBox b{10, y + 4, 200, y + 24};
   s->FillRectAlpha(RECT{10, static_cast<int>(y) + 4, 200, static_cast<int>(y) + 24}, 0xFFDDE3EE, 256);
-  s->DrawText(F, u"End ellipsis: a caption far too long for its box", b, QF_NoPrefix | QF_EndEllipsis | QF_VCenter, ink, 272);
+  s->DrawText(F, u"End ellipsis: a caption far too long for its box", b, QF_NoPrefix | QF_EndEllipsis | QF_VCenter, ink,
+              272);
   y += 28;
   b = TQFBox{10, y, 200, y + 20};
   s->FillRectAlpha(RECT{10, static_cast<int>(y), 200, static_cast<int>(y) + 20}, 0xFFDDE3EE, 256);
-  s->DrawText(F, u"Middle ellipsis: a/very/long/path/to/a/bank.dls", b, QF_NoPrefix | QF_MidEllipsis | QF_VCenter | QF_Center, ink, 272);
+  s->DrawText(F, u"Middle ellipsis: a/very/long/path/to/a/bank.dls", b,
+              QF_NoPrefix | QF_MidEllipsis | QF_VCenter | QF_Center, ink, 272);
   y += 24;
   b = TQFBox{10, y, 200, y + 60};
   s->FillRectAlpha(RECT{10, static_cast<int>(y), 200, static_cast<int>(y) + 60}, 0xFFDDE3EE, 256);
-  s->DrawText(F, u"Word wrapping keeps every line of this paragraph inside its box.", b, QF_NoPrefix | QF_WordWrap, ink, 272);
+  s->DrawText(F, u"Word wrapping keeps every line of this paragraph inside its box.", b, QF_NoPrefix | QF_WordWrap, ink,
+              272);
   y += 64;
   b = TQFBox{10, y, 300, y + 20};
   s->DrawText(F, u"&File  &Edit  &&Literal", b, 0, ink, 272);
@@ -696,8 +704,8 @@ TEST_F(Text, WritesAReviewSheet) {
   s->FrameRoundRect(RECT{480, 340, 620, 400}, 14, 3, ink, 256, true, false, true, true);
 
   const std::string path = (BinDir() / "text_sheet.png").string();
-  EXPECT_TRUE(zt::platform::WritePng(path, reinterpret_cast<const std::uint32_t*>(s->ScanLine(0)), s->Width,
-                                     s->Height, s->Stride));
+  EXPECT_TRUE(zt::platform::WritePng(path, reinterpret_cast<const std::uint32_t*>(s->ScanLine(0)), s->Width, s->Height,
+                                     s->Stride));
   s->Free();
 }
 

@@ -27,7 +27,9 @@ struct Surface {
     D->FillRectAlpha(RECT{0, 0, W, H}, Back, 256);
   }
   ~Surface() { D->Free(); }
-  TPixelARGB At(int X, int Y) const { return *reinterpret_cast<const std::uint32_t*>(D->GetBits() + Y * D->Stride + X * 4); }
+  TPixelARGB At(int X, int Y) const {
+    return *reinterpret_cast<const std::uint32_t*>(D->GetBits() + Y * D->Stride + X * 4);
+  }
   // The colour of a pixel as a GUI colour (alpha dropped).
   TWinColor Win(int X, int Y) const {
     const TPixelARGB P = At(X, Y);
@@ -55,9 +57,9 @@ TParams_BtnFrame Frame(float L, float T, float R, float B, TBtnFrameStyle Style,
 
 // ---------------------------------------------------------------------------
 TEST(BorderStyles, MapToTraitsAndBack) {
-  const TQuickBorderStyleEx Expected[QuickBorderStyleCount] = {0,     0,     0x400, 0x1001, 0x101, 0x1,  0x801,
-                                                               0x21,  0x81,  0xA1,  0x41,   0xC1,  0x11, 0x2,
-                                                               0x802, 0x22,  0x82,  0x42,   0x28,  0x24};
+  const TQuickBorderStyleEx Expected[QuickBorderStyleCount] = {0,     0,    0x400, 0x1001, 0x101, 0x1,  0x801,
+                                                               0x21,  0x81, 0xA1,  0x41,   0xC1,  0x11, 0x2,
+                                                               0x802, 0x22, 0x82,  0x42,   0x28,  0x24};
   for (int i = 0; i < QuickBorderStyleCount; ++i) {
     const auto S = static_cast<TQBS>(i);
     EXPECT_EQ(QuickBorderStyleToEx(S), Expected[i]) << i;
@@ -228,8 +230,7 @@ TEST(DrawBtnFrame, DoubleBorderStrokesAShiftedInnerLineFirst) {
   // SW + 2 lw = 3 and the inner stroke drawn one quarter pixel lower.
   const std::vector<std::string> Expected = {
       zt::test::TRecordedCall{"SetLineWidths", {2.75, 1.75 + 0.25 + 0.70710678118}}.Text(), "Translate(0,0.25)",
-      "DrawPath(1)",
-      "SetLineWidths(2,1.70710678118)", "DrawPath(1)"};
+      "DrawPath(1)", "SetLineWidths(2,1.70710678118)", "DrawPath(1)"};
   std::vector<std::string> Got;
   for (const std::string& T : R.Rec.Texts())
     if (T.rfind("SetLineWidths", 0) == 0 || T.rfind("Translate(0,0.25", 0) == 0 || T.rfind("DrawPath", 0) == 0)
@@ -249,7 +250,8 @@ TEST(DrawVectorArrow, SnapsTheLengthToWholePixels) {
     double MoveX, MoveY, TipX;
   };
   // Angle 0 points right: u runs along +x, v along +y. P3 = (g, V), tip (g + H, 0).
-  for (const Case& c : {Case{0, 10.5 - 1.5, 10.5 + 4, 10.5 + 2.5}, Case{VA_NoSnap, 10.5 - 1.75, 10.5 + 3.5, 10.5 + 1.75}}) {
+  for (const Case& c :
+       {Case{0, 10.5 - 1.5, 10.5 + 4, 10.5 + 2.5}, Case{VA_NoSnap, 10.5 - 1.75, 10.5 + 3.5, 10.5 + 1.75}}) {
     Recorded R;
     DrawVectorArrow(R.S.D, 10, 10, 7, 1, 0, 0, 0x80FF0000u, c.Flags);
     const auto& Calls = R.Rec.Calls;
@@ -284,22 +286,22 @@ namespace {
 TEST(BtnFramePixels, EveryCornerStyleShapesItsCorner) {
   enum Expect { Filled, Cut, LeftSideIn, TopSideIn };
   const Expect Table[BtnCornerStyleCount] = {
-      Filled,  // BC_Square
-      Filled,  // BC_Rounded_Light (a third of a pixel)
-      Cut,     Cut,  Cut,  Cut, Cut,  // Medium, Full, Full_MoreRoom, Full_H, Full_V
-      Filled,  // BC_Rounded_Rel_Light (under a pixel at this size)
-      Cut,     Cut,  Cut,  Cut,        // Balloons, CRT
-      Cut,     Cut,  Cut,  Cut,  Cut,  // Pads
-      Cut,     Cut,  Cut,  Cut,        // Bulges, Drops
-      Cut,     Cut,  Cut,  Cut,        // Beans
-      Cut,     Cut,                    // Cushions
-      LeftSideIn,                      // BC_Drop_In_H
-      LeftSideIn,                      // BC_Arrow_In_H (the notch leaves the corner)
-      TopSideIn,                       // BC_Arrow_In_V
-      Cut,     Cut,                    // Arrow_Out
-      Cut,     Filled,                 // Skew_H, Skew_V (its slant runs down the whole side)
-      Cut,     Filled,                 // AltSkew
-      Cut,     Filled,                 // SharpSkew
+      Filled,                             // BC_Square
+      Filled,                             // BC_Rounded_Light (a third of a pixel)
+      Cut,        Cut,    Cut, Cut, Cut,  // Medium, Full, Full_MoreRoom, Full_H, Full_V
+      Filled,                             // BC_Rounded_Rel_Light (under a pixel at this size)
+      Cut,        Cut,    Cut, Cut,       // Balloons, CRT
+      Cut,        Cut,    Cut, Cut, Cut,  // Pads
+      Cut,        Cut,    Cut, Cut,       // Bulges, Drops
+      Cut,        Cut,    Cut, Cut,       // Beans
+      Cut,        Cut,                    // Cushions
+      LeftSideIn,                         // BC_Drop_In_H
+      LeftSideIn,                         // BC_Arrow_In_H (the notch leaves the corner)
+      TopSideIn,                          // BC_Arrow_In_V
+      Cut,        Cut,                    // Arrow_Out
+      Cut,        Filled,                 // Skew_H, Skew_V (its slant runs down the whole side)
+      Cut,        Filled,                 // AltSkew
+      Cut,        Filled,                 // SharpSkew
   };
   for (int c = 0; c < BtnCornerStyleCount; ++c) {
     SCOPED_TRACE(c);
@@ -314,9 +316,18 @@ TEST(BtnFramePixels, EveryCornerStyleShapesItsCorner) {
     EXPECT_EQ(S.At(32, 16) >> 24, 255u);  // the middle is always inside
     switch (Table[c]) {
       case Filled: EXPECT_GE(Corner, 200u); break;
-      case Cut: EXPECT_LE(Corner, 120u); EXPECT_GE(Left, 240u); break;
-      case LeftSideIn: EXPECT_EQ(Left, 0u); EXPECT_EQ(S.At(61, 16) >> 24, 0u); break;
-      case TopSideIn: EXPECT_EQ(Top, 0u); EXPECT_GE(Left, 240u); break;
+      case Cut:
+        EXPECT_LE(Corner, 120u);
+        EXPECT_GE(Left, 240u);
+        break;
+      case LeftSideIn:
+        EXPECT_EQ(Left, 0u);
+        EXPECT_EQ(S.At(61, 16) >> 24, 0u);
+        break;
+      case TopSideIn:
+        EXPECT_EQ(Top, 0u);
+        EXPECT_GE(Left, 240u);
+        break;
     }
     // The hit test answers what the fill covers.
     EXPECT_TRUE(PtInBtnFrame(P, S.D, 32, 16));
@@ -329,13 +340,14 @@ TEST(BtnFramePixels, EveryCornerStyleShapesItsCorner) {
 // one (exact where it is a solid colour), the outline on the left edge.
 TEST(BtnFramePixels, EveryVectorStyleDrawsItsBodyAndBorder) {
   const TPixelARGB White = 0xFFFFFFFFu, C = 0xFF4080B0u;  // Color 0x00B08040 as a pixel
-  constexpr TPixelARGB Body = 1;  // any pixel but the background
+  constexpr TPixelARGB Body = 1;                          // any pixel but the background
   struct Case {
     TBtnFrameStyle Style;
     float State;
     TPixelARGB Centre;  // an exact pixel, or Body / None
     int Edge;           // 1: the left edge pixel differs from the background, 0: it does not, 2: unchecked
   };
+  // clang-format off
   const Case Cases[] = {
       {FS_Sober, 0, Body, true}, {FS_Sober, 1, Body, true}, {FS_SoberCombo, 0, Body, true},
       {FS_SoberCombo, 1, Body, true}, {FS_SoberDarkBottom, 0, Body, true}, {FS_SoberDarkBottom, 1, Body, true},
@@ -352,6 +364,7 @@ TEST(BtnFramePixels, EveryVectorStyleDrawsItsBodyAndBorder) {
       {FS_PanelTab, 0, C, true}, {FS_PanelTab, 1, C, true}, {FS_DistinctArrow, 0, Body, true},
       {FS_ColorBtn, 0, C, true}, {FS_Pad2Color, 0, Body, true}, {FS_Pad2Color, 1, Body, true},
   };
+  // clang-format on
   for (const Case& c : Cases) {
     SCOPED_TRACE(testing::Message() << "style " << int(c.Style) << " state " << c.State);
     Surface S(64, 32, White);
@@ -417,6 +430,7 @@ TEST_F(ClassicFixture, EveryClassicStylePaintsItsEdgesAndBody) {
     std::vector<Px> Pixels;
   };
   const TWinColor Bk = 0x00FFFFFF, Black = 0;
+  // clang-format off
   const std::vector<Case> Cases = {
       {FS_Bitmap, 0, {{0, 0, Bk}, {10, 6, Bk}}},
       {FS_Transparent, 0, {{10, 6, Bk}}},
@@ -441,6 +455,7 @@ TEST_F(ClassicFixture, EveryClassicStylePaintsItsEdgesAndBody) {
       {FS_GolFlatOld, 0, {{0, 0, Shade(1.75f)}, {10, 6, Col()}}},
       {FS_GolFlatOld, 1, {{0, 0, Dark()}, {5, 0, Dark()}, {1, 1, Col()}}},
   };
+  // clang-format on
   for (const Case& c : Cases) {
     SCOPED_TRACE(testing::Message() << "style " << int(c.Style) << " down " << c.Down);
     Surface S(W, H, 0xFFFFFFFFu);
@@ -463,8 +478,8 @@ TEST_F(ClassicFixture, GlassShadesEachRowAndTreatsOneRowAsFirstAndLast) {
     Surface Six(8, 6);
     DrawClassicBtnFrame(FS_Glass, Six.D, RECT{0, 0, 8, 6}, Sh, static_cast<std::uint8_t>(Down));
     const double c = 1.0 / (5 * 0.8), d = 1 - 1 * c * 0.5;
-    const TWinColor f1 = LightenColor(LightenColor(Sh.Color, Down ? 16 : 0),
-                                      -static_cast<int>(std::nearbyint((1 - d * d) * 14)) - 16);
+    const TWinColor f1 =
+        LightenColor(LightenColor(Sh.Color, Down ? 16 : 0), -static_cast<int>(std::nearbyint((1 - d * d) * 14)) - 16);
     EXPECT_EQ(Six.Win(0, 1), LightenColor(f1, -6 * Down + 16) & 0xFFFFFF);
     EXPECT_EQ(Six.Win(3, 1), LightenColor(f1, -6 * Down + 10 + 2 - 18) & 0xFFFFFF);
   }
@@ -540,9 +555,8 @@ TEST(FrameSheet, WritesEveryStyleToAPicture) {
     P.BorderStyleEx = bsxSingle;
     DrawBtnFrame(P, Sheet.D);
   };
-  const TBtnCornerStyle Vertical[] = {BC_Rounded_Full_V, BC_Bulge_V,     BC_Drop_V,      BC_Bean_V,
-                                      BC_Arrow_In_V,     BC_Arrow_Out_V, BC_Skew_V,      BC_AltSkew_V,
-                                      BC_SharpSkew_V};
+  const TBtnCornerStyle Vertical[] = {BC_Rounded_Full_V, BC_Bulge_V, BC_Drop_V,    BC_Bean_V,     BC_Arrow_In_V,
+                                      BC_Arrow_Out_V,    BC_Skew_V,  BC_AltSkew_V, BC_SharpSkew_V};
   const TBtnCornerStyle SkewH[] = {BC_Skew_H, BC_AltSkew_H, BC_SharpSkew_H};
   auto In = [](TBtnCornerStyle C, const auto& List) {
     return std::find(std::begin(List), std::end(List), C) != std::end(List);

@@ -62,7 +62,8 @@ Bytes EncodeVorbis(const std::vector<std::int16_t>& Pcm, int Rate) {
   };
   io.read = [](void* Ptr, sf_count_t Count, void* U) {
     auto* f = static_cast<TMemoryFile*>(U);
-    sf_count_t n = std::max<sf_count_t>(0, std::min<sf_count_t>(Count, static_cast<sf_count_t>(f->Data.size()) - f->Pos));
+    sf_count_t n =
+        std::max<sf_count_t>(0, std::min<sf_count_t>(Count, static_cast<sf_count_t>(f->Data.size()) - f->Pos));
     if (n > 0) std::memcpy(Ptr, f->Data.data() + f->Pos, static_cast<std::size_t>(n));
     f->Pos += n;
     return n;
@@ -104,7 +105,8 @@ TRun Zthost(std::vector<std::string> Args) {
 
 bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
-void WriteMidi(const std::filesystem::path& Path, const std::vector<std::vector<TNote>>& Tracks, std::uint32_t EndTick) {
+void WriteMidi(const std::filesystem::path& Path, const std::vector<std::vector<TNote>>& Tracks,
+               std::uint32_t EndTick) {
   Bytes f = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, static_cast<std::uint8_t>(Tracks.size()), 0x01, 0xE0};
   for (const std::vector<TNote>& t : Tracks) {
     Bytes body;
@@ -121,7 +123,8 @@ void WriteMidi(const std::filesystem::path& Path, const std::vector<std::vector<
                        std::uint8_t(len)});
     f.insert(f.end(), body.begin(), body.end());
   }
-  std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
+  std::ofstream(Path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
 }
 
 TWav ReadWav(const std::filesystem::path& Path) {
@@ -231,7 +234,8 @@ void WriteSoundFont(const std::filesystem::path& Path, bool Compressed) {
   Bytes form = {'s', 'f', 'b', 'k'};
   for (const Bytes* part : {&info, &sdta, &pdta}) form.insert(form.end(), part->begin(), part->end());
   Bytes file = Chunk("RIFF", form, pad);
-  std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  std::ofstream(Path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 }
 
 }  // namespace zt::test

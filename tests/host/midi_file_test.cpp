@@ -11,7 +11,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Be32(std::uint32_t v) { return {Bytes::value_type(v >> 24), Bytes::value_type(v >> 16), Bytes::value_type(v >> 8), Bytes::value_type(v)}; }
+Bytes Be32(std::uint32_t v) {
+  return {Bytes::value_type(v >> 24), Bytes::value_type(v >> 16), Bytes::value_type(v >> 8), Bytes::value_type(v)};
+}
 
 Bytes Cat(std::initializer_list<Bytes> Parts) {
   Bytes out;
@@ -20,7 +22,8 @@ Bytes Cat(std::initializer_list<Bytes> Parts) {
 }
 
 Bytes Header(int Format, int Tracks, int Division) {
-  return Cat({{'M', 'T', 'h', 'd'}, Be32(6),
+  return Cat({{'M', 'T', 'h', 'd'},
+              Be32(6),
               {0, Bytes::value_type(Format), 0, Bytes::value_type(Tracks), Bytes::value_type(Division >> 8),
                Bytes::value_type(Division)}});
 }
@@ -37,13 +40,13 @@ TEST(MidiFileTest, TimesFollowTheTempoMapAcrossTracks) {
   Bytes tempo = Track({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,  //
                        0x83, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40});
   // Running status, a sysex and a text event in the middle, a note-on at 2 beats.
-  Bytes notes = Track({0x00, 0x90, 60, 100,        // note-on at 0
-                       0x83, 0x60, 62, 100,        // running status at beat 1
-                       0x00, 0xF0, 0x03, 1, 2, 0xF7,  // system exclusive, skipped
-                       0x00, 0xFF, 0x01, 0x02, 'h', 'i',  // text, skipped
-                       0x83, 0x60, 0x91, 64, 0,    // beat 2, explicit status
-                       0x00, 0xC1, 5,              // program change: one data byte
-                       0x00, 0xE1, 0x00, 0x40});   // pitch bend
+  Bytes notes = Track({0x00, 0x90, 60,   100,              // note-on at 0
+                       0x83, 0x60, 62,   100,              // running status at beat 1
+                       0x00, 0xF0, 0x03, 1,    2,   0xF7,  // system exclusive, skipped
+                       0x00, 0xFF, 0x01, 0x02, 'h', 'i',   // text, skipped
+                       0x83, 0x60, 0x91, 64,   0,          // beat 2, explicit status
+                       0x00, 0xC1, 5,                      // program change: one data byte
+                       0x00, 0xE1, 0x00, 0x40});           // pitch bend
   zt::host::TMidiSong song;
   std::string error;
   ASSERT_TRUE(zt::host::ParseMidiFile(Cat({Header(1, 2, 480), tempo, notes}), song, error)) << error;
@@ -53,7 +56,8 @@ TEST(MidiFileTest, TimesFollowTheTempoMapAcrossTracks) {
     double Seconds;
     std::uint8_t B0, B1, B2;
   };
-  const Want want[] = {{0, 0x90, 60, 100}, {0.5, 0x90, 62, 100}, {1.5, 0x91, 64, 0}, {1.5, 0xC1, 5, 0}, {1.5, 0xE1, 0, 0x40}};
+  const Want want[] = {
+      {0, 0x90, 60, 100}, {0.5, 0x90, 62, 100}, {1.5, 0x91, 64, 0}, {1.5, 0xC1, 5, 0}, {1.5, 0xE1, 0, 0x40}};
   for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_DOUBLE_EQ(song.Events[i].Seconds, want[i].Seconds) << i;
     EXPECT_EQ(song.Events[i].Bytes[0], want[i].B0) << i;
@@ -63,7 +67,8 @@ TEST(MidiFileTest, TimesFollowTheTempoMapAcrossTracks) {
   EXPECT_DOUBLE_EQ(song.EndSeconds, 1.5);
 
   // SMPTE division: 25 frames of 40 ticks, so a tick is a millisecond; tempo ignored.
-  ASSERT_TRUE(zt::host::ParseMidiFile(Cat({Header(0, 1, (0xE7 << 8) | 40), Track({0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x87, 0x68, 0x90, 60, 1})}),
+  ASSERT_TRUE(zt::host::ParseMidiFile(Cat({Header(0, 1, (0xE7 << 8) | 40),
+                                           Track({0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x87, 0x68, 0x90, 60, 1})}),
                                       song, error))
       << error;
   ASSERT_EQ(song.Events.size(), 1u);
@@ -79,6 +84,7 @@ TEST(MidiFileTest, DamagedFilesAreRefusedWithAReason) {
   };
   Bytes longHeader = Header(0, 1, 96);
   longHeader[7] = 0x7F;
+  // clang-format off
   const std::vector<Case> cases = {
       {"empty", {}, "no MThd"},
       {"not MIDI", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 0, 0}, "no MThd"},
@@ -105,6 +111,7 @@ TEST(MidiFileTest, DamagedFilesAreRefusedWithAReason) {
       {"end beyond a day", Cat({Header(0, 1, 1), Track({0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF, 0x00, 0xC0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x2F, 0x00}, false)}),
        "the song ends at"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     zt::host::TMidiSong song;
     song.Events.resize(3);

@@ -11,8 +11,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -59,7 +59,8 @@ TEST_F(RenderTest, WritesTheWholeSongWithEachEventAtItsOwnFrame) {
       {{"--block", "65536"}, 44100, SF_FORMAT_FLOAT},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"render", P("one.mid"), "-o", P("out.wav"), "--bank", P("bank.dls"), "--tail", "0.5"};
+    std::vector<std::string> args = {"render", P("one.mid"),  "-o",     P("out.wav"),
+                                     "--bank", P("bank.dls"), "--tail", "0.5"};
     args.insert(args.end(), c.Options.begin(), c.Options.end());
     TRun r = Zthost(args);
     ASSERT_EQ(r.Code, 0) << r.Err;
@@ -194,8 +195,8 @@ TEST_F(RenderTest, APatchTheCollectionLacksIsWarnedAboutOncePerPatch) {
 
 TEST_F(RenderTest, SoundFontsServeAsBanksCompressedOrNot) {
   // A note on the melodic preset and one on drum kit 1, which the font lacks.
-  WriteMidi(Dir / "sf.mid", {{{0, {0xC0, 0}}, {0, {0xC9, 1}}, {96, {0x90, 69, 100}}, {96, {0x99, 36, 100}},
-                              {480, {0x80, 69, 0}}}});
+  WriteMidi(Dir / "sf.mid",
+            {{{0, {0xC0, 0}}, {0, {0xC9, 1}}, {96, {0x90, 69, 100}}, {96, {0x99, 36, 100}}, {480, {0x80, 69, 0}}}});
   for (const char* name : {"font.sf2", "font.sf3"}) {
     WriteSoundFont(Dir / name, std::string(name) == "font.sf3");
     TRun info = Zthost({"info", "--bank", P(name)});
@@ -220,12 +221,14 @@ TEST_F(RenderTest, ABurstOfTwentyThousandEventsEndsEveryNoteAndNothingIsDropped)
     int ch = I % 15;
     if (ch >= 9) ++ch;
     return std::vector<std::uint8_t>{static_cast<std::uint8_t>((On ? 0x90 : 0x80) + ch),
-                                     static_cast<std::uint8_t>(24 + (I / 15) % 96), static_cast<std::uint8_t>(On ? 100 : 0)};
+                                     static_cast<std::uint8_t>(24 + (I / 15) % 96),
+                                     static_cast<std::uint8_t>(On ? 100 : 0)};
   };
   for (int i = 0; i < 1000; ++i) burst.push_back({960, note(i, true)});
   for (int i = 0; i < 18000; ++i)
-    burst.push_back({960, {static_cast<std::uint8_t>(0xB0 + i % 16), static_cast<std::uint8_t>(i % 2 ? 11 : 1),
-                           static_cast<std::uint8_t>(64 + i % 64)}});
+    burst.push_back({960,
+                     {static_cast<std::uint8_t>(0xB0 + i % 16), static_cast<std::uint8_t>(i % 2 ? 11 : 1),
+                      static_cast<std::uint8_t>(64 + i % 64)}});
   for (int i = 0; i < 1000; ++i) burst.push_back({960, note(i, false)});
   WriteMidi(Dir / "burst.mid", {burst});
   TRun r = Zthost({"render", P("burst.mid"), "-o", P("burst.wav"), "--bank", P("bank.dls"), "--tail", "2"});
@@ -257,15 +260,18 @@ TEST_F(RenderTest, ASavedPortThatIsGonePlaysOnTheDefaultPortAndIsNamed) {
   ASSERT_TRUE(host::ParseStateStream(bytes, fields, error)) << error;
   fields.PortGuid = GUID{0x0000DEAD, 0, 0, {}};
   std::vector<BYTE> gone = host::BuildStateStream(fields);
-  std::ofstream(Dir / "gone.state", std::ios::binary).write(reinterpret_cast<const char*>(gone.data()), static_cast<std::streamsize>(gone.size()));
-  const std::string note = "the saved output port {0000DEAD-0000-0000-0000-000000000000} is missing; the default port plays";
+  std::ofstream(Dir / "gone.state", std::ios::binary)
+      .write(reinterpret_cast<const char*>(gone.data()), static_cast<std::streamsize>(gone.size()));
+  const std::string note =
+      "the saved output port {0000DEAD-0000-0000-0000-000000000000} is missing; the default port plays";
 
   TRun show = Zthost({"state", "show", P("gone.state")});
   ASSERT_EQ(show.Code, 0) << show.Err;
   EXPECT_TRUE(Has(show.Out, "output port: {0000DEAD-0000-0000-0000-000000000000}")) << show.Out;
   EXPECT_TRUE(Has(show.Out, "note: " + note)) << show.Out;
 
-  TRun render = Zthost({"render", P("one.mid"), "-o", P("gone.wav"), "--bank", P("bank.dls"), "--state", P("gone.state")});
+  TRun render =
+      Zthost({"render", P("one.mid"), "-o", P("gone.wav"), "--bank", P("bank.dls"), "--state", P("gone.state")});
   ASSERT_EQ(render.Code, 0) << render.Err;
   EXPECT_TRUE(Has(render.Err, "zthost: note: " + note)) << render.Err;
   EXPECT_GE(FirstSound(ReadWav(Dir / "gone.wav")), 44100 - 512);
@@ -273,7 +279,8 @@ TEST_F(RenderTest, ASavedPortThatIsGonePlaysOnTheDefaultPortAndIsNamed) {
 
 TEST_F(RenderTest, OptionsReachTheInstance) {
   auto level = [&](std::vector<std::string> Options) {
-    std::vector<std::string> args = {"render", P("one.mid"), "-o", P("opt.wav"), "--bank", P("bank.dls"), "--tail", "0"};
+    std::vector<std::string> args = {"render", P("one.mid"),  "-o",     P("opt.wav"),
+                                     "--bank", P("bank.dls"), "--tail", "0"};
     args.insert(args.end(), Options.begin(), Options.end());
     TRun r = Zthost(args);
     EXPECT_EQ(r.Code, 0) << r.Err;
@@ -315,6 +322,7 @@ TEST_F(RenderTest, BadInputOrOutputFailsWithAClearMessage) {
     std::string Message;
   };
   const std::string out = P("never.wav");
+  // clang-format off
   const std::vector<Case> cases = {
       {"missing MIDI file", {"render", P("none.mid"), "-o", out}, "cannot open"},
       {"truncated MIDI file", {"render", P("broken.mid"), "-o", out}, "claims 256 bytes"},
@@ -336,6 +344,7 @@ TEST_F(RenderTest, BadInputOrOutputFailsWithAClearMessage) {
       {"directory as state", {"render", P("one.mid"), "-o", out, "--state", P("folder")}, "is a directory, not a state file"},
       {"directory as bank", {"render", P("one.mid"), "-o", out, "--bank", P("folder")}, "is a directory, not a bank file"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     TRun r = Zthost(c.Args);
     EXPECT_EQ(r.Code, 1) << c.What;
@@ -361,7 +370,8 @@ std::vector<double> Envelope(const TWav& W, std::int64_t Frames, int Window) {
 
 TEST_F(RenderTest, LoudnessEnvelopeFollowsFluidSynthsRenderOfTheSameFile) {
   const std::string font = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-  if (std::system("command -v fluidsynth > /dev/null 2>&1") != 0) GTEST_SKIP() << "the fluidsynth program is not installed";
+  if (std::system("command -v fluidsynth > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "the fluidsynth program is not installed";
   if (!std::filesystem::exists(font)) GTEST_SKIP() << "no " << font;
   // A few bars: piano chords, bass, drums on channel 10 and a bent lead, with
   // their own volumes and a crescendo; silence in the middle.
@@ -389,7 +399,8 @@ TEST_F(RenderTest, LoudnessEnvelopeFollowsFluidSynthsRenderOfTheSameFile) {
     std::stable_sort(t->begin(), t->end(), [](const TNote& a, const TNote& b) { return a.Tick < b.Tick; });
   WriteMidi(Dir / "song.mid", {piano, bass, drums, lead});
 
-  std::string command = "fluidsynth -ni -F '" + P("fluid.wav") + "' -r 44100 '" + font + "' '" + P("song.mid") + "' > /dev/null 2>&1";
+  std::string command = "fluidsynth -ni -F '" + P("fluid.wav") + "' -r 44100 '" + font + "' '" + P("song.mid") +
+                        "' > /dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   TWav fluid = ReadWav(Dir / "fluid.wav");
   ASSERT_GT(fluid.Frames(), 44100 * 10);
@@ -399,7 +410,8 @@ TEST_F(RenderTest, LoudnessEnvelopeFollowsFluidSynthsRenderOfTheSameFile) {
   char tail[32];
   std::snprintf(tail, sizeof tail, "%.6f", static_cast<double>(fluid.Frames()) / 44100 - lastEvent);
   // FluidSynth's program has its reverb and chorus on unless told otherwise.
-  TRun r = Zthost({"render", P("song.mid"), "-o", P("ours.wav"), "--bank", font, "--reverb", "--chorus", "--tail", tail});
+  TRun r =
+      Zthost({"render", P("song.mid"), "-o", P("ours.wav"), "--bank", font, "--reverb", "--chorus", "--tail", tail});
   ASSERT_EQ(r.Code, 0) << r.Err;
   TWav ours = ReadWav(Dir / "ours.wav");
   EXPECT_NEAR(ours.Frames(), fluid.Frames(), 1);

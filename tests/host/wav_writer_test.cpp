@@ -50,7 +50,8 @@ TEST(WavWriter, WritesRf64OnlyPastThePlainLimitAndBothReadBackTheSame) {
       std::string error;
       {
         host::TWavWriter w;
-        ASSERT_TRUE(w.OpenFile(path.string(), {48000, pcm16, static_cast<std::int64_t>(frames)}, limit, error)) << error;
+        ASSERT_TRUE(w.OpenFile(path.string(), {48000, pcm16, static_cast<std::int64_t>(frames)}, limit, error))
+            << error;
         EXPECT_EQ(w.Rf64(), rf64);
         for (std::size_t at = 0; at < frames;) {
           std::size_t n = std::min<std::size_t>(frames - at, 12345);
@@ -102,11 +103,13 @@ TEST(WavWriter, SixteenBitSamplesAreClippedAndRoundedToEven) {
   const struct {
     float In;
     std::int16_t Out;
+    // clang-format off
   } cases[] = {
       {0.25f, 8192},          {0.5f / 32768, 0},      {1.5f / 32768, 2},  {2.5f / 32768, 2}, {-1.5f / 32768, -2},
       {-2.5f / 32768, -2},    {32766.5f / 32768, 32766}, {1.0f, 32767},    {2.0f, 32767},     {-1.0f, -32768},
       {-3.0f, -32768},        {inf, 32767},           {-inf, -32768},     {nan, 0},          {-0.0f, 0},
   };
+  // clang-format on
   std::vector<float> in;
   for (const auto& c : cases) in.insert(in.end(), {c.In, -c.In});
   const std::size_t frames = in.size() / 2;
@@ -147,7 +150,8 @@ TEST(WavWriter, HoldsToTheFrameCountItsHeaderStates) {
   EXPECT_FALSE(std::filesystem::exists(dir / "a.wav")) << "an unfinished file is removed";
 
   host::TWavWriter none;
-  EXPECT_FALSE(none.OpenFile((dir / "no-folder" / "b.wav").string(), {44100, false, 1}, host::kMaxPlainRiffSize, error));
+  EXPECT_FALSE(
+      none.OpenFile((dir / "no-folder" / "b.wav").string(), {44100, false, 1}, host::kMaxPlainRiffSize, error));
   EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 }
 

@@ -24,8 +24,8 @@ std::vector<BYTE> ReadBytes(const std::filesystem::path& Path) {
 }
 
 void WriteBytes(const std::filesystem::path& Path, const std::vector<BYTE>& Bytes) {
-  std::ofstream(Path, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()),
-                                              static_cast<std::streamsize>(Bytes.size()));
+  std::ofstream(Path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
 }
 
 TEST(ZthostTest, InfoReportsTheRecordTheParameterThePortsAndTheInstruments) {
@@ -77,6 +77,7 @@ TEST(ZthostTest, APlugInThatFailsToLoadSaysWhy) {
     std::function<void()> Set, Reset;
     std::vector<std::string> Args;
     std::vector<std::string> Says;
+    // clang-format off
   } cases[] = {
       {"a module that fails to start",
        [] { zt::testing::FailModuleStep("QuickTimers"); },
@@ -92,6 +93,7 @@ TEST(ZthostTest, APlugInThatFailsToLoadSaysWhy) {
       {"a file that is no library", [] {}, [] {}, {"--plugin", junk, "info"},
        {"cannot load " + junk + " (error 193: not a shared library", junk + ": file too short"}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     c.Set();
     TRun r = Zthost(c.Args);
@@ -232,16 +234,17 @@ TEST(ZthostTest, HelpDescribesEveryCommandAndEveryErrorExitsWith1) {
     EXPECT_TRUE(Has(r.Out, part)) << part;
   r = Zthost({"render", "--help"});
   EXPECT_EQ(r.Code, 0);
-  for (const char* part : {"8000..96000", "1..65536", "longest block", "End-of-Track", "- writes it to the standard output"})
+  for (const char* part :
+       {"8000..96000", "1..65536", "longest block", "End-of-Track", "- writes it to the standard output"})
     EXPECT_TRUE(Has(r.Out, part)) << part << "\n" << r.Out;
 
   // Range and parse errors too, which the option library numbers otherwise.
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"render", "x.mid", "-o", "x.wav", "--rate", "5"},
-           {"render", "x.mid", "-o", "x.wav", "--block", "70000"},
-           {"state", "save", "x", "--volume", "500"},
-           {"render", "x.mid", "-o", "x.wav", "--no-such-option"},
-           {"no-such-command"}}) {
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{"render", "x.mid", "-o", "x.wav", "--rate", "5"},
+                                             {"render", "x.mid", "-o", "x.wav", "--block", "70000"},
+                                             {"state", "save", "x", "--volume", "500"},
+                                             {"render", "x.mid", "-o", "x.wav", "--no-such-option"},
+                                             {"no-such-command"}}) {
     r = Zthost(args);
     EXPECT_EQ(r.Code, 1) << args[0] << " " << args.back() << ": " << r.Err;
     EXPECT_FALSE(r.Err.empty());

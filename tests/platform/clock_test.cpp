@@ -72,14 +72,18 @@ TEST_F(ClockTest, AStepFiresTimersInDueOrderEachAtItsOwnTime) {
   }
   const std::int64_t t0 = Clock::Now();
   HANDLE a = nullptr, b = nullptr;
-  ASSERT_TRUE(CreateTimerQueueTimer(&a, nullptr, &RecordFiring, reinterpret_cast<void*>(1), 30, 30, WT_EXECUTEINTIMERTHREAD));
-  ASSERT_TRUE(CreateTimerQueueTimer(&b, nullptr, &RecordFiring, reinterpret_cast<void*>(2), 20, 0, WT_EXECUTEINTIMERTHREAD));
+  ASSERT_TRUE(
+      CreateTimerQueueTimer(&a, nullptr, &RecordFiring, reinterpret_cast<void*>(1), 30, 30, WT_EXECUTEINTIMERTHREAD));
+  ASSERT_TRUE(
+      CreateTimerQueueTimer(&b, nullptr, &RecordFiring, reinterpret_cast<void*>(2), 20, 0, WT_EXECUTEINTIMERTHREAD));
   Clock::AdvanceMs(95);
   EXPECT_EQ(Clock::Now(), t0 + 95 * 10'000);
   DeleteTimerQueueTimer(nullptr, a, INVALID_HANDLE_VALUE);
   DeleteTimerQueueTimer(nullptr, b, INVALID_HANDLE_VALUE);
-  std::vector<std::pair<int, std::int64_t>> want = {
-      {2, t0 + 200'000}, {1, t0 + 300'000}, {1, t0 + 600'000}, {1, t0 + 900'000}};
+  std::vector<std::pair<int, std::int64_t>> want = {{2, t0 + 200'000},
+                                                    {1, t0 + 300'000},
+                                                    {1, t0 + 600'000},
+                                                    {1, t0 + 900'000}};
   std::lock_guard lock(g_firedLock);
   EXPECT_EQ(g_fired, want);
 }

@@ -41,8 +41,10 @@ TEST(DirectMusicCollection, EnumeratesDlsInstrumentsWithPatchCodesAndNamesInFile
   auto c = s.Load(dir / "bank.dls");
   ASSERT_TRUE(c);
   auto list = Enumerate(c.Get());
-  const std::vector<std::pair<DWORD, std::u16string>> want = {
-      {0x00010205, u"Lead One"}, {0x80000000, u"Kit"}, {0x007F7F7F, u"Bank Top"}, {0x00000013, u"Caf\u00E9 Organ"}};
+  const std::vector<std::pair<DWORD, std::u16string>> want = {{0x00010205, u"Lead One"},
+                                                              {0x80000000, u"Kit"},
+                                                              {0x007F7F7F, u"Bank Top"},
+                                                              {0x00000013, u"Caf\u00E9 Organ"}};
   EXPECT_EQ(list, want);
 
   // Names are cut to the caller's buffer, terminator included.
@@ -131,14 +133,16 @@ void Put16(std::string& Bytes, std::size_t At, std::uint16_t V) {
 TEST(DirectMusicCollection, SoundFontsAreListedByBankAndProgramAndDamagedOnesRefused) {
   TempDir dir;
   // Written out of order, with two presets on one bank and program.
-  std::vector<InstrumentSpec> ins = {{"Kit", 0, 0, 0, true}, {"Organ", 0, 0, 19}, {"Banked", 3, 0, 5},
-                                     {"Piano", 0, 0, 0},     {"Second Organ", 0, 0, 19}};
+  std::vector<InstrumentSpec> ins = {
+      {"Kit", 0, 0, 0, true}, {"Organ", 0, 0, 19}, {"Banked", 3, 0, 5}, {"Piano", 0, 0, 0}, {"Second Organ", 0, 0, 19}};
   WriteSf2(dir / "good.sf2", {Sine(100, 4)}, ins);
   Studio s;
   auto c = s.Load(dir / "good.sf2");
   ASSERT_TRUE(c);
-  const std::vector<std::pair<DWORD, std::u16string>> want = {
-      {0x00000000, u"Piano"}, {0x00000013, u"Organ"}, {0x00030005, u"Banked"}, {0x80000000, u"Kit"}};
+  const std::vector<std::pair<DWORD, std::u16string>> want = {{0x00000000, u"Piano"},
+                                                              {0x00000013, u"Organ"},
+                                                              {0x00030005, u"Banked"},
+                                                              {0x80000000, u"Kit"}};
   EXPECT_EQ(Enumerate(c.Get()), want);
 
   std::ifstream in(dir / "good.sf2", std::ios::binary);

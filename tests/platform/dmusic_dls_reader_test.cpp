@@ -49,7 +49,8 @@ void InsertIntoList(std::string& B, std::size_t ListAt, std::size_t ParentAt, co
 
 // The offset of the type of the first list of type Type ("LIST" size Type).
 std::size_t ListType(const std::string& B, const char* Type) {
-  for (std::size_t at = B.find(std::string(Type, 4)); at != std::string::npos; at = B.find(std::string(Type, 4), at + 1))
+  for (std::size_t at = B.find(std::string(Type, 4)); at != std::string::npos;
+       at = B.find(std::string(Type, 4), at + 1))
     if (at >= 8 && B.compare(at - 8, 4, "LIST") == 0) return at;
   return std::string::npos;
 }

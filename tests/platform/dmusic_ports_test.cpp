@@ -171,6 +171,7 @@ TEST(DirectMusicConversion, FloatTo16BitRoundsTiesToEvenClipsAndZeroesNaN) {
     float X;
     short After;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 0.5f / 32768, 0},        {0, 1.5f / 32768, 2},     {0, 2.5f / 32768, 2},
       {0, -0.5f / 32768, 0},       {0, -1.5f / 32768, -2},   {0, -2.5f / 32768, -2},
@@ -180,6 +181,7 @@ TEST(DirectMusicConversion, FloatTo16BitRoundsTiesToEvenClipsAndZeroesNaN) {
       {1000, nan, 1000},           {30000, 0.25f, 32767},    {-30000, -0.25f, -32768},
       {100, 0.5f / 32768, 100},    {101, 0.5f / 32768, 101}, {-5, 16384.0f / 32768, 16379},
   };
+  // clang-format on
   // Each case at every frame of blocks of 1 to 9 frames, on the left or the
   // right channel, so that four-frame steps and the frames after them, at
   // every position, meet every case; and whatever rounding a host set.

@@ -213,7 +213,8 @@ TEST_F(FormDemo, LoadedFormShowsRespondsToInputAndRepaints) {
   zt::testing::KeyUp(VK_RIGHT);
   zt::testing::TypeChar(u'x');
   Settle();
-  EXPECT_EQ(form->Log, (std::vector<std::string>{"key " + std::to_string(VK_RIGHT) + " on LeftTile", "char x on RightTile"}));
+  EXPECT_EQ(form->Log,
+            (std::vector<std::string>{"key " + std::to_string(VK_RIGHT) + " on LeftTile", "char x on RightTile"}));
   EXPECT_TRUE(form->RightTile->Focused());
   EXPECT_FALSE(form->LeftTile->Focused());
   EXPECT_EQ(form->ActiveControl(), form->RightTile);

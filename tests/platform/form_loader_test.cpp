@@ -11,9 +11,9 @@
 
 #include "support/test_support.h"
 #include "vcl/controls.h"
+#include "vcl/dialogs.h"
 #include "vcl/form_loader.h"
 #include "vcl/forms.h"
-#include "vcl/dialogs.h"
 #include "vcl/menus.h"
 #include "vcl/typinfo.h"
 
@@ -513,8 +513,7 @@ TEST_F(FormLoader, ReportsEachKindOfErrorWithItsPlaceAndBuildsNothing) {
 // the next line is read (and checked) again.
 TEST_F(FormLoader, BinaryDataIsBoundedAndAnErrorSkipsOnlyTheData) {
   auto text = [](const std::string& Data) {
-    return "object Form: TFlForm\n  object B: TFlControl\n    Data = {\n" + Data +
-           "\n    }\n    Width 3\n  end\nend\n";
+    return "object Form: TFlForm\n  object B: TFlControl\n    Data = {\n" + Data + "\n    }\n    Width 3\n  end\nend\n";
   };
   TFlForm* form = TFlForm::Make<TFlForm>(nullptr);
   const std::string limit(2u << 20, 'a');  // 1 MiB of 0xAA
@@ -666,51 +665,52 @@ TEST_F(FormLoader, StandardClassesPublishTheirPropertiesAndEvents) {
       .Method<&TFlStdForm::Clicked>("Clicked")
       .Method<&TFlStdForm::Keyed>("Keyed");
   TFlStdForm* form = TFlStdForm::Create(nullptr);
-  TFormLoadResult r = LoadFormDefinitionText(form, "Std",
-                                             "object StdForm: TFlStdForm\n"
-                                             "  BorderStyle = bsDialog\n"
-                                             "  BorderIcons = [biSystemMenu]\n"
-                                             "  Position = poScreenCenter\n"
-                                             "  KeyPreview = true\n"
-                                             "  ClientWidth = 300\n"
-                                             "  OnCreate = Clicked\n"
-                                             "  object Box: TWinControl\n"
-                                             "    Align = alTop\n"
-                                             "    Height = 40\n"
-                                             "    AlignWithMargins = true\n"
-                                             "    Margins {\n      Left = 1\n      Top = 2\n      Right = 3\n      Bottom = 4\n    }\n"
-                                             "    Constraints.MaxHeight = 30\n"
-                                             "    Padding.Left = 6\n"
-                                             "    Color = clWindow\n"
-                                             "    Font {\n      Name = \"Arial\"\n      Size = 11\n      Style = [fsBold, fsItalic]\n    }\n"
-                                             "    Anchors = [akLeft, akRight]\n"
-                                             "    Hint = \"short|long\"\n"
-                                             "    ShowHint = true\n"
-                                             "    Cursor = -21\n"
-                                             "    TabStop = true\n"
-                                             "    TabOrder = 2\n"
-                                             "    PopupMenu = Menu\n"
-                                             "    OnClick = Clicked\n"
-                                             "    OnKeyDown = Keyed\n"
-                                             "  end\n"
-                                             "  object Menu: TPopupMenu\n"
-                                             "    AutoPopup = false\n"
-                                             "    AutoHotkeys = maManual\n"
-                                             "    AutoLineReduction = maManual\n"
-                                             "    HelpContext = 7\n"
-                                             "    object Reset: TMenuItem\n"
-                                             "      Caption = \"&Reset\"\n"
-                                             "      Checked = true\n"
-                                             "      HelpContext = 12\n"
-                                             "      AutoLineReduction = maAutomatic\n"
-                                             "      OnClick = Clicked\n"
-                                             "    end\n"
-                                             "  end\n"
-                                             "  object Open: TOpenDialog\n"
-                                             "    Options = [ofPathMustExist, ofFileMustExist]\n"
-                                             "    Filter = \"All|*.*\"\n"
-                                             "  end\n"
-                                             "end\n");
+  TFormLoadResult r = LoadFormDefinitionText(
+      form, "Std",
+      "object StdForm: TFlStdForm\n"
+      "  BorderStyle = bsDialog\n"
+      "  BorderIcons = [biSystemMenu]\n"
+      "  Position = poScreenCenter\n"
+      "  KeyPreview = true\n"
+      "  ClientWidth = 300\n"
+      "  OnCreate = Clicked\n"
+      "  object Box: TWinControl\n"
+      "    Align = alTop\n"
+      "    Height = 40\n"
+      "    AlignWithMargins = true\n"
+      "    Margins {\n      Left = 1\n      Top = 2\n      Right = 3\n      Bottom = 4\n    }\n"
+      "    Constraints.MaxHeight = 30\n"
+      "    Padding.Left = 6\n"
+      "    Color = clWindow\n"
+      "    Font {\n      Name = \"Arial\"\n      Size = 11\n      Style = [fsBold, fsItalic]\n    }\n"
+      "    Anchors = [akLeft, akRight]\n"
+      "    Hint = \"short|long\"\n"
+      "    ShowHint = true\n"
+      "    Cursor = -21\n"
+      "    TabStop = true\n"
+      "    TabOrder = 2\n"
+      "    PopupMenu = Menu\n"
+      "    OnClick = Clicked\n"
+      "    OnKeyDown = Keyed\n"
+      "  end\n"
+      "  object Menu: TPopupMenu\n"
+      "    AutoPopup = false\n"
+      "    AutoHotkeys = maManual\n"
+      "    AutoLineReduction = maManual\n"
+      "    HelpContext = 7\n"
+      "    object Reset: TMenuItem\n"
+      "      Caption = \"&Reset\"\n"
+      "      Checked = true\n"
+      "      HelpContext = 12\n"
+      "      AutoLineReduction = maAutomatic\n"
+      "      OnClick = Clicked\n"
+      "    end\n"
+      "  end\n"
+      "  object Open: TOpenDialog\n"
+      "    Options = [ofPathMustExist, ofFileMustExist]\n"
+      "    Filter = \"All|*.*\"\n"
+      "  end\n"
+      "end\n");
   ASSERT_TRUE(r.Ok()) << r.Message();
   EXPECT_EQ(form->BorderStyle(), bsDialog);
   EXPECT_EQ(form->BorderIcons(), TBorderIcons{biSystemMenu});
@@ -760,7 +760,8 @@ TEST_F(FormLoader, StandardClassesPublishTheirPropertiesAndEvents) {
 
   // A data module keeps its design size and binds its events.
   TDataModule* dm = TDataModule::Create(nullptr);
-  r = LoadFormDefinitionText(dm, "Dm", "object Res: TDataModule\n  Height = 350\n  Width = 200\n  OldCreateOrder = false\nend\n");
+  r = LoadFormDefinitionText(dm, "Dm",
+                             "object Res: TDataModule\n  Height = 350\n  Width = 200\n  OldCreateOrder = false\nend\n");
   ASSERT_TRUE(r.Ok()) << r.Message();
   EXPECT_EQ(dm->DesignHeight, 350);
   EXPECT_EQ(dm->DesignWidth, 200);

@@ -21,8 +21,7 @@ struct Px {
 };
 
 void ExpectPixels(const DibDC& D, const std::vector<Px>& Pixels, const char* What) {
-  for (const Px& P : Pixels)
-    EXPECT_EQ(D.At(P.X, P.Y), P.Want) << What << " at (" << P.X << "," << P.Y << ")";
+  for (const Px& P : Pixels) EXPECT_EQ(D.At(P.X, P.Y), P.Want) << What << " at (" << P.X << "," << P.Y << ")";
 }
 
 struct ShapeCase {
@@ -106,8 +105,14 @@ INSTANTIATE_TEST_SUITE_P(
                     MoveToEx(Dc, 0, 5, nullptr);
                     LineTo(Dc, 6, 7);
                   },
-                  {{0, 0, Red}, {2, 2, Red}, {3, 3, Sentinel}, {1, 5, Red}, {2, 6, Red}, {5, 7, Red},
-                   {2, 5, Sentinel}, {6, 7, Sentinel}}},
+                  {{0, 0, Red},
+                   {2, 2, Red},
+                   {3, 3, Sentinel},
+                   {1, 5, Red},
+                   {2, 6, Red},
+                   {5, 7, Red},
+                   {2, 5, Sentinel},
+                   {6, 7, Sentinel}}},
         ShapeCase{"NullPenOnlyMoves",
                   [](HDC Dc) {
                     SelectObject(Dc, GetStockObject(NULL_PEN));
@@ -126,8 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
                     DeleteObject(R);
                     DeleteObject(Hole);
                   },
-                  {{0, 0, Green}, {7, 7, Green}, {1, 1, Sentinel}, {2, 3, Green}, {3, 2, Green},
-                   {3, 3, Sentinel}, {5, 4, Green}, {6, 6, Sentinel}}}),
+                  {{0, 0, Green},
+                   {7, 7, Green},
+                   {1, 1, Sentinel},
+                   {2, 3, Green},
+                   {3, 2, Green},
+                   {3, 3, Sentinel},
+                   {5, 4, Green},
+                   {6, 6, Sentinel}}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(Pixels, SetAndGetHonourClipAndOrigin) {
@@ -173,8 +184,13 @@ TEST_F(BlitTest, CopiesThroughBothOriginsAndTheClip) {
   SetWindowOrgEx(Src.DC(), 1, 0, nullptr);    // source logical (1,0) is device (0,0)
   ASSERT_TRUE(BitBlt(Dst.DC(), 0, 0, 4, 4, Src.DC(), 2, 0, SRCCOPY));
   ExpectPixels(Dst,
-               {{2, 3, Tag(1, 0)}, {4, 3, Tag(3, 0)}, {4, 6, Tag(3, 3)}, {5, 3, Sentinel}, {1, 3, Sentinel},
-                {2, 2, Sentinel}, {2, 7, Sentinel}},
+               {{2, 3, Tag(1, 0)},
+                {4, 3, Tag(3, 0)},
+                {4, 6, Tag(3, 3)},
+                {5, 3, Sentinel},
+                {1, 3, Sentinel},
+                {2, 2, Sentinel},
+                {2, 7, Sentinel}},
                "SRCCOPY keeps the source alpha");
 }
 
@@ -244,9 +260,10 @@ TEST_F(BlitTest, StretchBltScalesMirrorsAndShrinksByPixelCentres) {
   SetStretchBltMode(Dst.DC(), COLORONCOLOR);
   EXPECT_EQ(GetStretchBltMode(Dst.DC()), COLORONCOLOR);
   ASSERT_TRUE(StretchBlt(Dst.DC(), 0, 0, 4, 4, Src.DC(), 0, 0, 2, 2, SRCCOPY));
-  ExpectPixels(Dst, {{0, 0, Tag(0, 0)}, {1, 1, Tag(0, 0)}, {2, 0, Tag(1, 0)}, {3, 3, Tag(1, 1)}, {0, 2, Tag(0, 1)},
-                     {4, 0, Sentinel}},
-               "doubled");
+  ExpectPixels(
+      Dst,
+      {{0, 0, Tag(0, 0)}, {1, 1, Tag(0, 0)}, {2, 0, Tag(1, 0)}, {3, 3, Tag(1, 1)}, {0, 2, Tag(0, 1)}, {4, 0, Sentinel}},
+      "doubled");
   ASSERT_TRUE(StretchBlt(Dst.DC(), 4, 4, -4, 1, Src.DC(), 0, 0, 4, 1, SRCCOPY));
   ExpectPixels(Dst, {{0, 4, Tag(3, 0)}, {3, 4, Tag(0, 0)}}, "mirrored");
   ASSERT_TRUE(StretchBlt(Dst.DC(), 0, 6, 2, 2, Src.DC(), 0, 0, 4, 4, SRCCOPY));
@@ -278,20 +295,20 @@ TEST_P(AlphaBlendTest, BlendsSourceOver) {
   EXPECT_EQ(D.At(0, 0), Sentinel);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blends, AlphaBlendTest,
-    ::testing::Values(
-        // d = s * SCA/255 + d * (1 - SCA/255), every channel
-        BlendCase{"ConstantHalf", 0x00FF0000u, 0x000000FFu, 128, 0, 0x0080007Fu},
-        BlendCase{"ConstantFull", 0x00FF0000u, 0x000000FFu, 255, 0, 0x00FF0000u},
-        BlendCase{"ConstantZero", 0x00FF0000u, 0x000000FFu, 0, 0, 0x000000FFu},
-        // premultiplied: d = s + d * (1 - sa/255)
-        BlendCase{"PerPixelHalf", 0x80800000u, 0xFFFFFFFFu, 255, AC_SRC_ALPHA, 0xFFFF7F7Fu},
-        BlendCase{"PerPixelOpaque", 0xFF102030u, 0xFFFFFFFFu, 255, AC_SRC_ALPHA, 0xFF102030u},
-        BlendCase{"PerPixelClear", 0x00000000u, 0x40302010u, 255, AC_SRC_ALPHA, 0x40302010u},
-        // both: the source is first scaled by SCA
-        BlendCase{"PerPixelAndConstant", 0x80800000u, 0xFFFFFFFFu, 128, AC_SRC_ALPHA, 0xFFFFBFBFu}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Blends, AlphaBlendTest,
+                         ::testing::Values(
+                             // d = s * SCA/255 + d * (1 - SCA/255), every channel
+                             BlendCase{"ConstantHalf", 0x00FF0000u, 0x000000FFu, 128, 0, 0x0080007Fu},
+                             BlendCase{"ConstantFull", 0x00FF0000u, 0x000000FFu, 255, 0, 0x00FF0000u},
+                             BlendCase{"ConstantZero", 0x00FF0000u, 0x000000FFu, 0, 0, 0x000000FFu},
+                             // premultiplied: d = s + d * (1 - sa/255)
+                             BlendCase{"PerPixelHalf", 0x80800000u, 0xFFFFFFFFu, 255, AC_SRC_ALPHA, 0xFFFF7F7Fu},
+                             BlendCase{"PerPixelOpaque", 0xFF102030u, 0xFFFFFFFFu, 255, AC_SRC_ALPHA, 0xFF102030u},
+                             BlendCase{"PerPixelClear", 0x00000000u, 0x40302010u, 255, AC_SRC_ALPHA, 0x40302010u},
+                             // both: the source is first scaled by SCA
+                             BlendCase{"PerPixelAndConstant", 0x80800000u, 0xFFFFFFFFu, 128, AC_SRC_ALPHA,
+                                       0xFFFFBFBFu}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(AlphaBlend, RefusesSourcesOutsideTheBitmapAndScalesOtherwise) {
   DibDC S(2, 2), D(4, 4);

@@ -39,7 +39,8 @@ class DibDC {
   void* Bits() const { return FBits; }
   // The pixel at (X, Y), Y counted from the top, as 0xAARRGGBB (24 bits: alpha 0).
   std::uint32_t At(int X, int Y) const {
-    const BYTE* Row = static_cast<const BYTE*>(FBits) + static_cast<std::ptrdiff_t>(FTopDown ? Y : FHeight - 1 - Y) * FRow;
+    const BYTE* Row = static_cast<const BYTE*>(FBits) +
+                      static_cast<std::ptrdiff_t>(FTopDown ? Y : FHeight - 1 - Y) * FRow;
     const BYTE* P = Row + X * (FBitCount / 8);
     std::uint32_t V = P[0] | (P[1] << 8) | (static_cast<std::uint32_t>(P[2]) << 16);
     if (FBitCount == 32) V |= static_cast<std::uint32_t>(P[3]) << 24;

@@ -31,7 +31,8 @@ TEST(GlyvaneSystemFonts, FolderAndRegistryNameTheInstalledFaces) {
             ERROR_SUCCESS);
   char16_t data[64] = {};
   DWORD size = sizeof data;
-  EXPECT_EQ(RegQueryValueExW(key, W("Arial (TrueType)").c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size),
+  EXPECT_EQ(RegQueryValueExW(key, W("Arial (TrueType)").c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(data),
+                             &size),
             ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(data), u"arial.ttf");
   RegCloseKey(key);

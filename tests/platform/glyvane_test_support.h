@@ -75,8 +75,8 @@ struct TSurface {
     TRect r{1e9, 1e9, -1e9, -1e9};
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x)
-        if (Alpha(At(x, y))) r = {std::min(r.L, double(x)), std::min(r.T, double(y)), std::max(r.R, x + 1.0),
-                                  std::max(r.B, y + 1.0)};
+        if (Alpha(At(x, y)))
+          r = {std::min(r.L, double(x)), std::min(r.T, double(y)), std::max(r.R, x + 1.0), std::max(r.B, y + 1.0)};
     return r;
   }
 };
@@ -103,8 +103,9 @@ constexpr TRect kHuge{0, 0, 1048576.0, 1048576.0};
 
 // The box a measuring request returns.
 inline TRect Measure(const TFont& F, const std::u16string& Text, std::uint32_t Flags = 0, TRect Box = kHuge) {
-  auto r = Request(Text, Box, Flags | glyvane::QF_MeasureOnly |
-                                  ((Flags & (glyvane::QF_LogicalBox | glyvane::QF_InkBox)) ? 0 : glyvane::QF_LogicalBox));
+  auto r = Request(Text, Box,
+                   Flags | glyvane::QF_MeasureOnly |
+                       ((Flags & (glyvane::QF_LogicalBox | glyvane::QF_InkBox)) ? 0 : glyvane::QF_LogicalBox));
   F->RenderText(r);
   return {r.Left, r.Top, r.Right, r.Bottom};
 }

@@ -151,7 +151,8 @@ TEST_F(GlyvaneText, EllipsesKeepOverlongLinesInTheBox) {
     EXPECT_LE(r.Width(), 90) << std::hex << mode;
     EXPECT_GT(r.Width(), 60) << std::hex << mode;
     const auto pos = Positions(Font, text, mode, box);
-    const bool firstKept = pos[0].Right > pos[0].Left, lastKept = pos[text.size() - 1].Right > pos[text.size() - 1].Left;
+    const bool firstKept = pos[0].Right > pos[0].Left,
+               lastKept = pos[text.size() - 1].Right > pos[text.size() - 1].Left;
     EXPECT_EQ(firstKept, mode != (QF_EndEllipsis | QF_StartEllipsis)) << std::hex << mode;
     EXPECT_EQ(lastKept, mode != QF_EndEllipsis) << std::hex << mode;
   }

@@ -124,13 +124,11 @@ TEST_F(InputTest, ClientAndScreenFollowTheParentChain) {
   wc.lpszClassName = u"InputTestWindow";
   ASSERT_NE(RegisterClassW(&wc), 0);
   constexpr DWORD kChild = 0x40000000;
-  HWND top = CreateWindowExW(0, u"InputTestWindow", nullptr, 0, 100, 50, 400, 300, nullptr, nullptr, nullptr,
-                             nullptr);
+  HWND top = CreateWindowExW(0, u"InputTestWindow", nullptr, 0, 100, 50, 400, 300, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(top, nullptr);
-  HWND child = CreateWindowExW(0, u"InputTestWindow", nullptr, kChild, 10, 20, 50, 50, top, nullptr, nullptr,
-                               nullptr);
-  HWND grandchild = CreateWindowExW(0, u"InputTestWindow", nullptr, kChild, 3, 4, 10, 10, child, nullptr,
-                                    nullptr, nullptr);
+  HWND child = CreateWindowExW(0, u"InputTestWindow", nullptr, kChild, 10, 20, 50, 50, top, nullptr, nullptr, nullptr);
+  HWND grandchild =
+      CreateWindowExW(0, u"InputTestWindow", nullptr, kChild, 3, 4, 10, 10, child, nullptr, nullptr, nullptr);
   ASSERT_NE(grandchild, nullptr);
 
   POINT p{1, 2};

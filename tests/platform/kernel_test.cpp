@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "win/system_fonts.h"
 #include "win/kernel.h"
+#include "win/system_fonts.h"
 #include "win/testing.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +27,9 @@ const char* g_nestedName = nullptr;  // a module that ModA's DllMain loads and f
 HMODULE g_nested = nullptr;
 
 std::string Reason(const char* who, DWORD reason) {
-  return std::string(who) + (reason == DLL_PROCESS_ATTACH ? ":attach" : reason == DLL_PROCESS_DETACH ? ":detach" : ":?");
+  return std::string(who) + (reason == DLL_PROCESS_ATTACH   ? ":attach"
+                             : reason == DLL_PROCESS_DETACH ? ":detach"
+                                                            : ":?");
 }
 
 BOOL MainA(HINSTANCE, DWORD reason, LPVOID) {
@@ -294,9 +296,8 @@ TEST(KernelDebugOutput, KeepsMessagesAsUtf8InOrder) {
   OutputDebugStringW(u"caf\u00e9 \u266a");
   OutputDebugStringA("\x80 5");  // the system code page: 0x80 is the euro sign
   OutputDebugStringW(nullptr);
-  EXPECT_EQ(zt::testing::DebugOutput(),
-            (std::vector<std::string>{"IPP function not found: ippsZero_8u", "caf\xC3\xA9 \xE2\x99\xAA",
-                                      "\xE2\x82\xAC 5", ""}));
+  EXPECT_EQ(zt::testing::DebugOutput(), (std::vector<std::string>{"IPP function not found: ippsZero_8u",
+                                                                  "caf\xC3\xA9 \xE2\x99\xAA", "\xE2\x82\xAC 5", ""}));
   zt::testing::ClearDebugOutput();
   EXPECT_TRUE(zt::testing::DebugOutput().empty());
 }

@@ -156,8 +156,10 @@ TEST_F(MessagesTest, CreateAndDestroySendTheirMessagesInOrder) {
   EXPECT_FALSE(IsWindow(child));
   std::vector<std::pair<HWND, UINT>> seen;
   for (auto& r : Log()) seen.push_back({r.Wnd, r.Msg});
-  std::vector<std::pair<HWND, UINT>> want = {
-      {parent, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {parent, WM_NCDESTROY}};
+  std::vector<std::pair<HWND, UINT>> want = {{parent, WM_DESTROY},
+                                             {child, WM_DESTROY},
+                                             {child, WM_NCDESTROY},
+                                             {parent, WM_NCDESTROY}};
   EXPECT_EQ(seen, want);
   EXPECT_FALSE(DestroyWindow(parent));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);

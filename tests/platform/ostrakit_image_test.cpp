@@ -26,7 +26,7 @@ TEST(OstrakitImage, NullPointersAndEmptyRegionsGiveTheirStatus) {
   auto& lib = Ostrakit::Default();
   Ipp8u buf[64] = {};
   const Ipp8u v4[4] = {1, 2, 3, 4};
-  using Call = std::function<IppStatus(Ipp8u* p, IppiSize roi)>;
+  using Call = std::function<IppStatus(Ipp8u * p, IppiSize roi)>;
   const IppiSize m{3, 3};
   const IppiPoint a{1, 1};
   const std::vector<std::pair<const char*, Call>> cases = {
@@ -141,10 +141,12 @@ TEST(OstrakitImage, BorderCopiesPlaceTheSourceAndFillAroundIt) {
     Image cst(6, 5, n, 0x99), rep(6, 5, n, 0x99);
     const IppiSize s{3, 2}, d{6, 5};
     if (n == 3) {
-      ASSERT_EQ(lib.ippiCopyConstBorder_8u_C3R(src.Origin(), src.Step(), s, cst.Origin(), cst.Step(), d, 1, 2, value), 0);
+      ASSERT_EQ(lib.ippiCopyConstBorder_8u_C3R(src.Origin(), src.Step(), s, cst.Origin(), cst.Step(), d, 1, 2, value),
+                0);
       ASSERT_EQ(lib.ippiCopyReplicateBorder_8u_C3R(src.Origin(), src.Step(), s, rep.Origin(), rep.Step(), d, 1, 2), 0);
     } else {
-      ASSERT_EQ(lib.ippiCopyConstBorder_8u_C4R(src.Origin(), src.Step(), s, cst.Origin(), cst.Step(), d, 1, 2, value), 0);
+      ASSERT_EQ(lib.ippiCopyConstBorder_8u_C4R(src.Origin(), src.Step(), s, cst.Origin(), cst.Step(), d, 1, 2, value),
+                0);
       ASSERT_EQ(lib.ippiCopyReplicateBorder_8u_C4R(src.Origin(), src.Step(), s, rep.Origin(), rep.Step(), d, 1, 2), 0);
     }
     for (int y = 0; y < 5; ++y)
@@ -266,6 +268,7 @@ TEST(OstrakitImage, ScaleFactorsRoundToNearestEven) {
     int Scale;
     Ipp8u Out;
   };
+  // clang-format off
   const Case cases[] = {
       {"add", 2, 3, 1, 2},     {"add", 4, 3, 1, 4},     {"add", 3, 3, 1, 3},    {"add", 200, 100, 1, 150},
       {"add", 1, 0, 2, 0},     {"add", 6, 0, 2, 2},     {"add", 10, 0, 2, 2},   {"add", 100, 100, -1, 255},
@@ -273,6 +276,7 @@ TEST(OstrakitImage, ScaleFactorsRoundToNearestEven) {
       {"mul", 255, 128, 8, 128}, {"mul", 3, 128, 8, 2}, {"mul", 1, 128, 8, 0},  {"mul", 100, 192, 7, 150},
       {"mul", 200, 192, 7, 255}, {"mul", 7, 9, 0, 63},  {"mul", 255, 255, 31, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Ipp8u px[3] = {c.Pixel, c.Pixel, c.Pixel};
     const Ipp8u val[3] = {c.Value, c.Value, c.Value};

@@ -79,8 +79,7 @@ TEST(OstrakitResize, WeightsSumToOneForAnyFactorAndShift) {
           for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 40; ++x)
               for (int c = 0; c < n; ++c) dst.At(x, y)[c] = static_cast<Ipp8u>(90 + c);
-          ASSERT_EQ(resize(src, {1, 1, 11, 9}, dst, {2, 1, 30, 17}, fx, fy, 0.37, -0.6,
-                           algo | IPPI_SUBPIXEL_EDGE),
+          ASSERT_EQ(resize(src, {1, 1, 11, 9}, dst, {2, 1, 30, 17}, fx, fy, 0.37, -0.6, algo | IPPI_SUBPIXEL_EDGE),
                     ippStsNoErr);
           for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 40; ++x)
@@ -159,8 +158,7 @@ TEST(OstrakitResize, SubpixelEdgesBlendPartlyCoveredPixels) {
   // Shifted by a quarter pixel the row covers [0.25, 4.25).
   Image hard(6, 1, 1, 0), soft(6, 1, 1, 0);
   ASSERT_EQ(resize(src, Whole(src), hard, Whole(hard), 1, 1, 0.25, 0, IPPI_INTER_NN), ippStsNoErr);
-  ASSERT_EQ(resize(src, Whole(src), soft, Whole(soft), 1, 1, 0.25, 0, IPPI_INTER_NN | IPPI_SUBPIXEL_EDGE),
-            ippStsNoErr);
+  ASSERT_EQ(resize(src, Whole(src), soft, Whole(soft), 1, 1, 0.25, 0, IPPI_INTER_NN | IPPI_SUBPIXEL_EDGE), ippStsNoErr);
   // Without: pixels whose centre is covered are written whole.
   EXPECT_EQ(std::vector<int>(hard.Row(0), hard.Row(0) + 6), (std::vector<int>{100, 100, 100, 100, 0, 0}));
   // With: the edge pixels get their covered fraction of the value over the old one.

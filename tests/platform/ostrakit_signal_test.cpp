@@ -183,7 +183,8 @@ TEST_P(OstrakitSignalPaths, Convert16s32fIsExactForEveryLengthAndAlignment) {
     for (int off : kOffsets) {
       SCOPED_TRACE(testing::Message() << "len " << len << " offset " << off);
       Guarded<Ipp16s> src(len, off, 0, 0);
-      for (int i = 0; i < len; ++i) src[i] = static_cast<Ipp16s>(i % 3 == 0 ? -32768 : (i % 3 == 1 ? 32767 : i * 977 - 30000));
+      for (int i = 0; i < len; ++i)
+        src[i] = static_cast<Ipp16s>(i % 3 == 0 ? -32768 : (i % 3 == 1 ? 32767 : i * 977 - 30000));
       Guarded<Ipp32f> dst(len, off, 0, 12345.0f);
       ASSERT_EQ(lib.ippsConvert_16s32f(src.Ptr(), dst.Ptr(), len), ippStsNoErr);
       for (int i = 0; i < len; ++i) ASSERT_EQ(dst[i], static_cast<float>(src[i])) << i;
@@ -201,6 +202,7 @@ TEST(OstrakitSignal, Convert32f32sRoundsScalesAndSaturates) {
     int Scale;
     Ipp32s Out;
   };
+  // clang-format off
   const Case cases[] = {
       // ties to even
       {0.5f, ippRndNear, 0, 0},      {1.5f, ippRndNear, 0, 2},     {2.5f, ippRndNear, 0, 2},
@@ -217,6 +219,7 @@ TEST(OstrakitSignal, Convert32f32sRoundsScalesAndSaturates) {
       {1.0f, ippRndNear, -40, kMax}, {kInf, ippRndNear, 0, kMax},  {-kInf, ippRndZero, 0, kMin},
       {kNaN, ippRndNear, 0, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Ipp32s out = 12345;
     ASSERT_EQ(lib.ippsConvert_32f32s_Sfs(&c.In, &out, 1, c.Mode, c.Scale), ippStsNoErr);
@@ -243,26 +246,31 @@ struct ArithCase {
   const char* Name;
   std::function<IppStatus(Ostrakit&, const float* a, const float* b, float* dst, int len)> Call;
   std::function<float(float a, float b)> Expect;  // b is the second source or the old destination
-  bool InPlace;  // dst starts as a copy of b and is also a source
+  bool InPlace;                                   // dst starts as a copy of b and is also a source
 };
 
 std::vector<ArithCase> ArithCases() {
   return {
-      {"AddC", [](Ostrakit& l, const float* a, const float*, float* d, int n) { return l.ippsAddC_32f(a, 0.375f, d, n); },
+      {"AddC",
+       [](Ostrakit& l, const float* a, const float*, float* d, int n) { return l.ippsAddC_32f(a, 0.375f, d, n); },
        [](float a, float) { return a + 0.375f; }, false},
-      {"AddC_I", [](Ostrakit& l, const float*, const float*, float* d, int n) { return l.ippsAddC_32f_I(-1.25f, d, n); },
+      {"AddC_I",
+       [](Ostrakit& l, const float*, const float*, float* d, int n) { return l.ippsAddC_32f_I(-1.25f, d, n); },
        [](float, float b) { return b + -1.25f; }, true},
       {"Sub_I", [](Ostrakit& l, const float* a, const float*, float* d, int n) { return l.ippsSub_32f_I(a, d, n); },
        [](float a, float b) { return b - a; }, true},
-      {"SubCRev", [](Ostrakit& l, const float* a, const float*, float* d, int n) { return l.ippsSubCRev_32f(a, 1.0f, d, n); },
+      {"SubCRev",
+       [](Ostrakit& l, const float* a, const float*, float* d, int n) { return l.ippsSubCRev_32f(a, 1.0f, d, n); },
        [](float a, float) { return 1.0f - a; }, false},
-      {"SubCRev_I", [](Ostrakit& l, const float*, const float*, float* d, int n) { return l.ippsSubCRev_32f_I(2.5f, d, n); },
+      {"SubCRev_I",
+       [](Ostrakit& l, const float*, const float*, float* d, int n) { return l.ippsSubCRev_32f_I(2.5f, d, n); },
        [](float, float b) { return 2.5f - b; }, true},
       {"Mul", [](Ostrakit& l, const float* a, const float* b, float* d, int n) { return l.ippsMul_32f(a, b, d, n); },
        [](float a, float b) { return a * b; }, false},
       {"Mul_I", [](Ostrakit& l, const float* a, const float*, float* d, int n) { return l.ippsMul_32f_I(a, d, n); },
        [](float a, float b) { return b * a; }, true},
-      {"MulC", [](Ostrakit& l, const float* a, const float*, float* d, int n) { return l.ippsMulC_32f(a, -3.0f, d, n); },
+      {"MulC",
+       [](Ostrakit& l, const float* a, const float*, float* d, int n) { return l.ippsMulC_32f(a, -3.0f, d, n); },
        [](float a, float) { return a * -3.0f; }, false},
       {"MulC_I", [](Ostrakit& l, const float*, const float*, float* d, int n) { return l.ippsMulC_32f_I(0.1f, d, n); },
        [](float, float b) { return b * 0.1f; }, true},
@@ -270,11 +278,14 @@ std::vector<ArithCase> ArithCases() {
        [](float a, float) { return a * a; }, false},
       {"Sqr_I", [](Ostrakit& l, const float*, const float*, float* d, int n) { return l.ippsSqr_32f_I(d, n); },
        [](float, float b) { return b * b; }, true},
-      {"Threshold_LT_I", [](Ostrakit& l, const float*, const float*, float* d, int n) { return l.ippsThreshold_LT_32f_I(d, n, 0.0f); },
+      {"Threshold_LT_I",
+       [](Ostrakit& l, const float*, const float*, float* d, int n) { return l.ippsThreshold_LT_32f_I(d, n, 0.0f); },
        [](float, float b) { return b < 0.0f ? 0.0f : b; }, true},
-      {"Threshold_GT", [](Ostrakit& l, const float* a, const float*, float* d, int n) { return l.ippsThreshold_GT_32f(a, d, n, 1.0f); },
+      {"Threshold_GT",
+       [](Ostrakit& l, const float* a, const float*, float* d, int n) { return l.ippsThreshold_GT_32f(a, d, n, 1.0f); },
        [](float a, float) { return a > 1.0f ? 1.0f : a; }, false},
-      {"Threshold_GT_I", [](Ostrakit& l, const float*, const float*, float* d, int n) { return l.ippsThreshold_GT_32f_I(d, n, -0.0f); },
+      {"Threshold_GT_I",
+       [](Ostrakit& l, const float*, const float*, float* d, int n) { return l.ippsThreshold_GT_32f_I(d, n, -0.0f); },
        [](float, float b) { return b > -0.0f ? -0.0f : b; }, true},
   };
 }

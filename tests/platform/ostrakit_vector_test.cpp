@@ -97,7 +97,7 @@ TEST_F(VectorTest, FillIsPremultipliedInChannelOrderWithCoverageAtEdges) {
   R->DrawPath(vdFill);
   EXPECT_EQ(At(20, 20), 0x80000080u);
   EXPECT_EQ(At(5, 5), 0u);
-  EXPECT_EQ(At(30, 20), 0u);  // right edge at 30: the pixel right of it is outside
+  EXPECT_EQ(At(30, 20), 0u);            // right edge at 30: the pixel right of it is outside
   EXPECT_NEAR(Alpha(10, 20), 0x40, 2);  // half-covered column
   EXPECT_NEAR(Blue(10, 20), 0x40, 2);
 
@@ -114,6 +114,7 @@ TEST_F(VectorTest, StrokeWidthsPlaceTheBandAroundTheOutline) {
     bool Centred;
     std::vector<int> In, Out;  // columns on row 50 inside and outside the band
   };
+  // clang-format off
   const Case cases[] = {
       {4, 0, true, {18, 21}, {17, 22, 50}},           // SetLineWidth(4): 18..22
       {3, 0, false, {17, 19}, {16, 20, 50}},          // outside only: 17..20
@@ -121,6 +122,7 @@ TEST_F(VectorTest, StrokeWidthsPlaceTheBandAroundTheOutline) {
       {2, 2, false, {18, 21}, {17, 22, 50}},          // both: 18..22
       {-2, -1, false, {22, 50, 77}, {21, 78, 10}},    // the inside shrunk by 2
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "A " << c.A << " B " << c.B);
     std::fill(Pixels.begin(), Pixels.end(), 0u);
@@ -210,7 +212,7 @@ TEST_F(VectorTest, RadialGradientsRunFromTheCentreOutwards) {
   EXPECT_EQ(Red(50, 50), 0);
   EXPECT_NEAR(Red(70, 50), 128, 1);  // half the radius
   EXPECT_NEAR(Red(50, 30), 128, 1);
-  EXPECT_EQ(Red(50, 95), 255);        // beyond the radius
+  EXPECT_EQ(Red(50, 95), 255);  // beyond the radius
   EXPECT_EQ(Alpha(50, 95), 255);
 
   // Aspect 2: twice as wide as high.

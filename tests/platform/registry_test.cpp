@@ -91,8 +91,7 @@ TEST_F(Registry, EveryValueTypeSurvivesTheFile) {
   };
   HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Zt Test\\Odd]Key%41");
   for (const Case& c : cases)
-    ASSERT_EQ(RegSetValueExW(key, c.Name, 0, c.Type, c.Data.data(), static_cast<DWORD>(c.Data.size())),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, c.Name, 0, c.Type, c.Data.data(), static_cast<DWORD>(c.Data.size())), ERROR_SUCCESS);
   RegCloseKey(key);
   HKEY empty = Create(HKEY_LOCAL_MACHINE, u"Software\\Zt Empty");
   RegCloseKey(empty);

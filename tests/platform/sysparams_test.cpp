@@ -46,8 +46,8 @@ TEST_F(SysParamsTest, DisplayModeWritesNothingBeyondTheCallersSize) {
 TEST_F(SysParamsTest, DisplayModeFailures) {
   DEVMODEW dm{};
   dm.dmSize = sizeof(DEVMODEW);
-  EXPECT_FALSE(EnumDisplaySettingsW(nullptr, 1, &dm));                       // past the one mode
-  EXPECT_FALSE(EnumDisplaySettingsW(u"\\\\.\\DISPLAY2", 0, &dm));            // no such device
+  EXPECT_FALSE(EnumDisplaySettingsW(nullptr, 1, &dm));             // past the one mode
+  EXPECT_FALSE(EnumDisplaySettingsW(u"\\\\.\\DISPLAY2", 0, &dm));  // no such device
   EXPECT_FALSE(EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, nullptr));
   dm.dmSize = 184;  // stops before dmDisplayFrequency
   EXPECT_FALSE(EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &dm));
@@ -112,8 +112,7 @@ TEST_F(SysParamsTest, RedrawWindowIsRecordedForLiveWindowsOnly) {
   wc.lpfnWndProc = &PlainProc;
   wc.lpszClassName = u"SysParamsTestWindow";
   ASSERT_NE(RegisterClassW(&wc), 0);
-  HWND w = CreateWindowExW(0, u"SysParamsTestWindow", nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                           nullptr);
+  HWND w = CreateWindowExW(0, u"SysParamsTestWindow", nullptr, 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   RECT r{1, 2, 3, 4};
   ASSERT_TRUE(RedrawWindow(w, &r, nullptr, RDW_INVALIDATE | RDW_ERASE));

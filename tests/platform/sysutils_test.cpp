@@ -117,6 +117,7 @@ TEST(SysUtilsNumbers, StrToIntAcceptsWhatTheLibraryAccepts) {
     bool Ok;
     std::int32_t Value;
   };
+  // clang-format off
   const Case cases[] = {
       {u"12", true, 12},          {u"  -7", true, -7},       {u"+5", true, 5},
       {u"$FF", true, 255},        {u"0x1f", true, 31},       {u"-$10", true, -16},
@@ -127,6 +128,7 @@ TEST(SysUtilsNumbers, StrToIntAcceptsWhatTheLibraryAccepts) {
       {u"$", false, 0},           {u"12 ", false, 0},        {u"1a", false, 0},
       {u"1.5", false, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.Text));
     std::int32_t v = 99;
@@ -187,7 +189,7 @@ TEST(SysUtilsNumbers, FloatToStrFFormats) {
   TFormatSettings grouped;
   grouped.ThousandSeparator = u',';
   EXPECT_EQ(FloatToStrF(1234.5, ffFixed, 15, 2), u"1234.50");
-  EXPECT_EQ(FloatToStrF(2.5, ffFixed, 15, 0), u"2");    // an exact tie goes to even
+  EXPECT_EQ(FloatToStrF(2.5, ffFixed, 15, 0), u"2");  // an exact tie goes to even
   EXPECT_EQ(FloatToStrF(0.125, ffFixed, 15, 2), u"0.12");
   EXPECT_EQ(FloatToStrF(0.0006, ffFixed, 15, 3), u"0.001");
   EXPECT_EQ(FloatToStrF(-0.001, ffFixed, 15, 2), u"0.00");  // no sign on a zero
@@ -305,13 +307,15 @@ TEST(SysUtilsStrings, MalformedUtf8BecomesReplacementCharacters) {
     const char16_t* Text;
   };
   const Case cases[] = {
-      {"x\xC3", u"x\uFFFD"},                    // truncated
-      {"\xE2\x82z", u"\uFFFDz"},                // one character for the valid prefix
+      {"x\xC3", u"x\uFFFD"},      // truncated
+      {"\xE2\x82z", u"\uFFFDz"},  // one character for the valid prefix
       {"\xF0\x9F\x98", u"\uFFFD"},
       {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate
       {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong
       {"\xF5\x80", u"\uFFFD\uFFFD"},            // beyond U+10FFFF
-      {"\x80" "a", u"\uFFFDa"},                 // stray continuation
+      {"\x80"
+       "a",
+       u"\uFFFDa"},  // stray continuation
   };
   for (const Case& c : cases) EXPECT_EQ(UTF8ToString(c.Bytes), c.Text) << U8(c.Text);
   EXPECT_EQ(UTF8Encode(u"\xD800x"), "\xEF\xBF\xBDx");

@@ -7,11 +7,11 @@
 #include "vcl/forms.h"
 #include "win/clock.h"
 #include "win/gdi.h"
-#include "win/paint.h"
-#include "win/windowing.h"
 #include "win/messages.h"
+#include "win/paint.h"
 #include "win/sysparams.h"
 #include "win/testing_input.h"
+#include "win/windowing.h"
 
 namespace {
 
@@ -23,9 +23,7 @@ class Recorder : public Base {
   ~Recorder() override {
     if (FFreed) *FFreed = true;
   }
-  static Recorder* Create(TComponent* AOwner, bool* Freed = nullptr) {
-    return TObject::Make<Recorder>(AOwner, Freed);
-  }
+  static Recorder* Create(TComponent* AOwner, bool* Freed = nullptr) { return TObject::Make<Recorder>(AOwner, Freed); }
   void WndProc(TMessage& Message) override {
     Messages.push_back(Message.Msg);
     if (Message.Msg == WM_USER + 1) {

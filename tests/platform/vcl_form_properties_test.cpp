@@ -130,8 +130,8 @@ const TFormDefinition kDefinitions[] = {
 };
 const TFormDefinitionTable kTable{kDefinitions, sizeof kDefinitions / sizeof kDefinitions[0]};
 
-const std::vector<zt::platform::MonitorSetup> kTwoMonitors{
-    {RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}, 96}, {RECT{1920, 0, 3200, 1024}, RECT{1920, 0, 3200, 1024}, 96}};
+const std::vector<zt::platform::MonitorSetup> kTwoMonitors{{RECT{0, 0, 1920, 1080}, RECT{0, 0, 1920, 1040}, 96},
+                                                           {RECT{1920, 0, 3200, 1024}, RECT{1920, 0, 3200, 1024}, 96}};
 
 class FormProperties : public ::testing::Test {
  protected:
@@ -404,8 +404,8 @@ TEST_F(FormProperties, ThePlatformsActivationMakesTheActiveForm) {
   wc.lpfnWndProc = &DefWindowProcW;
   wc.lpszClassName = u"PfPlain";
   RegisterClassW(&wc);
-  HWND plain = CreateWindowExW(0, u"PfPlain", u"", WS_POPUP | WS_VISIBLE, 500, 0, 50, 50, nullptr, nullptr, nullptr,
-                               nullptr);
+  HWND plain =
+      CreateWindowExW(0, u"PfPlain", u"", WS_POPUP | WS_VISIBLE, 500, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
   EXPECT_EQ(GetActiveWindow(), plain);
   EXPECT_FALSE(b->Active());
   EXPECT_EQ(Screen->ActiveForm(), b);
@@ -485,8 +485,8 @@ TEST_F(FormProperties, ScaledFormsFollowTheScreenDensityWhenTheirDefinitionLoads
     const char* Lines;
     int Width, BoxWidth, PixelsPerInch;
   } cases[] = {
-      {"", 300, 60, 144},                     // designed at 96: scaled by 1.5
-      {"  Scaled = false\n", 200, 40, 96},    // not scaled
+      {"", 300, 60, 144},                         // designed at 96: scaled by 1.5
+      {"  Scaled = false\n", 200, 40, 96},        // not scaled
       {"  PixelsPerInch = 144\n", 200, 40, 144},  // designed at the screen's density
       {"  PixelsPerInch = 72\n", 400, 80, 144},   // 2:1
   };
@@ -738,8 +738,8 @@ TEST_F(FormProperties, ApplicationMinimizesItsWindowOrItsMainForm) {
   wc.lpfnWndProc = &AppProc;
   wc.lpszClassName = u"PfApp";
   ASSERT_TRUE(RegisterClassW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
-  HWND app = CreateWindowExW(0, u"PfApp", u"app", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                             nullptr);
+  HWND app =
+      CreateWindowExW(0, u"PfApp", u"app", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(app, nullptr);
   struct Count {
     int N = 0;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "vcl/forms.h"
-#include "win/input.h"
 #include "win/clock.h"
+#include "win/input.h"
 #include "win/kernel.h"
 #include "win/messages.h"
 #include "win/testing_input.h"
@@ -38,7 +38,8 @@ class ProbeForm : public TForm {
       return;
     }
     if (Message.Msg == kSetResult) {
-      Log(FName + " result " + std::to_string(Message.WParam) + " at level " + std::to_string(Application->ModalLevel()));
+      Log(FName + " result " + std::to_string(Message.WParam) + " at level " +
+          std::to_string(Application->ModalLevel()));
       SetModalResult(static_cast<int>(Message.WParam));
       return;
     }
@@ -104,9 +105,9 @@ TEST_F(VclFormsTest, NestedModalLoopsEndInOrder) {
   PostMessageW(ho, kSetResult, mrYes, 0);
 
   EXPECT_EQ(outer->ShowModal(), mrYes);
-  EXPECT_EQ(LogLines, (std::vector<std::string>{"outer created", "inner created", "outer opens inner at level 1",
-                                                "inner result 1 at level 2", "inner returned 1",
-                                                "outer result 6 at level 1"}));
+  EXPECT_EQ(LogLines,
+            (std::vector<std::string>{"outer created", "inner created", "outer opens inner at level 1",
+                                      "inner result 1 at level 2", "inner returned 1", "outer result 6 at level 1"}));
   EXPECT_EQ(Application->ModalLevel(), 0);
   EXPECT_FALSE(outer->Visible());
   EXPECT_FALSE(inner->Visible());
@@ -408,7 +409,8 @@ TEST_F(VclFormsTest, InjectedEscapeGoesToTheFocusedControlThenToTheFormsChildren
   } cases[] = {
       {false, true, mrCancel, 0},  // a dialog key the child takes: the key message is dropped
       {true, true, mrAbort, 1},    // the focused control takes it; the form stays until the step ends it
-      {false, false, mrAbort, 1},  // nobody takes the dialog key: the key message goes on; the form itself keeps it open
+      {false, false, mrAbort,
+       1},  // nobody takes the dialog key: the key message goes on; the form itself keeps it open
   };
   zt::platform::Clock::SetManual(true);
   zt::testing::SetIdleStep(&EscapeStep);

@@ -199,7 +199,8 @@ TEST_F(VclMenusTest, ShortcutTextsRoundTrip) {
   }
   EXPECT_EQ(TextToShortCut(u"ctrl+shift+e"), static_cast<TShortCut>(scCtrl | scShift | 'E'));
   EXPECT_EQ(ShortCut('M', TShiftState{ssCtrl}), static_cast<TShortCut>(scCtrl | 'M'));
-  for (const char16_t* bad : {u"", u"Ctrl+", u"Bogus", u"Ctrl+Ctrl"}) EXPECT_EQ(TextToShortCut(bad), 0) << UTF8Encode(bad);
+  for (const char16_t* bad : {u"", u"Ctrl+", u"Bogus", u"Ctrl+Ctrl"})
+    EXPECT_EQ(TextToShortCut(bad), 0) << UTF8Encode(bad);
   EXPECT_EQ(ShortCutToText(0), u"");
   EXPECT_EQ(ShortCutToText(scCtrl | 0xFF), u"") << "a key without a name";
 }
@@ -210,8 +211,8 @@ TEST_F(VclMenusTest, SeparatorReductionKeepsOnlyLinesBetweenShownItems) {
   TMenuItem* sub = Item(root, u"Sub");
   std::vector<TMenuItem*> items;
   for (const char16_t* c : {u"-", u"a", u"-", u"-Header", u"b", u"-", u"c", u"-"}) items.push_back(Item(sub, c));
-  items[4]->SetVisible(false);   // "b": hidden by its owner
-  items[2]->SetVisible(false);   // a needed line comes back
+  items[4]->SetVisible(false);  // "b": hidden by its owner
+  items[2]->SetVisible(false);  // a needed line comes back
   const std::vector<bool> want = {false, true, true, false, false, false, true, false};
   auto shown = [&] {
     std::vector<bool> v;

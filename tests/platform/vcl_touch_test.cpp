@@ -80,7 +80,7 @@ TEST_F(TouchSettings, GesturesReachTheControlThatTakesThemElseGoOnToTheParent) {
     Child->Handles = c.ChildHandles;
     TInteractiveGestureOptions options = Child->Touch().InteractiveGestureOptions();
     Child->Touch().SetInteractiveGestureOptions(c.Passthrough ? options + igoParentPassthrough
-                                                               : options - igoParentPassthrough);
+                                                              : options - igoParentPassthrough);
     EXPECT_EQ(Gesture(Child, c.Id, POINT{5, 6}), c.Result);
     EXPECT_EQ(Child->Seen.size(), c.ChildSees);
     ASSERT_EQ(Parent->Seen.size(), c.ParentSees);
@@ -112,6 +112,7 @@ TEST_F(TouchSettings, TheConfigurationWantsTheGesturesTakenAndBlocksTheOthers) {
     TInteractiveGestures Gestures;
     TInteractiveGestureOptions Options;
     std::vector<M::TGestureConfig> Want;  // zoom, pan, rotate, two-finger tap, press-and-tap
+    // clang-format off
   } cases[] = {
       {TInteractiveGestures{igPan, igPressAndTap},  // the defaults
        TInteractiveGestureOptions{igoPanSingleFingerHorizontal, igoPanSingleFingerVertical, igoPanInertia,
@@ -127,6 +128,7 @@ TEST_F(TouchSettings, TheConfigurationWantsTheGesturesTakenAndBlocksTheOthers) {
        {{GID_ZOOM, 1, 0}, {GID_PAN, 0, 0x1F}, {GID_ROTATE, 1, 0}, {GID_TWOFINGERTAP, 0, 1},
         {GID_PRESSANDTAP, 0, 1}}},
   };
+  // clang-format on
   TTouchManager fresh(nullptr);
   EXPECT_EQ(fresh.InteractiveGestures(), cases[0].Gestures);
   EXPECT_EQ(fresh.InteractiveGestureOptions(), cases[0].Options);

@@ -238,8 +238,9 @@ TEST_F(VclTypInfo, EnumMembersAndColourNamesIgnoreCase) {
   struct {
     const char* Name;
     std::uint32_t Value;
-  } const colours[] = {{"clBlack", 0}, {"CLWHITE", 0xFFFFFF}, {"clRed", 0x0000FF},
-                       {"clBtnFace", 0xFF00000F}, {"clNone", 0x1FFFFFFF}, {"clWindowText", 0xFF000008}};
+  } const colours[] = {{"clBlack", 0},         {"CLWHITE", 0xFFFFFF},
+                       {"clRed", 0x0000FF},    {"clBtnFace", 0xFF00000F},
+                       {"clNone", 0x1FFFFFFF}, {"clWindowText", 0xFF000008}};
   for (const auto& c : colours) {
     std::int32_t value = 0;
     EXPECT_TRUE(FindColorConstant(c.Name, value)) << c.Name;

@@ -35,10 +35,8 @@ TEST_F(WindowingTest, ScriptedDragSendsTheLoopsMessagesAndKeepsWhatTheWindowLeav
   };
   Log().clear();
   ASSERT_TRUE(zt::testing::DragWindowFrame(h, WMSZ_BOTTOMRIGHT, {{33, 7}}));
-  EXPECT_EQ(Only(h, {WM_ENTERSIZEMOVE, WM_GETMINMAXINFO, WM_SIZING, WM_MOVING, WM_WINDOWPOSCHANGING,
-                     WM_EXITSIZEMOVE}),
-            (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_GETMINMAXINFO, WM_SIZING, WM_WINDOWPOSCHANGING,
-                               WM_EXITSIZEMOVE}));
+  EXPECT_EQ(Only(h, {WM_ENTERSIZEMOVE, WM_GETMINMAXINFO, WM_SIZING, WM_MOVING, WM_WINDOWPOSCHANGING, WM_EXITSIZEMOVE}),
+            (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_GETMINMAXINFO, WM_SIZING, WM_WINDOWPOSCHANGING, WM_EXITSIZEMOVE}));
   for (const Entry& e : Log()) {
     if (e.Msg == WM_SIZING) {
       EXPECT_EQ(e.W, WMSZ_BOTTOMRIGHT);

@@ -89,6 +89,7 @@ TEST_F(WindowingTest, ClicksActivateUnlessTheWindowSaysNoAndFocusMoves) {
     if (e.Msg == WM_ACTIVATE || e.Msg == WM_NCACTIVATE || e.Msg == WM_SETFOCUS || e.Msg == WM_KILLFOCUS ||
         e.Msg == WM_MOUSEACTIVATE || e.Msg == WM_LBUTTONDOWN || e.Msg == WM_ACTIVATEAPP)
       seen.push_back({e.Wnd, e.Msg});
+  // clang-format off
   std::vector<std::pair<HWND, UINT>> want = {
       {first, WM_MOUSEACTIVATE}, {second, WM_NCACTIVATE}, {second, WM_ACTIVATE}, {first, WM_NCACTIVATE},
       {first, WM_ACTIVATE},      {second, WM_KILLFOCUS},  {first, WM_SETFOCUS},  {first, WM_LBUTTONDOWN}};
@@ -107,9 +108,9 @@ TEST_F(WindowingTest, DoubleClicksNeedTheClassStyleTimeAndPlace) {
     int GapMs;
     UINT Second;
   };
+  // clang-format on
   const Case cases[] = {
-      {dbl, 250, 0, 100, WM_LBUTTONDBLCLK},
-      {dbl, 250, 2, 500, WM_LBUTTONDBLCLK},
+      {dbl, 250, 0, 100, WM_LBUTTONDBLCLK}, {dbl, 250, 2, 500, WM_LBUTTONDBLCLK},
       {dbl, 250, 3, 100, WM_LBUTTONDOWN},   // outside the double-click rectangle
       {dbl, 250, 0, 501, WM_LBUTTONDOWN},   // too late
       {plain, 50, 0, 100, WM_LBUTTONDOWN},  // no CS_DBLCLKS
@@ -122,9 +123,8 @@ TEST_F(WindowingTest, DoubleClicksNeedTheClassStyleTimeAndPlace) {
     Log().clear();
     zt::testing::Click(c.X + c.Dx, 50);
     zt::testing::PumpMessages();
-    auto m = Messages(c.Wnd, {WM_SETCURSOR, WM_NCHITTEST, WM_MOUSEMOVE, WM_LBUTTONUP, WM_MOUSEACTIVATE,
-                              WM_ACTIVATE, WM_NCACTIVATE, WM_SETFOCUS, WM_KILLFOCUS, WM_WINDOWPOSCHANGING,
-                              WM_WINDOWPOSCHANGED});
+    auto m = Messages(c.Wnd, {WM_SETCURSOR, WM_NCHITTEST, WM_MOUSEMOVE, WM_LBUTTONUP, WM_MOUSEACTIVATE, WM_ACTIVATE,
+                              WM_NCACTIVATE, WM_SETFOCUS, WM_KILLFOCUS, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED});
     ASSERT_EQ(m.size(), 1u);
     EXPECT_EQ(m[0], c.Second) << "dx " << c.Dx << " gap " << c.GapMs;
   }

@@ -54,8 +54,8 @@ inline std::vector<Entry> Of(UINT Msg) {
 
 // The messages of one window (null: all), in order, leaving out the ones a
 // table does not care about.
-inline std::vector<UINT> Messages(HWND Only = nullptr, std::vector<UINT> Ignore = {WM_GETMINMAXINFO, WM_SETCURSOR,
-                                                                                  WM_NCHITTEST}) {
+inline std::vector<UINT> Messages(HWND Only = nullptr,
+                                  std::vector<UINT> Ignore = {WM_GETMINMAXINFO, WM_SETCURSOR, WM_NCHITTEST}) {
   std::vector<UINT> out;
   for (auto& e : Log()) {
     if (Only && e.Wnd != Only) continue;

@@ -19,8 +19,8 @@ TEST_F(WindowingTest, CreationAndShowingSendTheirSequences) {
       {"hidden popup", WS_POPUP, {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}},
       {"visible popup",
        WS_POPUP | WS_VISIBLE,
-       {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING,
-        WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_WINDOWPOSCHANGED}},
+       {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_NCACTIVATE,
+        WM_ACTIVATE, WM_SETFOCUS, WM_WINDOWPOSCHANGED}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -57,7 +57,7 @@ TEST_F(WindowingTest, WindowPosChangingRewritesWhatHappens) {
   React() = [h](HWND w, UINT m, WPARAM, LPARAM l, LRESULT&) {
     if (w == h && m == WM_WINDOWPOSCHANGING) {
       auto* p = reinterpret_cast<WINDOWPOS*>(l);
-      p->cx = 80;          // the size is held
+      p->cx = 80;              // the size is held
       p->flags |= SWP_NOMOVE;  // and the move refused
     }
     return false;

@@ -79,7 +79,9 @@ TEST_F(WindowingTest, RedrawFlagsDecideWhichChildrenAreInvalidated) {
   RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
   std::vector<std::pair<HWND, UINT>> seen;
   for (auto& e : Log()) seen.push_back({e.Wnd, e.Msg});
-  std::vector<std::pair<HWND, UINT>> want = {{parent, WM_PAINT}, {parent, WM_NCPAINT}, {child, WM_PAINT},
+  std::vector<std::pair<HWND, UINT>> want = {{parent, WM_PAINT},
+                                             {parent, WM_NCPAINT},
+                                             {child, WM_PAINT},
                                              {child, WM_NCPAINT}};
   EXPECT_EQ(seen, want);
   MSG m;
@@ -170,10 +172,13 @@ TEST_F(WindowingTest, MonitorsAnswerByPointRectAndWindow) {
   mi.cbSize = 12;
   EXPECT_FALSE(GetMonitorInfoW(second, &mi));
   int count = 0;
-  EnumDisplayMonitors(nullptr, nullptr, +[](HMONITOR, HDC, RECT*, LPARAM n) {
-    ++*reinterpret_cast<int*>(n);
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&count));
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      +[](HMONITOR, HDC, RECT*, LPARAM n) {
+        ++*reinterpret_cast<int*>(n);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&count));
   EXPECT_EQ(count, 2);
 }
 

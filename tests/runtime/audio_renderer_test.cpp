@@ -202,7 +202,13 @@ TEST(ShapeKernels, FillExpDecayMultipliesThePowerUpStepByStep) {
 
 TEST(ShapeKernels, FlushTinyDoublesZeroesMagnitudesBelowTwoToTheMinus24) {
   const double tiny = std::ldexp(1.0, -24);
-  double v[] = {tiny, std::nextafter(tiny, 0.0), -std::nextafter(tiny, 0.0), -tiny, 1e-300, 0.5, -1e-7,
+  double v[] = {tiny,
+                std::nextafter(tiny, 0.0),
+                -std::nextafter(tiny, 0.0),
+                -tiny,
+                1e-300,
+                0.5,
+                -1e-7,
                 std::numeric_limits<double>::infinity()};
   FlushTinyDoubles(v, 8);
   EXPECT_EQ(v[0], tiny);
@@ -216,11 +222,13 @@ TEST(ShapeKernels, FlushTinyDoublesZeroesMagnitudesBelowTwoToTheMinus24) {
 }
 
 TEST(SoundKernels, PercentTextRoundsTiesToEven) {
+  // clang-format off
   const std::pair<double, const char16_t*> cases[] = {
       {0.8, u"80%"},   {0.005, u"0%"},   {0.015, u"2%"},    {0.025, u"2%"},    {0.035, u"4%"},
       {1.0, u"100%"},  {0.0, u"0%"},     {-0.5, u"-50%"},   {128.0 / 160, u"80%"},
       {std::numeric_limits<double>::quiet_NaN(), u"0%"},
   };
+  // clang-format on
   for (const auto& [value, text] : cases) EXPECT_EQ(PercentToStr(value), text) << value;
 }
 

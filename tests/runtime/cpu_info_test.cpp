@@ -65,6 +65,7 @@ TEST(CPUInfoDecode, EachFeatureBitComesFromItsRegisterBit) {
     TCPUFeature Feature;
     std::uint32_t ECX, EDX, ExtEDX;
   };
+  // clang-format off
   const Case cases[] = {
       {cfFPU, 0, 1u << 0, 0},      {cfTSC, 0, 1u << 4, 0},      {cfCX8, 0, 1u << 8, 0},
       {cfSEP, 0, 1u << 11, 0},     {cfCMOV, 0, 1u << 15, 0},    {cfMMX, 0, 1u << 23, 0},
@@ -72,6 +73,7 @@ TEST(CPUInfoDecode, EachFeatureBitComesFromItsRegisterBit) {
       {cfCX16, 1u << 13, 0, 0},    {cfSSSE3, 1u << 9, 0, 0},    {cfX64, 0, 0, 1u << 29},
       {cfExMMX, 0, 0, 1u << 22},   {cfEx3DNow, 0, 0, 1u << 30}, {cf3DNow, 0, 0, 1u << 31},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.Feature));
     FakeCPU cpu("AuthenticAMD", 1, 0x80000001u);
@@ -119,11 +121,9 @@ TEST(CPUInfoDecode, AVXNeedsTheSystemToSaveTheRegisters) {
     bool XGetBVRun;
   };
   const Case cases[] = {
-      {kOSXSAVE | kAVX, 7, true, true},
-      {kOSXSAVE | kAVX, 6, true, true},
-      {kOSXSAVE | kAVX, 3, false, true},  // only the x87 and SSE states
-      {kOSXSAVE, 7, false, false},
-      {kAVX, 7, false, false},  // without OSXSAVE, XGETBV would fault
+      {kOSXSAVE | kAVX, 7, true, true},  {kOSXSAVE | kAVX, 6, true, true},
+      {kOSXSAVE | kAVX, 3, false, true},                           // only the x87 and SSE states
+      {kOSXSAVE, 7, false, false},       {kAVX, 7, false, false},  // without OSXSAVE, XGETBV would fault
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.XCR0);
@@ -156,7 +156,7 @@ TEST(CPUInfoDecode, FamilyAndModel) {
       {0x00120F10, 16, 33},  // family 15 + extended family 1; model 1 + 16 x extended model 2
       {0x00000F29, 15, 2},
       {0x00A20F12, 25, 33},
-      {0x000306A9, 6, 10},   // the extended model counts only for family 15
+      {0x000306A9, 6, 10},  // the extended model counts only for family 15
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Signature);

@@ -165,7 +165,7 @@ TEST_F(DspIppBinding, MissingCalledEntryPointFailsTheModuleCleanly) {
 
 TEST_F(DspIppBinding, ControlWordsAreResetWithoutTheModeSwitches) {
   RegisterFake({"ippSetFlushToZero", "ippSetDenormAreZeros"});
-  _mm_setcsr(0x1F80);  // no flush-to-zero
+  _mm_setcsr(0x1F80);                      // no flush-to-zero
   const std::uint16_t otherWord = 0x0C7F;  // round toward zero, single precision
   asm volatile("fldcw %0" : : "m"(otherWord) : "memory");
   EXPECT_FALSE(LoadIPP());

@@ -26,8 +26,8 @@ TEST(HelpersColor, LightenSaturatesAndKeepsByte3) {
 
 TEST(HelpersColor, Luminance) {
   EXPECT_EQ(ColorLuminance(0x00FFFFFF), 255);
-  EXPECT_EQ(ColorLuminance(0xFF000000), 0);   // byte 3 does not count
-  EXPECT_EQ(ColorLuminance(0x0000FF00), 149); // 255 x 38470 >> 16
+  EXPECT_EQ(ColorLuminance(0xFF000000), 0);    // byte 3 does not count
+  EXPECT_EQ(ColorLuminance(0x0000FF00), 149);  // 255 x 38470 >> 16
   EXPECT_EQ(ColorLuminance(0x000000FF), 76);
   EXPECT_EQ(ColorLuminance(0x00FF0000), 29);
 }
@@ -50,13 +50,10 @@ TEST(HelpersColor, BlendFloorsTheDifference) {
     TWinColor Want;
   };
   const Case cases[] = {
-      {0x000000FF, 0x00000000, 128, 0x0000007F},
-      {0x00000000, 0x000000FF, 128, 0x0000007F},  // 255 + floor(-127.5)
-      {0x11223344, 0xAA000000, 256, 0xAA223344},  // byte 3 from C2
-      {0x11223344, 0xAA556677, 0, 0xAA556677},
-      {0x00000080, 0x00000040, 512, 0x000000C0},  // extrapolates
-      {0x000000F0, 0x00000010, 2047, 0x000000FF},
-      {0x00000010, 0x000000F0, 2047, 0x00000000},
+      {0x000000FF, 0x00000000, 128, 0x0000007F},  {0x00000000, 0x000000FF, 128, 0x0000007F},  // 255 + floor(-127.5)
+      {0x11223344, 0xAA000000, 256, 0xAA223344},                                              // byte 3 from C2
+      {0x11223344, 0xAA556677, 0, 0xAA556677},    {0x00000080, 0x00000040, 512, 0x000000C0},  // extrapolates
+      {0x000000F0, 0x00000010, 2047, 0x000000FF}, {0x00000010, 0x000000F0, 2047, 0x00000000},
   };
   for (const Case& c : cases) EXPECT_EQ(BlendColors(c.C1, c.C2, c.Weight), c.Want) << std::hex << c.C1;
 }
@@ -157,8 +154,8 @@ TEST(HelpersRect, PointsAndOverlap) {
     POINT P;
     bool In;
   };
-  for (const Case& c : {Case{{0, 0}, true}, Case{{9, 9}, true}, Case{{10, 5}, false}, Case{{5, 10}, false},
-                        Case{{-1, 5}, false}})
+  for (const Case& c :
+       {Case{{0, 0}, true}, Case{{9, 9}, true}, Case{{10, 5}, false}, Case{{5, 10}, false}, Case{{-1, 5}, false}})
     EXPECT_EQ(PointInRect(r, c.P), c.In) << c.P.x << "," << c.P.y;
 
   EXPECT_FALSE(RectsOverlap(r, RECT{10, 0, 20, 10}));  // touching edges
@@ -256,7 +253,7 @@ TEST(HelpersRect, LaterNeighboursSnapOnlyWhenCloser) {
   int dx = 10, dy = 10;
   SnapRect(snapped, moving, RECT{0, 0, 100, 100}, dx, dy);  // 4 away
   ASSERT_EQ(dx, 4);
-  SnapRect(snapped, moving, RECT{0, 0, 98, 100}, dx, dy);   // 6 away: ignored
+  SnapRect(snapped, moving, RECT{0, 0, 98, 100}, dx, dy);  // 6 away: ignored
   EXPECT_EQ(snapped.left, 100);
   SnapRect(snapped, moving, RECT{0, 0, 102, 100}, dx, dy);  // 2 away: wins
   EXPECT_EQ(snapped.left, 102);
@@ -322,6 +319,7 @@ TEST(HelpersStrings, NextToken) {
     const char16_t* Token;
     const char16_t* Rest;
   };
+  // clang-format off
   const Case cases[] = {
       {u"a,b", u"a", u"b"},
       {u"abc", u"abc", u""},
@@ -329,6 +327,7 @@ TEST(HelpersStrings, NextToken) {
       {u"a,,b", u"a", u",b"},
       {u"", u"", u""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     UnicodeString s = c.In;
     EXPECT_EQ(NextToken(s), c.Token);
@@ -388,7 +387,7 @@ TEST(HelpersFiles, OpenTextForRead) {
   EXPECT_EQ(line, "Red,255");
 
   EXPECT_FALSE(OpenTextForRead(f, W((dir / "missing.txt").string())));
-  EXPECT_FALSE(f.is_open());  // the earlier file was closed as well
+  EXPECT_FALSE(f.is_open());                                 // the earlier file was closed as well
   EXPECT_FALSE(OpenTextForRead(f, W(dir.Path().string())));  // a folder
   EXPECT_FALSE(f.is_open());
 }

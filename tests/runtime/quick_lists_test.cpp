@@ -44,10 +44,8 @@ struct DeleteCase {
 TEST(QuickList, Delete) {
   const DeleteCase cases[] = {
       {false, 0, {2, 1}},  // the last entry fills the hole
-      {true, 0, {1, 2}},
-      {false, 1, {0, 2}},
-      {true, 1, {0, 2}},
-      {false, 2, {0, 1}},  // the last entry: only Count changes
+      {true, 0, {1, 2}},  {false, 1, {0, 2}},
+      {true, 1, {0, 2}},  {false, 2, {0, 1}},  // the last entry: only Count changes
       {true, 2, {0, 1}},
   };
   for (const DeleteCase& c : cases) {

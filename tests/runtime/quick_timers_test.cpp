@@ -245,6 +245,7 @@ TEST_F(QuickTimersTest, AnimFrameIntervalFromCompositionThenDisplayModeThenAGues
     int N;
     int Want;
   };
+  // clang-format off
   const Case cases[] = {
       {true, 60, 1, 60, 0, 16},       {true, 60, 1, 60, 1, 33},
       {true, 144, 1, 60, 0, 12},      {true, 240, 1, 60, 0, 8},
@@ -254,14 +255,14 @@ TEST_F(QuickTimersTest, AnimFrameIntervalFromCompositionThenDisplayModeThenAGues
       {false, 60, 1, 40, 0, -16},     {false, 60, 1, 0, 0, -16},
       {false, 60, 1, 0, 1, -33},
   };
+  // clang-format on
   for (const Case& c : cases) {
     zt::platform::SetCompositionEnabled(c.Composition);
     zt::platform::SetCompositionRate(c.Num, c.Den);
     zt::platform::SetEnumDisplaySettingsFails(c.DisplayHz == 0);
     zt::platform::SetDisplayFrequency(c.DisplayHz);
-    EXPECT_EQ(GetAnimFrameInterval(c.N), c.Want)
-        << "composition " << c.Composition << " " << c.Num << "/" << c.Den << ", display " << c.DisplayHz
-        << " Hz, N " << c.N;
+    EXPECT_EQ(GetAnimFrameInterval(c.N), c.Want) << "composition " << c.Composition << " " << c.Num << "/" << c.Den
+                                                 << ", display " << c.DisplayHz << " Hz, N " << c.N;
   }
 }
 

@@ -4,6 +4,6 @@
 #include "support/module_env.h"
 
 namespace {
-[[maybe_unused]] ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(
-    new zt::test::ModuleEnvironment({{"runtime", &RuntimeModules}}));
+[[maybe_unused]] ::testing::Environment* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new zt::test::ModuleEnvironment({{"runtime", &RuntimeModules}}));
 }  // namespace

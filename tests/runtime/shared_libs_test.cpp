@@ -56,8 +56,8 @@ class SharedLibs : public ::testing::Test {
 
   static void SetValue(HKEY root, REGSAM view, const char16_t* name, const std::u16string& value) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(root, u"Software\\Veltrano\\Shared\\Paths", 0, nullptr, 0, KEY_ALL_ACCESS | view,
-                              nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(root, u"Software\\Veltrano\\Shared\\Paths", 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr,
+                              &key, nullptr),
               ERROR_SUCCESS);
     RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * 2));

@@ -119,8 +119,8 @@ TEST(Smoothing, EveryModeSettlesOnTheTarget) {
   };
   // Spread 1 and spreads of zero or below have no parallel weights of their
   // own and take the limit filters.
-  const Case cases[] = {{0, 0},   {1, 0.5}, {1, 0.9}, {1, 0.999}, {1, 1.0}, {1, 1.0 + 1e-9},
-                        {1, 0.0}, {1, -2},  {1, 1e-200}, {2, 0},  {3, 0},   {4, 2.5}};
+  const Case cases[] = {{0, 0},   {1, 0.5}, {1, 0.9},    {1, 0.999}, {1, 1.0}, {1, 1.0 + 1e-9},
+                        {1, 0.0}, {1, -2},  {1, 1e-200}, {2, 0},     {3, 0},   {4, 2.5}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.Mode << " spread " << c.Spread);
     TSmoothingFilter f = MakeFilter(c.Mode, 40, c.Spread);

@@ -16,7 +16,8 @@ std::string U8(const std::u16string& s) { return zt::platform::Utf16ToUtf8(s); }
 TempDir::TempDir() {
   std::random_device rd;
   for (;;) {
-    FPath = std::filesystem::temp_directory_path() / ("zt-test-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
+    FPath = std::filesystem::temp_directory_path() /
+            ("zt-test-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
     if (std::filesystem::create_directory(FPath)) break;
   }
 }

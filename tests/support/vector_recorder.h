@@ -74,7 +74,10 @@ class TVectorRecorder final : public IVectorRenderer {
     Draws.clear();
   }
 
-  void Release() override { Put("Release", {}); Released = true; }
+  void Release() override {
+    Put("Release", {});
+    Released = true;
+  }
   void AttachBuffer(void* Bits, int Width, int Height, int Stride) override {
     Put("AttachBuffer", {Bits ? 1.0 : 0.0, double(Width), double(Height), double(Stride)});
   }
