@@ -54,6 +54,9 @@ class TSharedAnimTimer final : public ISharedAnimTimer {
       DestroyWindow(FWindow);
       FWindow = nullptr;
     }
+    // The class names this library's window procedure: it must not outlive
+    // the library, which the plug-in may unload and load again elsewhere.
+    UnregisterClassW(kWindowClass, nullptr);
   }
 
   void Reserved6() override {}
@@ -145,6 +148,10 @@ class TSharedAnimTimer final : public ISharedAnimTimer {
   bool EnsureWindow() {
     if (FWindow && IsWindow(FWindow)) return true;
     WNDCLASSW wc{};
+    // A class left by an earlier load of this library names a procedure
+    // that is gone.
+    if (GetClassInfoW(nullptr, kWindowClass, &wc) && wc.lpfnWndProc != &AnimTimerWindowProc)
+      UnregisterClassW(kWindowClass, nullptr);
     if (!GetClassInfoW(nullptr, kWindowClass, &wc)) {
       wc = WNDCLASSW{};
       wc.lpfnWndProc = &AnimTimerWindowProc;

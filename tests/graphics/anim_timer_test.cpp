@@ -213,11 +213,30 @@ TEST_F(AnimTimer, ShutdownStopsTicksUntilTheTimerIsAcquiredAgain) {
   glyvane::ISharedAnimTimer* timer = SharedAnimTimer();
   ReleaseAnimTimer();
   EXPECT_EQ(SharedAnimTimer(), nullptr);
+  // Its window class names the font library's procedure, which may be
+  // unloaded and loaded again elsewhere: it goes with the timer's window.
+  WNDCLASSW wc{};
+  EXPECT_FALSE(GetClassInfoW(nullptr, u"GlyvaneAnimTimerWindow", &wc));
   Step(32);
   EXPECT_TRUE(a.Frames.empty());
   EXPECT_EQ(timer->AddCallback({a.TickEvent().Code(), &a}), glyvane::AnimNotRegistered);
   // The next registration acquires it again, and it ticks afresh.
   EXPECT_TRUE(AddAnimCallback(a.TickEvent(), false));
+  Step(16);
+  EXPECT_EQ(a.Frames, (std::vector<int>{1}));
+  RemoveAnimCallbacksOf(&a);
+}
+
+TEST_F(AnimTimer, AClassLeftByAnEarlierLoadIsReplaced) {
+  ReleaseAnimTimer();
+  // What an earlier load of the font library would leave: the class with a
+  // procedure that is no longer the library's.
+  WNDCLASSW stale{};
+  stale.lpfnWndProc = &DefWindowProcW;
+  stale.lpszClassName = u"GlyvaneAnimTimerWindow";
+  ASSERT_TRUE(RegisterClassW(&stale));
+  TAnimated a;
+  ASSERT_TRUE(AddAnimCallback(a.TickEvent(), false));
   Step(16);
   EXPECT_EQ(a.Frames, (std::vector<int>{1}));
   RemoveAnimCallbacksOf(&a);
