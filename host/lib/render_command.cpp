@@ -140,9 +140,9 @@ int RunRender(const TRenderOptions& O, std::ostream& Out, std::ostream& Err, TRe
   const bool toStream = O.Output == "-";
   std::ostream& summaryOut = toStream ? Err : Out;
   TWavWriter wav;
-  const TWavSpec spec{O.Rate, O.Pcm16, total};
-  if (!(toStream ? wav.OpenStream(Out, spec, O.MaxPlainRiffSize, error)
-                 : wav.OpenFile(O.Output, spec, O.MaxPlainRiffSize, error))) {
+  const TWavFormat format{O.Rate, O.Pcm16, total};
+  if (!(toStream ? wav.OpenStream(Out, format, O.MaxPlainRiffSize, error)
+                 : wav.OpenFile(O.Output, format, O.MaxPlainRiffSize, error))) {
     Err << "zthost: " << Printable(error) << "\n";
     return 1;
   }

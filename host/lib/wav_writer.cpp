@@ -54,7 +54,7 @@ TWavWriter::~TWavWriter() {
   if (FOpen || FRemovable) Abandon();
 }
 
-bool TWavWriter::OpenFile(const std::string& Path, const TWavSpec& Spec, std::uint64_t MaxPlainRiffSize,
+bool TWavWriter::OpenFile(const std::string& Path, const TWavFormat& Format, std::uint64_t MaxPlainRiffSize,
                           std::string& Error) {
   Close();
   FPath = Path;
@@ -65,32 +65,32 @@ bool TWavWriter::OpenFile(const std::string& Path, const TWavSpec& Spec, std::ui
   }
   struct stat st;
   FRemovable = ::fstat(FFd, &st) == 0 && S_ISREG(st.st_mode);
-  return Begin(Spec, MaxPlainRiffSize, Error);
+  return Begin(Format, MaxPlainRiffSize, Error);
 }
 
-bool TWavWriter::OpenStream(std::ostream& Out, const TWavSpec& Spec, std::uint64_t MaxPlainRiffSize,
+bool TWavWriter::OpenStream(std::ostream& Out, const TWavFormat& Format, std::uint64_t MaxPlainRiffSize,
                             std::string& Error) {
   Close();
   FPath = "the standard output";
   FStream = &Out;
-  return Begin(Spec, MaxPlainRiffSize, Error);
+  return Begin(Format, MaxPlainRiffSize, Error);
 }
 
-bool TWavWriter::Begin(const TWavSpec& Spec, std::uint64_t MaxPlainRiffSize, std::string& Error) {
-  FSpec = Spec;
+bool TWavWriter::Begin(const TWavFormat& Format, std::uint64_t MaxPlainRiffSize, std::string& Error) {
+  FFormat = Format;
   FOpen = true;
   FWritten = 0;
   FBuffer.resize(kBufferBytes);
   FUsed = 0;
 
-  const std::uint16_t bits = Spec.Pcm16 ? 16 : 32;
+  const std::uint16_t bits = Format.Pcm16 ? 16 : 32;
   const std::uint16_t blockAlign = static_cast<std::uint16_t>(2 * bits / 8);
-  const std::uint64_t frames = static_cast<std::uint64_t>(Spec.Frames > 0 ? Spec.Frames : 0);
+  const std::uint64_t frames = static_cast<std::uint64_t>(Format.Frames > 0 ? Format.Frames : 0);
   const std::uint64_t dataBytes = frames * blockAlign;
   // "WAVE", the format chunk (with the extension size of a non-PCM format),
   // the fact chunk of a float file, the data chunk.
-  const std::uint64_t fmtBytes = Spec.Pcm16 ? 16 : 18;
-  const std::uint64_t plainRiff = 4 + (8 + fmtBytes) + (Spec.Pcm16 ? 0 : 12) + 8 + dataBytes;
+  const std::uint64_t fmtBytes = Format.Pcm16 ? 16 : 18;
+  const std::uint64_t plainRiff = 4 + (8 + fmtBytes) + (Format.Pcm16 ? 0 : 12) + 8 + dataBytes;
   FRf64 = plainRiff > MaxPlainRiffSize;
   const std::uint64_t riff = plainRiff + (FRf64 ? 8 + 28 : 0);
 
@@ -108,13 +108,13 @@ bool TWavWriter::Begin(const TWavSpec& Spec, std::uint64_t MaxPlainRiffSize, std
   }
   h.Id("fmt ");
   h.U32(static_cast<std::uint32_t>(fmtBytes));
-  h.U16(Spec.Pcm16 ? kFormatPcm : kFormatFloat);
+  h.U16(Format.Pcm16 ? kFormatPcm : kFormatFloat);
   h.U16(2);
-  h.U32(static_cast<std::uint32_t>(Spec.Rate));
-  h.U32(static_cast<std::uint32_t>(Spec.Rate) * blockAlign);
+  h.U32(static_cast<std::uint32_t>(Format.Rate));
+  h.U32(static_cast<std::uint32_t>(Format.Rate) * blockAlign);
   h.U16(blockAlign);
   h.U16(bits);
-  if (!Spec.Pcm16) {
+  if (!Format.Pcm16) {
     h.U16(0);
     h.Id("fact");
     h.U32(4);
@@ -132,18 +132,18 @@ bool TWavWriter::Write(const float* Interleaved, std::size_t Count, std::string&
     Error = "cannot write " + FPath + ": it is not open";
     return false;
   }
-  if (static_cast<std::int64_t>(Count) > FSpec.Frames - FWritten) {
+  if (static_cast<std::int64_t>(Count) > FFormat.Frames - FWritten) {
     Error = "cannot write " + FPath + ": more frames than its header states";
     return false;
   }
-  const std::size_t frameBytes = FSpec.Pcm16 ? 4 : 8;
+  const std::size_t frameBytes = FFormat.Pcm16 ? 4 : 8;
   std::size_t done = 0;
   while (done < Count) {
     if (FUsed + frameBytes > FBuffer.size() && !Flush(Error)) return false;
     std::size_t n = std::min(Count - done, (FBuffer.size() - FUsed) / frameBytes);
     const float* in = Interleaved + 2 * done;
     char* out = FBuffer.data() + FUsed;
-    if (FSpec.Pcm16) {
+    if (FFormat.Pcm16) {
       std::int16_t pcm[512];
       for (std::size_t at = 0; at < 2 * n; at += 512) {
         std::size_t m = std::min<std::size_t>(512, 2 * n - at);
@@ -188,9 +188,9 @@ bool TWavWriter::Finish(std::string& Error) {
     Error = "cannot finish " + FPath + ": it is not open";
     return false;
   }
-  if (FWritten != FSpec.Frames) {
+  if (FWritten != FFormat.Frames) {
     Error = "cannot finish " + FPath + ": " + std::to_string(FWritten) + " frames written of the " +
-            std::to_string(FSpec.Frames) + " its header states";
+            std::to_string(FFormat.Frames) + " its header states";
     return false;
   }
   if (!Flush(Error)) return false;

@@ -19,7 +19,7 @@
 
 namespace zt::host {
 
-struct TWavSpec {
+struct TWavFormat {
   int Rate = 44100;
   bool Pcm16 = false;       // 16-bit PCM (clipped, ties to even) instead of 32-bit float
   std::int64_t Frames = 0;  // exactly what will be written
@@ -37,16 +37,16 @@ class TWavWriter {
   TWavWriter& operator=(const TWavWriter&) = delete;
 
   // [any] Creates (or truncates) the file at Path and writes the header for
-  // Spec; RF64 when its RIFF size would pass MaxPlainRiffSize (tests pass a
+  // Format; RF64 when its RIFF size would pass MaxPlainRiffSize (tests pass a
   // small one). False with Error set when the file cannot be made.
-  bool OpenFile(const std::string& Path, const TWavSpec& Spec, std::uint64_t MaxPlainRiffSize, std::string& Error);
+  bool OpenFile(const std::string& Path, const TWavFormat& Format, std::uint64_t MaxPlainRiffSize, std::string& Error);
   // [any] The same on a stream (zthost's standard output), which is never seeked.
-  bool OpenStream(std::ostream& Out, const TWavSpec& Spec, std::uint64_t MaxPlainRiffSize, std::string& Error);
+  bool OpenStream(std::ostream& Out, const TWavFormat& Format, std::uint64_t MaxPlainRiffSize, std::string& Error);
   // [any] Appends Count interleaved stereo frames (full scale 1.0); false with
-  // Error set when the output fails or more frames come than Spec said.
+  // Error set when the output fails or more frames come than Format said.
   bool Write(const float* Interleaved, std::size_t Count, std::string& Error);
   // [any] Writes what is buffered and closes the output; false with Error set
-  // when that fails or fewer frames came than Spec said.
+  // when that fails or fewer frames came than Format said.
   bool Finish(std::string& Error);
   // [any] Closes the output and removes the file when this writer made it (a
   // regular file; a device or a stream is only left).
@@ -56,11 +56,11 @@ class TWavWriter {
   bool Rf64() const { return FRf64; }
 
  private:
-  bool Begin(const TWavSpec& Spec, std::uint64_t MaxPlainRiffSize, std::string& Error);
+  bool Begin(const TWavFormat& Format, std::uint64_t MaxPlainRiffSize, std::string& Error);
   bool Flush(std::string& Error);
   void Close();
 
-  TWavSpec FSpec;
+  TWavFormat FFormat;
   std::string FPath;  // for messages; "the standard output" for a stream
   int FFd = -1;
   bool FRemovable = false;  // a regular file this writer created or truncated
