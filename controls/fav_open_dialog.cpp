@@ -43,20 +43,6 @@ UnicodeString& CurrentFolder() {
   return folder;
 }
 
-// "a|b|c" split at the bars.
-std::vector<UnicodeString> FilterParts(const UnicodeString& Filter) {
-  std::vector<UnicodeString> parts;
-  if (Filter.empty()) return parts;
-  std::size_t i = 0;
-  for (;;) {
-    const std::size_t j = Filter.find(u'|', i);
-    parts.push_back(Filter.substr(i, j == UnicodeString::npos ? UnicodeString::npos : j - i));
-    if (j == UnicodeString::npos) break;
-    i = j + 1;
-  }
-  return parts;
-}
-
 UnicodeString WithDot(const UnicodeString& Ext) { return !Ext.empty() && Ext[0] != u'.' ? u"." + Ext : Ext; }
 
 UnicodeString WithoutTrailingDelimiter(UnicodeString Folder) {
@@ -339,7 +325,7 @@ void TFavOpenDialog::FavFromRegistry(HKEY RootKey, const UnicodeString& Key) {
 
 UnicodeString TFavOpenDialog::GetFilter(int Index) const {
   ZT_ASSERT_GUI();
-  const std::vector<UnicodeString> parts = FilterParts(Filter());
+  const std::vector<UnicodeString> parts = zt::vcl::FilterParts(Filter());
   if (Index < 1 || static_cast<std::size_t>(2 * Index - 1) >= parts.size()) return UnicodeString();
   const UnicodeString& mask = parts[static_cast<std::size_t>(2 * Index - 1)];
   if (mask.find(u';') != UnicodeString::npos) return UnicodeString();
@@ -347,7 +333,7 @@ UnicodeString TFavOpenDialog::GetFilter(int Index) const {
 }
 
 void TFavOpenDialog::SelectFilterByExt(const UnicodeString& Ext) {
-  const int filters = static_cast<int>(FilterParts(Filter()).size() / 2);
+  const int filters = static_cast<int>(zt::vcl::FilterParts(Filter()).size() / 2);
   for (int i = 1; i <= filters; ++i)
     if (SameText(GetFilter(i), Ext)) {
       SetFilterIndex(i);
@@ -363,7 +349,7 @@ UnicodeString TFavOpenDialog::ResolveFileName(const UnicodeString& Name, bool Ap
   if (SameText(WithDot(e), f)) return Name;
   if (AppendDefault) return f.empty() && !e.empty() ? Name + WithDot(e) : Name;
   UnicodeString name = Name;
-  const int filters = static_cast<int>(FilterParts(Filter()).size() / 2);
+  const int filters = static_cast<int>(zt::vcl::FilterParts(Filter()).size() / 2);
   for (int i = 1; i <= filters; ++i)
     if (SameText(GetFilter(i), f)) {
       if (ChangeExt)
@@ -418,40 +404,20 @@ bool TFavOpenDialog::Execute(HWND ParentWnd) {
 }
 
 void TFavOpenDialog::PrepareNewDialog() {
-  static constexpr std::pair<TOpenOption, TFileDialogOption> kOptions[] = {{ofReadOnly, fdoNoReadOnlyReturn},
-                                                                           {ofOverwritePrompt, fdoOverWritePrompt},
-                                                                           {ofNoChangeDir, fdoNoChangeDir},
-                                                                           {ofNoValidate, fdoNoValidate},
-                                                                           {ofAllowMultiSelect, fdoAllowMultiSelect},
-                                                                           {ofExtensionDifferent, fdoStrictFileTypes},
-                                                                           {ofPathMustExist, fdoPathMustExist},
-                                                                           {ofFileMustExist, fdoFileMustExist},
-                                                                           {ofCreatePrompt, fdoCreatePrompt},
-                                                                           {ofShareAware, fdoShareAware},
-                                                                           {ofNoReadOnlyReturn, fdoNoReadOnlyReturn},
-                                                                           {ofNoTestFileCreate, fdoNoTestFileCreate},
-                                                                           {ofNoDereferenceLinks,
-                                                                            fdoNoDereferenceLinks},
-                                                                           {ofDontAddToRecent, fdoDontAddToRecent},
-                                                                           {ofForceShowHidden, fdoForceShowHidden}};
   TFavFileOpenDialog* d = FInternalDialog;
   if (!d) return;
   d->FileTypes().Clear();
-  const std::vector<UnicodeString> parts = FilterParts(Filter());
-  for (std::size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2) {
-    TFileTypeItem* t = d->FileTypes().Add();
-    t->DisplayName = parts[i];
-    t->FileMask = parts[i + 1];
-  }
+  zt::vcl::AddFileTypes(d->FileTypes(), Filter());
   d->SetTitle(Title());
   d->SetFileTypeIndex(FilterIndex());
   d->SetDefaultFolder(InitialFolder());
   d->SetFileName(ExtractFileName(FileName()));
   d->SetDefaultExtension(DefaultExt());
   d->OnExecute = TNotifyEvent::Bind<&TFavOpenDialog::InternalDialogExecute>(this);
-  TFileDialogOptions options{fdoDefaultNoMiniMode};
-  for (const auto& [from, to] : kOptions)
-    if (Options().Contains(from)) options.Include(to);
+  // Beyond the open dialog's options: ofReadOnly as well, and never the mini mode.
+  TFileDialogOptions options = zt::vcl::ItemDialogOptions(Options());
+  if (Options().Contains(ofReadOnly)) options.Include(fdoNoReadOnlyReturn);
+  options.Include(fdoDefaultNoMiniMode);
   d->SetOptions(options);
 }
 

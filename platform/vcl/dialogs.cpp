@@ -25,25 +25,6 @@ std::u16string FilterPairs(const UnicodeString& Filter) {
   return out;
 }
 
-// The (description, mask) pairs of a filter, up to the first one with an
-// empty description.
-std::vector<std::pair<UnicodeString, UnicodeString>> FilterItems(const UnicodeString& Filter) {
-  std::vector<std::pair<UnicodeString, UnicodeString>> out;
-  std::vector<UnicodeString> parts;
-  std::size_t i = 0;
-  while (i <= Filter.size() && !Filter.empty()) {
-    std::size_t j = Filter.find(u'|', i);
-    if (j == UnicodeString::npos) j = Filter.size();
-    parts.push_back(Filter.substr(i, j - i));
-    i = j + 1;
-  }
-  for (std::size_t k = 0; k + 1 < parts.size(); k += 2) {
-    if (parts[k].empty()) break;
-    out.emplace_back(parts[k], parts[k + 1]);
-  }
-  return out;
-}
-
 HWND DefaultParentWindow() {
   if (Screen && Screen->ActiveForm() && Screen->ActiveForm()->HandleAllocated()) return Screen->ActiveForm()->Handle();
   return Application ? Application->Handle() : nullptr;
@@ -57,6 +38,45 @@ HINSTANCE ModuleInstance() {
   return h ? h : GetModuleHandleW(nullptr);
 }
 void SetModuleInstance(HINSTANCE Instance) { g_moduleInstance.store(Instance); }
+
+std::vector<UnicodeString> FilterParts(const UnicodeString& Filter) {
+  std::vector<UnicodeString> parts;
+  if (Filter.empty()) return parts;
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t j = Filter.find(u'|', i);
+    parts.push_back(Filter.substr(i, j == UnicodeString::npos ? UnicodeString::npos : j - i));
+    if (j == UnicodeString::npos) break;
+    i = j + 1;
+  }
+  return parts;
+}
+
+void AddFileTypes(TFileTypeItems& Types, const UnicodeString& Filter) {
+  const std::vector<UnicodeString> parts = FilterParts(Filter);
+  for (std::size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2) {
+    TFileTypeItem* t = Types.Add();
+    t->DisplayName = parts[i];
+    t->FileMask = parts[i + 1];
+  }
+}
+
+TFileDialogOptions ItemDialogOptions(const TOpenOptions& Options) {
+  // clang-format off
+  static constexpr std::pair<TOpenOption, TFileDialogOption> kOptions[] = {
+      {ofOverwritePrompt, fdoOverWritePrompt}, {ofNoChangeDir, fdoNoChangeDir},
+      {ofNoValidate, fdoNoValidate},           {ofAllowMultiSelect, fdoAllowMultiSelect},
+      {ofExtensionDifferent, fdoStrictFileTypes}, {ofPathMustExist, fdoPathMustExist},
+      {ofFileMustExist, fdoFileMustExist},     {ofCreatePrompt, fdoCreatePrompt},
+      {ofShareAware, fdoShareAware},           {ofNoReadOnlyReturn, fdoNoReadOnlyReturn},
+      {ofNoTestFileCreate, fdoNoTestFileCreate}, {ofNoDereferenceLinks, fdoNoDereferenceLinks},
+      {ofDontAddToRecent, fdoDontAddToRecent}, {ofForceShowHidden, fdoForceShowHidden}};
+  // clang-format on
+  TFileDialogOptions options;
+  for (const auto& [from, to] : kOptions)
+    if (Options.Contains(from)) options.Include(to);
+  return options;
+}
 }  // namespace zt::vcl
 
 // ---------------------------------------------------------------------------
@@ -197,29 +217,14 @@ bool TOpenDialog::ExecuteClassic(HWND ParentWnd) {
 }
 
 bool TOpenDialog::ExecuteItemDialog(HWND ParentWnd) {
-  static constexpr std::pair<TOpenOption, TFileDialogOption> kOptions[] = {
-      {ofOverwritePrompt, fdoOverWritePrompt}, {ofNoChangeDir, fdoNoChangeDir},
-      {ofNoValidate, fdoNoValidate},           {ofAllowMultiSelect, fdoAllowMultiSelect},
-      {ofExtensionDifferent, fdoStrictFileTypes}, {ofPathMustExist, fdoPathMustExist},
-      {ofFileMustExist, fdoFileMustExist},     {ofCreatePrompt, fdoCreatePrompt},
-      {ofShareAware, fdoShareAware},           {ofNoReadOnlyReturn, fdoNoReadOnlyReturn},
-      {ofNoTestFileCreate, fdoNoTestFileCreate}, {ofNoDereferenceLinks, fdoNoDereferenceLinks},
-      {ofDontAddToRecent, fdoDontAddToRecent}, {ofForceShowHidden, fdoForceShowHidden}};
   TFileOpenDialog* d = TFileOpenDialog::Create(nullptr);
-  for (const auto& [name, mask] : FilterItems(FFilter)) {
-    TFileTypeItem* t = d->FileTypes().Add();
-    t->DisplayName = name;
-    t->FileMask = mask;
-  }
+  zt::vcl::AddFileTypes(d->FileTypes(), FFilter);
   d->SetFileTypeIndex(FFilterIndex);
   d->SetTitle(FTitle);
   d->SetDefaultFolder(FInitialDir);
   d->SetFileName(FFileName);
   d->SetDefaultExtension(FDefaultExt);
-  TFileDialogOptions options;
-  for (const auto& [from, to] : kOptions)
-    if (FOptions.Contains(from)) options.Include(to);
-  d->SetOptions(options);
+  d->SetOptions(zt::vcl::ItemDialogOptions(FOptions));
   DoShow();
   const bool ok = d->Execute(ParentWnd);
   DoClose();

@@ -155,6 +155,17 @@ enum TFileDialogOption : std::uint8_t {
 };
 // clang-format on
 using TFileDialogOptions = TEnumSet<TFileDialogOption>;
+
+namespace zt::vcl {
+// [any] An open dialog's filter "a|b|c" split at its bars; none for an empty
+// filter.
+std::vector<UnicodeString> FilterParts(const UnicodeString& Filter);
+// [gui] Adds the filter's (description, mask) pairs to Types, up to the first
+// pair with an empty description.
+void AddFileTypes(TFileTypeItems& Types, const UnicodeString& Filter);
+// [any] The item dialog's options that stand for an open dialog's Options.
+TFileDialogOptions ItemDialogOptions(const TOpenOptions& Options);
+}  // namespace zt::vcl
 using TFileDialogCloseEvent = TEvent<void(TObject* Sender, bool& CanClose)>;
 using TFileDialogFolderChangingEvent = TEvent<void(TObject* Sender, bool& CanChange)>;
 
