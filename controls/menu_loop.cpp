@@ -13,17 +13,13 @@
 #include "vcl/sysutils.h"
 #include "win/input.h"
 #include "win/kernel.h"
+#include "win/messages.h"
 #include "win/windowing.h"
 
 namespace {
 
 HHOOK g_callWndHook = nullptr;
 HHOOK g_mouseHook = nullptr;
-
-constexpr UINT WM_KEYFIRST_ = 256;
-constexpr UINT WM_KEYLAST_ = 265;
-constexpr UINT WM_MOUSEFIRST_ = 512;
-constexpr UINT WM_MOUSELAST_ = 526;
 
 LRESULT MenuCallWndHook(int Code, WPARAM WParam, LPARAM LParam) {
   const HHOOK self = g_callWndHook;
@@ -320,9 +316,9 @@ void TQuickPopupMenu::RunLoop() {
           break;
         case WM_KEYF1: HandleHelpKey(); break;
         default:
-          if (msg.message >= WM_KEYFIRST_ && msg.message <= WM_KEYLAST_) {
+          if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
             HandleKey(msg);
-          } else if (msg.message >= WM_MOUSEFIRST_ && msg.message <= WM_MOUSELAST_) {
+          } else if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
             HandleMouse(msg);
           } else {
             TranslateMessage(&msg);
