@@ -48,12 +48,6 @@ std::minstd_rand& Rng() {
   return rng;
 }
 
-int IndexIn(TMenuItem* Parent, const TMenuItem* Item) {
-  for (int i = 0; i < Parent->Count(); ++i)
-    if (Parent->Items(i) == Item) return i;
-  return -1;
-}
-
 // The level window's scale while it is laid out or drawn.
 float MenuScale() { return CurrentMenuWindow && CurrentMenuWindow->Prop ? CurrentMenuWindow->Prop->ScaleFactor : 1.0f; }
 
@@ -324,7 +318,7 @@ void TNameEditForm::MeasureColorItem(TObject* Sender, TCanvas*, int& Width, int&
   auto* item = dynamic_cast<TMenuItem*>(Sender);
   if (!item) return;
   const int s = RoundI(std::max(MenuScale(), 1.0f) * 14) & ~1;
-  const int index = IndexIn(ColMenu->Items(), item);
+  const int index = ColMenu->Items()->IndexOf(item);
   if (index < 0 || index >= kFirstColumn) {
     Width = Height = s;
     return;
@@ -342,7 +336,7 @@ void TNameEditForm::DrawColorItem(TObject* Sender, TCanvas* ACanvas, RECT ARect,
   const TWinColor frame = CurrentMenuWindow->Prop->FrameColor;
   const bool hot = State.Contains(odSelected);
   dib->FillRectAlpha(ARect, Px(frame), 256);
-  const int index = IndexIn(ColMenu->Items(), item);
+  const int index = ColMenu->Items()->IndexOf(item);
   if (index == 0) {
     // "More colors...": a plus sign, its colours swapped while hot.
     RECT r = ARect;
