@@ -295,8 +295,8 @@ void TNameEditForm::ColorItemClick(TObject* Sender) {
 
 void TNameEditForm::ApplyMenuScheme(TQuickPopupMenuWindow* Window, int Alpha) {
   TQuickMenuProp* p = Window->Prop;
-  const TPixelARGB sel = NameEdit->SelColor();
-  const TWinColor highlight = 0xFF000000u | ((sel & 0xFF) << 16) | (sel & 0xFF00) | ((sel >> 16) & 0xFF);
+  // The red and blue exchange of a pixel turns it back into a GUI colour.
+  const TWinColor highlight = WinColorToPixel(NameEdit->SelColor());
   p->SchemeFromColor(LightenColor(ColorToRGB(Color()) & 0xFFFFFF, 164), highlight);
   p->Alpha = Alpha;
 }

@@ -363,7 +363,8 @@ void TQuickCustomMemo::SetSelColor(TPixelARGB Value) {
   ZT_ASSERT_GUI();
   FSelColor = Value;
   // The focus glow is the selection colour mixed into the panel's.
-  const TWinColor sel = ((Value & 0xFF) << 16) | (Value & 0xFF00) | ((Value >> 16) & 0xFF);
+  // The red and blue exchange of a pixel turns it back into a GUI colour.
+  const TWinColor sel = WinColorToPixel(Value) & 0xFFFFFF;
   SetFocusColor(static_cast<TColor>(BlendColors(sel, ColorToRGB(Color()) & 0xFFFFFF, 160) & 0xFFFFFF));
   InvalidateContent();
 }
