@@ -771,7 +771,11 @@ TQuickPopupMenu* TQuickCustomMemo::PrepareContextMenu() {
   }
   for (int i = 0; i < FMenu->Items()->Count(); ++i) {
     TMenuItem* item = FMenu->Items()->Items(i);
-    if (item->IsLine()) continue;
+    if (item->IsLine()) {
+      // The section header goes with the zoom items.
+      if (item->Caption() == u"-View") item->SetVisible(CommandEnabled(mcZoomIn));
+      continue;
+    }
     const auto c = static_cast<TMenuCommand>(item->Tag());
     switch (c) {
       case mcCharMap: item->SetVisible(FMode == 0); break;
@@ -784,10 +788,6 @@ TQuickPopupMenu* TQuickCustomMemo::PrepareContextMenu() {
       default: item->SetEnabled(CommandEnabled(c)); break;
     }
   }
-  // The section header goes with the zoom items.
-  for (int i = 0; i < FMenu->Items()->Count(); ++i)
-    if (TMenuItem* item = FMenu->Items()->Items(i); item->Caption() == u"-View")
-      item->SetVisible(CommandEnabled(mcZoomIn));
   return FMenu;
 }
 
