@@ -13,6 +13,7 @@
 #include "vcl/typinfo.h"
 #include "win/messages.h"
 #include "win/touch.h"
+#include "win/windowing.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ int RoundInt(double X) { return static_cast<int>(std::nearbyint(X)); }
 
 bool HasHeight(const RECT& R) { return R.bottom > R.top; }
 
-// The window flags of children moved by a scroll or a collapse: no size, no
-// z-order change, no activation (SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE).
-constexpr UINT kMoveChildren = 21;
+// The window flags of children moved by a scroll or a collapse.
+constexpr UINT kMoveChildren = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
 
 }  // namespace
 
