@@ -647,9 +647,7 @@ void TCustomVectorPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X
         FPanning = 1;
         BeginCapture(this);
         const bool h = ScrollerHasRange(0), v = ScrollerHasRange(1);
-        FSettingCursor = true;
-        SetCursor(h && v ? crSizeAll : h ? crSizeWE : crSizeNS);
-        FSettingCursor = false;
+        SetOwnCursor(h && v ? crSizeAll : h ? crSizeWE : crSizeNS);
       }
       break;
     case mbX1:
@@ -679,9 +677,12 @@ void TCustomVectorPanel::UpdateHoverCursor(int X, int Y) {
     c = crSizeNWSE;
   else if (InCollapseZone(X, Y))
     c = 207;
-  if (c == Cursor()) return;
+  if (c != Cursor()) SetOwnCursor(c);
+}
+
+void TCustomVectorPanel::SetOwnCursor(TCursor C) {
   FSettingCursor = true;
-  SetCursor(c);
+  SetCursor(C);
   FSettingCursor = false;
 }
 
@@ -692,9 +693,7 @@ void TCustomVectorPanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, 
   for (int i = 0; i < 2; ++i)
     if (ScrollerHasRange(i)) FScroller[i]->Release();
   EndCapture(this);
-  FSettingCursor = true;
-  SetCursor(FSavedCursor);
-  FSettingCursor = false;
+  SetOwnCursor(FSavedCursor);
 }
 
 bool TCustomVectorPanel::DoMouseWheel(TShiftState Shift, int WheelDelta, POINT MousePos) {
