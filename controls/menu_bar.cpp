@@ -163,23 +163,23 @@ void TNewMenu::StepHot(int Direction) {
 
 void TNewMenu::WndProc(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_NEWMENUOPEN:
+    case WM_NEWMENUOPEN: {
       if (FOpening) return;
       SetMenuBarOwner(this);
       FOpening = true;
+      // However the menu ends, the bar lets it go and shows no hot item.
+      struct TEndOpening {
+        TNewMenu* Bar;
+        ~TEndOpening() {
+          Bar->FOpening = false;
+          SetMenuBarOwner(nullptr);
+          Bar->SetHotIndex(-1);
+        }
+      } endOpening{this};
       SetHotIndex(static_cast<int>(Message.WParam));
-      try {
-        OpenHotMenu();
-      } catch (...) {
-        FOpening = false;
-        SetMenuBarOwner(nullptr);
-        SetHotIndex(-1);
-        throw;
-      }
-      FOpening = false;
-      SetMenuBarOwner(nullptr);
-      SetHotIndex(-1);
+      OpenHotMenu();
       return;
+    }
     case WM_KEYDOWN:
       if (Message.WParam == VK_LEFT || Message.WParam == VK_RIGHT) {
         StepHot(Message.WParam == VK_LEFT ? -1 : 1);
