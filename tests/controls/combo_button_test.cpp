@@ -47,11 +47,7 @@ class ComboTest : public MenuTest {
     TQuickPopupMenu* m = TQuickCombo::SharedMenu();
     return m && m->LevelWindows.Count > 0 ? m->LevelWindow(0) : nullptr;
   }
-  static POINT ItemPoint(int Index) {
-    TQuickPopupMenuWindow* w = List();
-    const RECT r = w->ItemScreenRect(w->Item->Items(Index));
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  }
+  static POINT ItemPoint(int Index) { return ItemMiddle(TQuickCombo::SharedMenu(), List()->Item->Items(Index)); }
 
  public:
   void Changed(TObject*) { ++Changes; }
