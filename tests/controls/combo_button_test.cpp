@@ -210,5 +210,25 @@ TEST_F(ComboTest, TheWheelAndTheExtraButtonsStepAndWrapInSortedOrder) {
   EXPECT_EQ(Combo->GetItemIndex(), 3);
 }
 
+TEST_F(ComboTest, SortingSwitchedOnAfterTheLinesChoosesTheLineTheListShows) {
+  Lines({u"pear", u"apple", u"fig"});
+  Combo->SetOptions2(TTransBtnOptions2{tbSorted});
+  Combo->SetItemIndex(1);
+  S::Then([&] {
+    TQuickPopupMenuWindow* w = List();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Item->Items(0)->Caption(), u"apple");
+    EXPECT_EQ(w->Item->Items(2)->Caption(), u"pear");
+    Key(VK_END);
+    Key(VK_RETURN);
+  });
+  PressCombo();
+  zt::testing::ReleaseButton(zt::testing::Button::Left);
+  PumpAll();
+  EXPECT_EQ(S::Left(), 0u);
+  EXPECT_EQ(Combo->Caption(), u"pear");
+  EXPECT_EQ(Combo->GetItemIndex(), 0);
+}
+
 }  // namespace
 }  // namespace zt::test
