@@ -61,12 +61,7 @@ void TCustomVectorPanel::Loaded() {
   UpdatePanelColors();
   UpdateCaptionRect();
   // A collapsed state read from the definition applies now the caption is known.
-  if (FCollapsed) {
-    FCollapseProgress = 0;
-    FExpandedHeight = Height();
-    FCollapseProgress = 1;
-    ApplyCollapse(0);
-  }
+  if (FCollapsed) CollapseAtOnce();
   UpdateScrollers();
 }
 
@@ -611,6 +606,12 @@ void TCustomVectorPanel::ApplyCollapse(float OldProgress) {
   EnableAlign();
 }
 
+void TCustomVectorPanel::CollapseAtOnce() {
+  FExpandedHeight = Height();
+  FCollapseProgress = 1;
+  ApplyCollapse(0);
+}
+
 bool TCustomVectorPanel::InCollapseZone(int X, int Y) const {
   if (!FScrollOptions.Contains(sbCollapsible)) return false;
   const int lw = GetDispMetrics(this)->FLineWidth;
@@ -794,10 +795,8 @@ void TCustomVectorPanel::ChangeScale(int M, int D) {
   UpdateCaptionRect();
   ScrollerLookChanged();
   if (collapsed) {
-    FExpandedHeight = Height();
     FCollapsed = true;
-    FCollapseProgress = 1;
-    ApplyCollapse(0);
+    CollapseAtOnce();
   }
 }
 

@@ -248,6 +248,8 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   bool ScrollerHasRange(int Index) const;
   bool HasOwnChildren() const;
   void ApplyCollapse(float OldProgress);
+  // The present height is the expanded one; the panel collapses without animation.
+  void CollapseAtOnce();
   void StartFocusFade();
   void PaintFrame(TDIB* DIB, float Fade);
   void PaintCaption(TDIB* DIB);
