@@ -69,9 +69,10 @@ void SetHintsFromCaptions(TMenuItem* Item) {
 
 TMenuItem* TimerItem(const TQuickTimer* Timer) { return Timer ? reinterpret_cast<TMenuItem*>(Timer->Tag()) : nullptr; }
 
-POINT ClientPoint(const TQuickPopupMenuWindow* W, POINT Screen) {
+// The item of W under a screen point, null when none.
+TMenuItem* ItemAtScreen(const TQuickPopupMenuWindow* W, POINT Screen) {
   const POINT o = W->ClientOrigin();
-  return POINT{Screen.x - o.x, Screen.y - o.y};
+  return W->ItemAt(Screen.x - o.x, Screen.y - o.y);
 }
 
 }  // namespace
@@ -476,8 +477,7 @@ void TQuickPopupMenu::HandleMouse(MSG& Msg) {
       if (window && (pt.x != LastMousePoint.x || pt.y != LastMousePoint.y)) {
         if (LastPopupPoint.x == INT_MAX) {
           SetHotWindow(window);
-          const POINT c = ClientPoint(window, pt);
-          TMenuItem* item = window->ItemAt(c.x, c.y);
+          TMenuItem* item = ItemAtScreen(window, pt);
           if (item && !item->Caption().empty())
             if (TMenuInfo* info = window->InfoOf(item)) info->Selectable = item->Enabled() && !item->IsLine();
           if (item && item != window->HotItem) {
@@ -522,8 +522,7 @@ void TQuickPopupMenu::HandleMouse(MSG& Msg) {
         window->ScrollBar->StopInertia();
         if (Msg.message == WM_LBUTTONDOWN) {
           ButtonDown = 1;
-          const POINT c = ClientPoint(window, pt);
-          TMenuItem* item = window->ItemAt(c.x, c.y);
+          TMenuItem* item = ItemAtScreen(window, pt);
           if (item && MenuItemFlags(item).Contains(qmfDraggable)) SetLastPopupPoint(pt.x, pt.y);
         } else {
           ButtonDown = 2;
@@ -540,8 +539,7 @@ void TQuickPopupMenu::HandleMouse(MSG& Msg) {
       LastPopupPoint.x = INT_MAX;
       const bool dbl = Msg.message == WM_LBUTTONDBLCLK || Msg.message == WM_RBUTTONDBLCLK;
       if (window) {
-        const POINT c = ClientPoint(window, pt);
-        TMenuItem* item = window->ItemAt(c.x, c.y);
+        TMenuItem* item = ItemAtScreen(window, pt);
         if (item && !MenuItemFlags(item).Contains(qmfNoClick)) {
           TShiftState flags = KeysToShiftState(Msg.wParam) + origin;
           if (dbl) flags.Include(ssDouble);
