@@ -132,9 +132,14 @@ void TNewMenu::TrackPoint(int X, int Y) {
   int index = -1;
   for (int i = 0; i < static_cast<int>(FItems.size()); ++i)
     if (FItems[i].Left <= X) index = i;
-  if (index < 0 || !SetHotIndex(index)) return;
+  if (index >= 0) SwitchTo(index);
+}
+
+bool TNewMenu::SwitchTo(int Index) {
+  if (!SetHotIndex(Index)) return false;
   CloseOpenMenu();
-  PostMessageW(Handle(), WM_NEWMENUOPEN, static_cast<WPARAM>(index), 0);
+  PostMessageW(Handle(), WM_NEWMENUOPEN, static_cast<WPARAM>(Index), 0);
+  return true;
 }
 
 void TNewMenu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -153,11 +158,7 @@ void TNewMenu::StepHot(int Direction) {
   int index = FHotIndex;
   for (int n = 1; n < count; ++n) {
     index = (index + Direction + count) % count;
-    if (SetHotIndex(index)) {
-      CloseOpenMenu();
-      PostMessageW(Handle(), WM_NEWMENUOPEN, static_cast<WPARAM>(index), 0);
-      return;
-    }
+    if (SwitchTo(index)) return;
   }
 }
 
