@@ -219,7 +219,7 @@ void TNameEditForm::BuildColorMenu() {
   ZT_ASSERT_GUI();
   if (FColorMenuBuilt) return;
   FColorMenuBuilt = true;
-  const std::int32_t color1 = static_cast<std::int32_t>(ColorToRGB(Color1Btn->Color()) & 0xFFFFFF);
+  const std::int32_t color1 = ButtonColor(1);
   TMenuItem* root = ColMenu->Items();
   auto add = [&](const UnicodeString& Caption, std::int32_t Tag, const UnicodeString& Hint) {
     TMenuItem* i = AddQuickMenuItem(root, -1, Caption, TNotifyEvent::Bind<&TNameEditForm::ColorItemClick>(this));
@@ -247,7 +247,7 @@ void TNameEditForm::BuildColorMenu() {
 
 std::int32_t TNameEditForm::RandomMenuColor() const {
   TMenuItem* root = ColMenu->Items();
-  if (root->Count() <= kRandomFrom) return static_cast<std::int32_t>(ColorToRGB(Color1Btn->Color()) & 0xFFFFFF);
+  if (root->Count() <= kRandomFrom) return ButtonColor(1);
   std::uniform_int_distribution<int> pick(kRandomFrom, root->Count() - 1);
   return static_cast<std::int32_t>(root->Items(pick(Rng()))->Tag());
 }
@@ -263,8 +263,8 @@ void TNameEditForm::ColorBtnBeforePopup(TObject* Sender, POINT& P) {
 void TNameEditForm::ColMenuPopup(TObject* Sender) {
   ZT_ASSERT_GUI();
   Accepted = false;
-  SavedColor1 = static_cast<std::int32_t>(ColorToRGB(Color1Btn->Color()) & 0xFFFFFF);
-  SavedColor2 = static_cast<std::int32_t>(ColorToRGB(Color2Btn->Color()) & 0xFFFFFF);
+  SavedColor1 = ButtonColor(1);
+  SavedColor2 = ButtonColor(2);
 }
 
 void TNameEditForm::ColMenuSelectItem(TObject* Sender, TMenuItem* Item) {
