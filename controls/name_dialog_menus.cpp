@@ -51,6 +51,9 @@ std::minstd_rand& Rng() {
 // The level window's scale while it is laid out or drawn.
 float MenuScale() { return CurrentMenuWindow && CurrentMenuWindow->Prop ? CurrentMenuWindow->Prop->ScaleFactor : 1.0f; }
 
+// The side of a palette swatch (even) in the level window being laid out or drawn.
+int SwatchSize() { return RoundI(std::max(MenuScale(), 1.0f) * 14) & ~1; }
+
 const TMixerIcon kIcons[] = {
     {-1, "-Reset"},
     {0, "None"},
@@ -317,7 +320,7 @@ void TNameEditForm::ColMenuOpenWindow(TObject* Sender, TQuickPopupMenuWindow* Wi
 void TNameEditForm::MeasureColorItem(TObject* Sender, TCanvas*, int& Width, int& Height) {
   auto* item = dynamic_cast<TMenuItem*>(Sender);
   if (!item) return;
-  const int s = RoundI(std::max(MenuScale(), 1.0f) * 14) & ~1;
+  const int s = SwatchSize();
   const int index = ColMenu->Items()->IndexOf(item);
   if (index < 0 || index >= kFirstColumn) {
     Width = Height = s;
@@ -350,7 +353,7 @@ void TNameEditForm::DrawColorItem(TObject* Sender, TCanvas* ACanvas, RECT ARect,
     dib->FillRectAlpha(RECT{cx - 1, cy - len / 2, cx + 1, cy - len / 2 + len}, bar, 256);
     return;
   }
-  const int s = RoundI(std::max(MenuScale(), 1.0f) * 14) & ~1;
+  const int s = SwatchSize();
   RECT r = ARect;
   if (r.right - r.left != s) {
     r.right -= 2;
