@@ -43,7 +43,7 @@ class TQXBaseVectorForm : public TVectorForm {
   void InitializeForm() override;
 };
 
-// [loading thread] Module step: registers the class with its components
+// [gui] Module step: registers the class with its components
 // and handlers, and the definitions of the controls' forms.
 bool BaseDialogs_Init();
 void BaseDialogs_Fini();

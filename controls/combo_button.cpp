@@ -154,12 +154,14 @@ void TQuickCombo::ItemsChanged(TObject*) {
 // The list
 
 void TQuickCombo::FillMenu(TMenuItem* Parent, const TNotifyEvent& OnClick) {
+  // The list shows the lines in the order a choice is mapped back through,
+  // made afresh: tbSorted may have come after the lines.
+  BuildSortOrder();
   const TStrings* list = FItems;
   TStringList* sorted = nullptr;
-  if (Options2().Contains(tbSorted)) {
+  if (!FSortOrder.empty()) {
     sorted = TStringList::Create();
-    sorted->Assign(*FItems);
-    sorted->Sort();
+    for (const std::int32_t i : FSortOrder) sorted->Add(FItems->Strings(i));
     list = sorted;
   }
   const UnicodeString separator = MenuPathSeparator;

@@ -323,41 +323,51 @@ void TFavOpenDialog::FavFromRegistry(HKEY RootKey, const UnicodeString& Key) {
 // ---------------------------------------------------------------------------
 // Filters and names
 
-UnicodeString TFavOpenDialog::GetFilter(int Index) const {
-  ZT_ASSERT_GUI();
-  const std::vector<UnicodeString> parts = zt::vcl::FilterParts(Filter());
-  if (Index < 1 || static_cast<std::size_t>(2 * Index - 1) >= parts.size()) return UnicodeString();
-  const UnicodeString& mask = parts[static_cast<std::size_t>(2 * Index - 1)];
+namespace {
+
+// The extension of filter Index (from 1) of a filter's parts (description,
+// mask, ...); empty when there is no such filter or its mask lists several.
+UnicodeString FilterExt(const std::vector<UnicodeString>& Parts, int Index) {
+  if (Index < 1 || static_cast<std::size_t>(2 * Index - 1) >= Parts.size()) return UnicodeString();
+  const UnicodeString& mask = Parts[static_cast<std::size_t>(2 * Index - 1)];
   if (mask.find(u';') != UnicodeString::npos) return UnicodeString();
   return ExtractFileExt(mask);
 }
 
-void TFavOpenDialog::SelectFilterByExt(const UnicodeString& Ext) {
-  const int filters = static_cast<int>(zt::vcl::FilterParts(Filter()).size() / 2);
+// The first filter (from 1) whose extension is Ext; 0 when none is.
+int FilterOfExt(const std::vector<UnicodeString>& Parts, const UnicodeString& Ext) {
+  const int filters = static_cast<int>(Parts.size() / 2);
   for (int i = 1; i <= filters; ++i)
-    if (SameText(GetFilter(i), Ext)) {
-      SetFilterIndex(i);
-      return;
-    }
+    if (SameText(FilterExt(Parts, i), Ext)) return i;
+  return 0;
+}
+
+}  // namespace
+
+UnicodeString TFavOpenDialog::GetFilter(int Index) const {
+  ZT_ASSERT_GUI();
+  return FilterExt(zt::vcl::FilterParts(Filter()), Index);
+}
+
+void TFavOpenDialog::SelectFilterByExt(const UnicodeString& Ext) {
+  if (const int i = FilterOfExt(zt::vcl::FilterParts(Filter()), Ext)) SetFilterIndex(i);
 }
 
 UnicodeString TFavOpenDialog::ResolveFileName(const UnicodeString& Name, bool AppendDefault, bool ChangeExt) {
   ZT_ASSERT_GUI();
-  UnicodeString e = GetFilter(FilterIndex());
+  const std::vector<UnicodeString> parts = zt::vcl::FilterParts(Filter());
+  UnicodeString e = FilterExt(parts, FilterIndex());
   if (e.empty()) e = DefaultExt();
   const UnicodeString f = LowerCase(ExtractFileExt(Name));
   if (SameText(WithDot(e), f)) return Name;
   if (AppendDefault) return f.empty() && !e.empty() ? Name + WithDot(e) : Name;
   UnicodeString name = Name;
-  const int filters = static_cast<int>(zt::vcl::FilterParts(Filter()).size() / 2);
-  for (int i = 1; i <= filters; ++i)
-    if (SameText(GetFilter(i), f)) {
-      if (ChangeExt)
-        name = ChangeFileExt(name, UnicodeString());
-      else
-        e.clear();
-      break;
-    }
+  if (FilterOfExt(parts, f) > 0) {
+    if (ChangeExt)
+      name = ChangeFileExt(name, UnicodeString());
+    else
+      e.clear();
+  }
   const UnicodeString result = !SameText(f, WithDot(e)) && !e.empty() && !name.empty() ? name + WithDot(e) : name;
   SelectFilterByExt(ExtractFileExt(result));
   return result;

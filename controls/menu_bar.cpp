@@ -132,9 +132,14 @@ void TNewMenu::TrackPoint(int X, int Y) {
   int index = -1;
   for (int i = 0; i < static_cast<int>(FItems.size()); ++i)
     if (FItems[i].Left <= X) index = i;
-  if (index < 0 || !SetHotIndex(index)) return;
+  if (index >= 0) SwitchTo(index);
+}
+
+bool TNewMenu::SwitchTo(int Index) {
+  if (!SetHotIndex(Index)) return false;
   CloseOpenMenu();
-  PostMessageW(Handle(), WM_NEWMENUOPEN, static_cast<WPARAM>(index), 0);
+  PostMessageW(Handle(), WM_NEWMENUOPEN, static_cast<WPARAM>(Index), 0);
+  return true;
 }
 
 void TNewMenu::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -153,33 +158,29 @@ void TNewMenu::StepHot(int Direction) {
   int index = FHotIndex;
   for (int n = 1; n < count; ++n) {
     index = (index + Direction + count) % count;
-    if (SetHotIndex(index)) {
-      CloseOpenMenu();
-      PostMessageW(Handle(), WM_NEWMENUOPEN, static_cast<WPARAM>(index), 0);
-      return;
-    }
+    if (SwitchTo(index)) return;
   }
 }
 
 void TNewMenu::WndProc(TMessage& Message) {
   switch (Message.Msg) {
-    case WM_NEWMENUOPEN:
+    case WM_NEWMENUOPEN: {
       if (FOpening) return;
       SetMenuBarOwner(this);
       FOpening = true;
+      // However the menu ends, the bar lets it go and shows no hot item.
+      struct TEndOpening {
+        TNewMenu* Bar;
+        ~TEndOpening() {
+          Bar->FOpening = false;
+          SetMenuBarOwner(nullptr);
+          Bar->SetHotIndex(-1);
+        }
+      } endOpening{this};
       SetHotIndex(static_cast<int>(Message.WParam));
-      try {
-        OpenHotMenu();
-      } catch (...) {
-        FOpening = false;
-        SetMenuBarOwner(nullptr);
-        SetHotIndex(-1);
-        throw;
-      }
-      FOpening = false;
-      SetMenuBarOwner(nullptr);
-      SetHotIndex(-1);
+      OpenHotMenu();
       return;
+    }
     case WM_KEYDOWN:
       if (Message.WParam == VK_LEFT || Message.WParam == VK_RIGHT) {
         StepHot(Message.WParam == VK_LEFT ? -1 : 1);

@@ -83,6 +83,9 @@ class TNewMenu : public TQuickCustomControl {
   void Rebuild();
   void TrackPoint(int X, int Y);
   void StepHot(int Direction);
+  // Index becomes hot and its menu opens in place of the open one, once the
+  // message loop gets to it; false when Index cannot be hot.
+  bool SwitchTo(int Index);
   TNewMenuStyle FStyle = CS_Normal;
   TMenu* FMirrorMenu = nullptr;
   int FHotIndex = -1;

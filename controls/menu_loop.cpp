@@ -13,17 +13,13 @@
 #include "vcl/sysutils.h"
 #include "win/input.h"
 #include "win/kernel.h"
+#include "win/messages.h"
 #include "win/windowing.h"
 
 namespace {
 
 HHOOK g_callWndHook = nullptr;
 HHOOK g_mouseHook = nullptr;
-
-constexpr UINT WM_KEYFIRST_ = 256;
-constexpr UINT WM_KEYLAST_ = 265;
-constexpr UINT WM_MOUSEFIRST_ = 512;
-constexpr UINT WM_MOUSELAST_ = 526;
 
 LRESULT MenuCallWndHook(int Code, WPARAM WParam, LPARAM LParam) {
   const HHOOK self = g_callWndHook;
@@ -73,9 +69,10 @@ void SetHintsFromCaptions(TMenuItem* Item) {
 
 TMenuItem* TimerItem(const TQuickTimer* Timer) { return Timer ? reinterpret_cast<TMenuItem*>(Timer->Tag()) : nullptr; }
 
-POINT ClientPoint(const TQuickPopupMenuWindow* W, POINT Screen) {
+// The item of W under a screen point, null when none.
+TMenuItem* ItemAtScreen(const TQuickPopupMenuWindow* W, POINT Screen) {
   const POINT o = W->ClientOrigin();
-  return POINT{Screen.x - o.x, Screen.y - o.y};
+  return W->ItemAt(Screen.x - o.x, Screen.y - o.y);
 }
 
 }  // namespace
@@ -320,9 +317,9 @@ void TQuickPopupMenu::RunLoop() {
           break;
         case WM_KEYF1: HandleHelpKey(); break;
         default:
-          if (msg.message >= WM_KEYFIRST_ && msg.message <= WM_KEYLAST_) {
+          if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
             HandleKey(msg);
-          } else if (msg.message >= WM_MOUSEFIRST_ && msg.message <= WM_MOUSELAST_) {
+          } else if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST) {
             HandleMouse(msg);
           } else {
             TranslateMessage(&msg);
@@ -480,8 +477,7 @@ void TQuickPopupMenu::HandleMouse(MSG& Msg) {
       if (window && (pt.x != LastMousePoint.x || pt.y != LastMousePoint.y)) {
         if (LastPopupPoint.x == INT_MAX) {
           SetHotWindow(window);
-          const POINT c = ClientPoint(window, pt);
-          TMenuItem* item = window->ItemAt(c.x, c.y);
+          TMenuItem* item = ItemAtScreen(window, pt);
           if (item && !item->Caption().empty())
             if (TMenuInfo* info = window->InfoOf(item)) info->Selectable = item->Enabled() && !item->IsLine();
           if (item && item != window->HotItem) {
@@ -526,8 +522,7 @@ void TQuickPopupMenu::HandleMouse(MSG& Msg) {
         window->ScrollBar->StopInertia();
         if (Msg.message == WM_LBUTTONDOWN) {
           ButtonDown = 1;
-          const POINT c = ClientPoint(window, pt);
-          TMenuItem* item = window->ItemAt(c.x, c.y);
+          TMenuItem* item = ItemAtScreen(window, pt);
           if (item && MenuItemFlags(item).Contains(qmfDraggable)) SetLastPopupPoint(pt.x, pt.y);
         } else {
           ButtonDown = 2;
@@ -544,8 +539,7 @@ void TQuickPopupMenu::HandleMouse(MSG& Msg) {
       LastPopupPoint.x = INT_MAX;
       const bool dbl = Msg.message == WM_LBUTTONDBLCLK || Msg.message == WM_RBUTTONDBLCLK;
       if (window) {
-        const POINT c = ClientPoint(window, pt);
-        TMenuItem* item = window->ItemAt(c.x, c.y);
+        TMenuItem* item = ItemAtScreen(window, pt);
         if (item && !MenuItemFlags(item).Contains(qmfNoClick)) {
           TShiftState flags = KeysToShiftState(Msg.wParam) + origin;
           if (dbl) flags.Include(ssDouble);

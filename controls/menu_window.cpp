@@ -190,8 +190,8 @@ RECT TQuickPopupMenuWindow::ItemAreaRect() const {
 void TQuickPopupMenuWindow::MeasureMenuItem(TMenuItem* AItem, int& W, int& H) {
   TQuickMenuProp* p = Prop;
   const TQuickMenuItemFlags flags = MenuItemFlags(AItem);
-  const int checkW = ShowCheckColumn ? p->CheckColumnWidth : p->NarrowGutterWidth;
-  const int arrowW = ShowArrowColumn ? p->ArrowColumnWidth : p->NarrowArrowWidth;
+  const int checkW = CheckWidth();
+  const int arrowW = ArrowWidth();
   switch (MenuItemLineKind(AItem)) {
     case mlSeparator:
       H = 2 * p->SeparatorMargin + p->SeparatorThickness;
@@ -314,8 +314,7 @@ void TQuickPopupMenuWindow::Layout(int X, int Y, TPopupAlignment Alignment) {
   widest = std::max(widest, colH);
   int h0 = widest + 2 * bw;
 
-  const int extra = (ShowCheckColumn ? p->CheckColumnWidth : p->NarrowGutterWidth) +
-                    (ShowArrowColumn ? p->ArrowColumnWidth : p->NarrowArrowWidth) + p->IconColumnWidth;
+  const int extra = CheckWidth() + ArrowWidth() + p->IconColumnWidth;
   int wt = 2 * bw + m.left + m.right;
   int f = 0;
   for (int c = 0; c < ColumnCount; ++c) {
@@ -722,8 +721,8 @@ void TQuickPopupMenuWindow::PaintItem(TDIB* D, int Index, const RECT& Rect) {
   }
   if (back != p->BackColor) D->FillRectAlpha(Rect, Px(back), 256);
 
-  const int checkW = ShowCheckColumn ? p->CheckColumnWidth : p->NarrowGutterWidth;
-  const int arrowW = ShowArrowColumn ? p->ArrowColumnWidth : p->NarrowArrowWidth;
+  const int checkW = CheckWidth();
+  const int arrowW = ArrowWidth();
   const RECT textRect0{Rect.left + checkW, Rect.top, Rect.right - arrowW, Rect.bottom};
   RECT textRect = textRect0;
 

@@ -170,6 +170,9 @@ class TQuickPopupMenuWindow : public TBaseGlassForm {
   void CreateParams(TCreateParams& Params) override;
 
  private:
+  // The widths of the check and arrow columns, narrow when the level hides them.
+  int CheckWidth() const { return ShowCheckColumn ? Prop->CheckColumnWidth : Prop->NarrowGutterWidth; }
+  int ArrowWidth() const { return ShowArrowColumn ? Prop->ArrowColumnWidth : Prop->NarrowArrowWidth; }
   void PaintItem(TDIB* D, int Index, const RECT& Rect);
   void PaintFlyOut(TDIB* D);
   void FlyOutTick();

@@ -53,6 +53,10 @@ TQuickBtn* TNameEditForm::ColorButton(int Which) const {
   return Which == 1 ? Color1Btn : Which == 2 ? Color2Btn : nullptr;
 }
 
+std::int32_t TNameEditForm::ButtonColor(int Which) const {
+  return static_cast<std::int32_t>(ColorToRGB(ColorButton(Which)->Color()) & 0xFFFFFF);
+}
+
 void TNameEditForm::FormCreate(TObject* Sender) {
   ZT_ASSERT_GUI();
   ApplyStyleMetrics(1);
@@ -207,7 +211,7 @@ bool TNameEditForm::ChooseSystemColor(int Which) {
   ZT_ASSERT_GUI();
   TColorDialog* d = TColorDialog::Create(this);
   d->SetOptions(TColorDialogOptions{cdFullOpen});
-  const TWinColor start = ColorToRGB(Color1Btn->Color()) & 0xFFFFFF;
+  const auto start = static_cast<TWinColor>(ButtonColor(1));
   d->SetColor(static_cast<TColor>(start));
   // The custom colours walk the hue circle from colour 1.
   float h = 0, l = 0, s = 0;
@@ -294,8 +298,8 @@ bool EditNameColorIcon(int X, int Y, const UnicodeString& Caption, UnicodeString
     const bool color1 = Color != INT_MAX, color2 = (Flags & NDF_Color2) != 0, icon = Icon != INT_MAX;
     // Only what the dialog showed goes back to the caller.
     auto takeColors = [&] {
-      if (color1) Color = static_cast<std::int32_t>(ColorToRGB(f->Color1Btn->Color()) & 0xFFFFFF);
-      if (color2) Color2 = static_cast<std::int32_t>(ColorToRGB(f->Color2Btn->Color()) & 0xFFFFFF);
+      if (color1) Color = f->ButtonColor(1);
+      if (color2) Color2 = f->ButtonColor(2);
     };
     if (Flags & NDF_IconOnly) {
       f->Accepted = false;

@@ -84,6 +84,8 @@ class TNameEditForm : public TQXBaseVectorForm {
   void SetIcon(std::int32_t Code);
   // [gui] The colour button Which (1, 2), null for others.
   TQuickBtn* ColorButton(int Which) const;
+  // [gui] The colour of button Which (1, 2) as 0x00BBGGRR.
+  std::int32_t ButtonColor(int Which) const;
   // [gui] The system colour dialog for button Which, from colour 1 with the
   // custom colours of its hue circle; OK sets the button's colour (true).
   bool ChooseSystemColor(int Which);

@@ -48,14 +48,11 @@ std::minstd_rand& Rng() {
   return rng;
 }
 
-int IndexIn(TMenuItem* Parent, const TMenuItem* Item) {
-  for (int i = 0; i < Parent->Count(); ++i)
-    if (Parent->Items(i) == Item) return i;
-  return -1;
-}
-
 // The level window's scale while it is laid out or drawn.
 float MenuScale() { return CurrentMenuWindow && CurrentMenuWindow->Prop ? CurrentMenuWindow->Prop->ScaleFactor : 1.0f; }
+
+// The side of a palette swatch (even) in the level window being laid out or drawn.
+int SwatchSize() { return RoundI(std::max(MenuScale(), 1.0f) * 14) & ~1; }
 
 const TMixerIcon kIcons[] = {
     {-1, "-Reset"},
@@ -225,7 +222,7 @@ void TNameEditForm::BuildColorMenu() {
   ZT_ASSERT_GUI();
   if (FColorMenuBuilt) return;
   FColorMenuBuilt = true;
-  const std::int32_t color1 = static_cast<std::int32_t>(ColorToRGB(Color1Btn->Color()) & 0xFFFFFF);
+  const std::int32_t color1 = ButtonColor(1);
   TMenuItem* root = ColMenu->Items();
   auto add = [&](const UnicodeString& Caption, std::int32_t Tag, const UnicodeString& Hint) {
     TMenuItem* i = AddQuickMenuItem(root, -1, Caption, TNotifyEvent::Bind<&TNameEditForm::ColorItemClick>(this));
@@ -253,7 +250,7 @@ void TNameEditForm::BuildColorMenu() {
 
 std::int32_t TNameEditForm::RandomMenuColor() const {
   TMenuItem* root = ColMenu->Items();
-  if (root->Count() <= kRandomFrom) return static_cast<std::int32_t>(ColorToRGB(Color1Btn->Color()) & 0xFFFFFF);
+  if (root->Count() <= kRandomFrom) return ButtonColor(1);
   std::uniform_int_distribution<int> pick(kRandomFrom, root->Count() - 1);
   return static_cast<std::int32_t>(root->Items(pick(Rng()))->Tag());
 }
@@ -269,8 +266,8 @@ void TNameEditForm::ColorBtnBeforePopup(TObject* Sender, POINT& P) {
 void TNameEditForm::ColMenuPopup(TObject* Sender) {
   ZT_ASSERT_GUI();
   Accepted = false;
-  SavedColor1 = static_cast<std::int32_t>(ColorToRGB(Color1Btn->Color()) & 0xFFFFFF);
-  SavedColor2 = static_cast<std::int32_t>(ColorToRGB(Color2Btn->Color()) & 0xFFFFFF);
+  SavedColor1 = ButtonColor(1);
+  SavedColor2 = ButtonColor(2);
 }
 
 void TNameEditForm::ColMenuSelectItem(TObject* Sender, TMenuItem* Item) {
@@ -301,8 +298,8 @@ void TNameEditForm::ColorItemClick(TObject* Sender) {
 
 void TNameEditForm::ApplyMenuScheme(TQuickPopupMenuWindow* Window, int Alpha) {
   TQuickMenuProp* p = Window->Prop;
-  const TPixelARGB sel = NameEdit->SelColor();
-  const TWinColor highlight = 0xFF000000u | ((sel & 0xFF) << 16) | (sel & 0xFF00) | ((sel >> 16) & 0xFF);
+  // The red and blue exchange of a pixel turns it back into a GUI colour.
+  const TWinColor highlight = WinColorToPixel(NameEdit->SelColor());
   p->SchemeFromColor(LightenColor(ColorToRGB(Color()) & 0xFFFFFF, 164), highlight);
   p->Alpha = Alpha;
 }
@@ -323,8 +320,8 @@ void TNameEditForm::ColMenuOpenWindow(TObject* Sender, TQuickPopupMenuWindow* Wi
 void TNameEditForm::MeasureColorItem(TObject* Sender, TCanvas*, int& Width, int& Height) {
   auto* item = dynamic_cast<TMenuItem*>(Sender);
   if (!item) return;
-  const int s = RoundI(std::max(MenuScale(), 1.0f) * 14) & ~1;
-  const int index = IndexIn(ColMenu->Items(), item);
+  const int s = SwatchSize();
+  const int index = ColMenu->Items()->IndexOf(item);
   if (index < 0 || index >= kFirstColumn) {
     Width = Height = s;
     return;
@@ -342,7 +339,7 @@ void TNameEditForm::DrawColorItem(TObject* Sender, TCanvas* ACanvas, RECT ARect,
   const TWinColor frame = CurrentMenuWindow->Prop->FrameColor;
   const bool hot = State.Contains(odSelected);
   dib->FillRectAlpha(ARect, Px(frame), 256);
-  const int index = IndexIn(ColMenu->Items(), item);
+  const int index = ColMenu->Items()->IndexOf(item);
   if (index == 0) {
     // "More colors...": a plus sign, its colours swapped while hot.
     RECT r = ARect;
@@ -356,7 +353,7 @@ void TNameEditForm::DrawColorItem(TObject* Sender, TCanvas* ACanvas, RECT ARect,
     dib->FillRectAlpha(RECT{cx - 1, cy - len / 2, cx + 1, cy - len / 2 + len}, bar, 256);
     return;
   }
-  const int s = RoundI(std::max(MenuScale(), 1.0f) * 14) & ~1;
+  const int s = SwatchSize();
   RECT r = ARect;
   if (r.right - r.left != s) {
     r.right -= 2;

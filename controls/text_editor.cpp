@@ -363,7 +363,8 @@ void TQuickCustomMemo::SetSelColor(TPixelARGB Value) {
   ZT_ASSERT_GUI();
   FSelColor = Value;
   // The focus glow is the selection colour mixed into the panel's.
-  const TWinColor sel = ((Value & 0xFF) << 16) | (Value & 0xFF00) | ((Value >> 16) & 0xFF);
+  // The red and blue exchange of a pixel turns it back into a GUI colour.
+  const TWinColor sel = WinColorToPixel(Value) & 0xFFFFFF;
   SetFocusColor(static_cast<TColor>(BlendColors(sel, ColorToRGB(Color()) & 0xFFFFFF, 160) & 0xFFFFFF));
   InvalidateContent();
 }
@@ -770,7 +771,11 @@ TQuickPopupMenu* TQuickCustomMemo::PrepareContextMenu() {
   }
   for (int i = 0; i < FMenu->Items()->Count(); ++i) {
     TMenuItem* item = FMenu->Items()->Items(i);
-    if (item->IsLine()) continue;
+    if (item->IsLine()) {
+      // The section header goes with the zoom items.
+      if (item->Caption() == u"-View") item->SetVisible(CommandEnabled(mcZoomIn));
+      continue;
+    }
     const auto c = static_cast<TMenuCommand>(item->Tag());
     switch (c) {
       case mcCharMap: item->SetVisible(FMode == 0); break;
@@ -783,10 +788,6 @@ TQuickPopupMenu* TQuickCustomMemo::PrepareContextMenu() {
       default: item->SetEnabled(CommandEnabled(c)); break;
     }
   }
-  // The section header goes with the zoom items.
-  for (int i = 0; i < FMenu->Items()->Count(); ++i)
-    if (TMenuItem* item = FMenu->Items()->Items(i); item->Caption() == u"-View")
-      item->SetVisible(CommandEnabled(mcZoomIn));
   return FMenu;
 }
 

@@ -263,7 +263,10 @@ class TQuickCustomMemo : public TVectorPanel {
   void InvalidateCaret();
   void FocusGained();
   void FocusLost();
-  void ShowSystemCaret();
+  // The caret has a place (neither coordinate is MemoNoCaret).
+  bool HasCaretPlace() const { return FCaretX != MemoNoCaret && FCaretY != MemoNoCaret; }
+  // Moves the system caret to the caret's place on the scrolled client.
+  void MoveSystemCaret();
   bool DialogKey(WORD Key);
   void MoveCaretByKey(WORD Key, TShiftState Shift);
   void DeleteByKey(bool Forward, bool Ctrl);

@@ -246,8 +246,10 @@ RECT TQuickCustomMemo::CaretRect() const {
 }
 
 void TQuickCustomMemo::InvalidateCaret() {
-  if (FCaretX != MemoNoCaret && FCaretY != MemoNoCaret) InvalidateRect(CaretRect());
+  if (HasCaretPlace()) InvalidateRect(CaretRect());
 }
+
+void TQuickCustomMemo::MoveSystemCaret() { SetCaretPos(RoundI(FCaretX) - HPos(), RoundI(FCaretY) - VPos()); }
 
 void TQuickCustomMemo::UpdateCaretPos() {
   if (FMode != 0) return;
@@ -262,10 +264,10 @@ void TQuickCustomMemo::SetCaretXY(float X, float Y) {
   FCaretX = X;
   FCaretY = Y;
   if (FSystemCaret) {
-    if (X == MemoNoCaret || Y == MemoNoCaret) {
+    if (!HasCaretPlace()) {
       HideCaret(Handle());
     } else {
-      SetCaretPos(RoundI(X) - HPos(), RoundI(Y) - VPos());
+      MoveSystemCaret();
       ShowCaret(Handle());
     }
   }
@@ -297,8 +299,8 @@ void TQuickCustomMemo::FocusGained() {
   if (!FSystemCaret && HandleAllocated()) {
     CreateCaret(Handle(), GetCaretBitmap(), 0, 0);
     FSystemCaret = true;
-    if (FCaretX != MemoNoCaret && FCaretY != MemoNoCaret) {
-      SetCaretPos(RoundI(FCaretX) - HPos(), RoundI(FCaretY) - VPos());
+    if (HasCaretPlace()) {
+      MoveSystemCaret();
       ShowCaret(Handle());
     }
   }
@@ -334,8 +336,7 @@ void TQuickCustomMemo::UpdateScrollers() {
 
 void TQuickCustomMemo::ScrollerChanged(TNumBar* Scroller) {
   TVectorPanel::ScrollerChanged(Scroller);
-  if (FSystemCaret && FCaretX != MemoNoCaret && FCaretY != MemoNoCaret)
-    SetCaretPos(RoundI(FCaretX) - HPos(), RoundI(FCaretY) - VPos());
+  if (FSystemCaret && HasCaretPlace()) MoveSystemCaret();
 }
 
 // ---------------------------------------------------------------------------
@@ -356,7 +357,7 @@ void TQuickCustomMemo::Paint() {
     RECT clip{};
     dib->GetClipRect(clip);
     DrawVisibleText(dib, clip);
-    if (FCaretAlpha > 0 && FCaretX != MemoNoCaret && FCaretY != MemoNoCaret) {
+    if (FCaretAlpha > 0 && HasCaretPlace()) {
       const float x = FCaretX - HPos(), y = FCaretY - VPos();
       dib->FillRectAA(x, y, x + FCaretWidth, y + FLineHeight, QuickFont()->GetColorARGB(), FCaretAlpha, 2);
     }

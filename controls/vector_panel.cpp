@@ -13,6 +13,7 @@
 #include "vcl/typinfo.h"
 #include "win/messages.h"
 #include "win/touch.h"
+#include "win/windowing.h"
 
 namespace {
 
@@ -20,9 +21,8 @@ int RoundInt(double X) { return static_cast<int>(std::nearbyint(X)); }
 
 bool HasHeight(const RECT& R) { return R.bottom > R.top; }
 
-// The window flags of children moved by a scroll or a collapse: no size, no
-// z-order change, no activation (SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE).
-constexpr UINT kMoveChildren = 21;
+// The window flags of children moved by a scroll or a collapse.
+constexpr UINT kMoveChildren = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
 
 }  // namespace
 
@@ -61,12 +61,7 @@ void TCustomVectorPanel::Loaded() {
   UpdatePanelColors();
   UpdateCaptionRect();
   // A collapsed state read from the definition applies now the caption is known.
-  if (FCollapsed) {
-    FCollapseProgress = 0;
-    FExpandedHeight = Height();
-    FCollapseProgress = 1;
-    ApplyCollapse(0);
-  }
+  if (FCollapsed) CollapseAtOnce();
   UpdateScrollers();
 }
 
@@ -611,6 +606,12 @@ void TCustomVectorPanel::ApplyCollapse(float OldProgress) {
   EnableAlign();
 }
 
+void TCustomVectorPanel::CollapseAtOnce() {
+  FExpandedHeight = Height();
+  FCollapseProgress = 1;
+  ApplyCollapse(0);
+}
+
 bool TCustomVectorPanel::InCollapseZone(int X, int Y) const {
   if (!FScrollOptions.Contains(sbCollapsible)) return false;
   const int lw = GetDispMetrics(this)->FLineWidth;
@@ -647,9 +648,7 @@ void TCustomVectorPanel::MouseDown(TMouseButton Button, TShiftState Shift, int X
         FPanning = 1;
         BeginCapture(this);
         const bool h = ScrollerHasRange(0), v = ScrollerHasRange(1);
-        FSettingCursor = true;
-        SetCursor(h && v ? crSizeAll : h ? crSizeWE : crSizeNS);
-        FSettingCursor = false;
+        SetOwnCursor(h && v ? crSizeAll : h ? crSizeWE : crSizeNS);
       }
       break;
     case mbX1:
@@ -679,9 +678,12 @@ void TCustomVectorPanel::UpdateHoverCursor(int X, int Y) {
     c = crSizeNWSE;
   else if (InCollapseZone(X, Y))
     c = 207;
-  if (c == Cursor()) return;
+  if (c != Cursor()) SetOwnCursor(c);
+}
+
+void TCustomVectorPanel::SetOwnCursor(TCursor C) {
   FSettingCursor = true;
-  SetCursor(c);
+  SetCursor(C);
   FSettingCursor = false;
 }
 
@@ -692,9 +694,7 @@ void TCustomVectorPanel::MouseUp(TMouseButton Button, TShiftState Shift, int X, 
   for (int i = 0; i < 2; ++i)
     if (ScrollerHasRange(i)) FScroller[i]->Release();
   EndCapture(this);
-  FSettingCursor = true;
-  SetCursor(FSavedCursor);
-  FSettingCursor = false;
+  SetOwnCursor(FSavedCursor);
 }
 
 bool TCustomVectorPanel::DoMouseWheel(TShiftState Shift, int WheelDelta, POINT MousePos) {
@@ -795,10 +795,8 @@ void TCustomVectorPanel::ChangeScale(int M, int D) {
   UpdateCaptionRect();
   ScrollerLookChanged();
   if (collapsed) {
-    FExpandedHeight = Height();
     FCollapsed = true;
-    FCollapseProgress = 1;
-    ApplyCollapse(0);
+    CollapseAtOnce();
   }
 }
 

@@ -248,6 +248,8 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   bool ScrollerHasRange(int Index) const;
   bool HasOwnChildren() const;
   void ApplyCollapse(float OldProgress);
+  // The present height is the expanded one; the panel collapses without animation.
+  void CollapseAtOnce();
   void StartFocusFade();
   void PaintFrame(TDIB* DIB, float Fade);
   void PaintCaption(TDIB* DIB);
@@ -255,6 +257,9 @@ class TCustomVectorPanel : public TExtraQuickCustomControl {
   bool InCollapseZone(int X, int Y) const;
   bool InSizerZone(int X, int Y) const;
   void UpdateHoverCursor(int X, int Y);
+  // A cursor of the panel's own (pan, sizer, collapse): the user's cursor
+  // stays saved for when it ends.
+  void SetOwnCursor(TCursor C);
   TAnimEvent CollapseEvent() { return TAnimEvent::Bind<&TCustomVectorPanel::CollapseTick>(this); }
   TAnimEvent FocusEvent() { return TAnimEvent::Bind<&TCustomVectorPanel::FocusTick>(this); }
 

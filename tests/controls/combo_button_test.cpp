@@ -47,11 +47,19 @@ class ComboTest : public MenuTest {
     TQuickPopupMenu* m = TQuickCombo::SharedMenu();
     return m && m->LevelWindows.Count > 0 ? m->LevelWindow(0) : nullptr;
   }
-  static POINT ItemPoint(int Index) {
-    TQuickPopupMenuWindow* w = List();
-    const RECT r = w->ItemScreenRect(w->Item->Items(Index));
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  // Queues the step that finds the list of "pear", "apple", "fig" sorted
+  // and chooses its last line.
+  static void ChooseLastOfSortedList() {
+    S::Then([] {
+      TQuickPopupMenuWindow* w = List();
+      ASSERT_NE(w, nullptr);
+      EXPECT_EQ(w->Item->Items(0)->Caption(), u"apple");
+      EXPECT_EQ(w->Item->Items(2)->Caption(), u"pear");
+      Key(VK_END);
+      Key(VK_RETURN);
+    });
   }
+  static POINT ItemPoint(int Index) { return ItemMiddle(TQuickCombo::SharedMenu(), List()->Item->Items(Index)); }
 
  public:
   void Changed(TObject*) { ++Changes; }
@@ -182,14 +190,7 @@ TEST_F(ComboTest, TheWheelAndTheExtraButtonsStepAndWrapInSortedOrder) {
   EXPECT_EQ(Changes, 5);
 
   // The list shows the lines sorted; a choice selects the right line.
-  S::Then([&] {
-    TQuickPopupMenuWindow* w = List();
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->Item->Items(0)->Caption(), u"apple");
-    EXPECT_EQ(w->Item->Items(2)->Caption(), u"pear");
-    Key(VK_END);
-    Key(VK_RETURN);
-  });
+  ChooseLastOfSortedList();
   PressCombo();
   // The list closed before the button came up: the fading choice keeps no
   // capture, so the release and the next press reach the combo.
@@ -212,6 +213,19 @@ TEST_F(ComboTest, TheWheelAndTheExtraButtonsStepAndWrapInSortedOrder) {
   EXPECT_EQ(S::Left(), 0u);
   EXPECT_EQ(Combo->Caption(), u"banana");
   EXPECT_EQ(Combo->GetItemIndex(), 3);
+}
+
+TEST_F(ComboTest, SortingSwitchedOnAfterTheLinesChoosesTheLineTheListShows) {
+  Lines({u"pear", u"apple", u"fig"});
+  Combo->SetOptions2(TTransBtnOptions2{tbSorted});
+  Combo->SetItemIndex(1);
+  ChooseLastOfSortedList();
+  PressCombo();
+  zt::testing::ReleaseButton(zt::testing::Button::Left);
+  PumpAll();
+  EXPECT_EQ(S::Left(), 0u);
+  EXPECT_EQ(Combo->Caption(), u"pear");
+  EXPECT_EQ(Combo->GetItemIndex(), 0);
 }
 
 }  // namespace

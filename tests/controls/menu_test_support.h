@@ -57,6 +57,15 @@ inline void PumpAll() {
   }
 }
 
+// The middle of Item on the screen, in the level window of Menu that shows it.
+inline POINT ItemMiddle(TQuickPopupMenu* Menu, TMenuItem* Item) {
+  TQuickPopupMenuWindow* w = FindMenuWindow(Menu, Item, true);
+  EXPECT_NE(w, nullptr);
+  if (!w) return POINT{0, 0};
+  const RECT r = w->ItemScreenRect(Item);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
 // A plain form that logs the mouse messages its window gets.
 class TLogForm : public TForm {
  public:
@@ -141,13 +150,7 @@ class MenuTest : public ::testing::Test {
     return w ? w->HotItem : nullptr;
   }
   // The middle of an item on the screen.
-  POINT At(TMenuItem* I) const {
-    TQuickPopupMenuWindow* w = FindMenuWindow(Menu, I, true);
-    EXPECT_NE(w, nullptr);
-    if (!w) return POINT{0, 0};
-    const RECT r = w->ItemScreenRect(I);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  }
+  POINT At(TMenuItem* I) const { return ItemMiddle(Menu, I); }
   static void Key(int VKey) {
     zt::testing::KeyDown(VKey);
     zt::testing::KeyUp(VKey);

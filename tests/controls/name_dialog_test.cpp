@@ -80,17 +80,9 @@ class NameDialogs : public ControlsTest {
     const POINT p = Middle(C);
     zt::testing::Click(p.x, p.y, B);
   }
-  // The middle of Item in the open level window of Menu.
-  static POINT ItemPoint(TQuickPopupMenu* Menu, TMenuItem* Item) {
-    TQuickPopupMenuWindow* w = FindMenuWindow(Menu, Item, true);
-    EXPECT_NE(w, nullptr);
-    if (!w) return POINT{0, 0};
-    const RECT r = w->ItemScreenRect(Item);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  }
   static void ClickItem(TQuickPopupMenu* Menu, TMenuItem* Item) {
     zt::platform::Clock::AdvanceMs(1000);
-    const POINT p = ItemPoint(Menu, Item);
+    const POINT p = ItemMiddle(Menu, Item);
     zt::testing::Click(p.x, p.y);
   }
   // The dialog made by the routine, shown or not.
@@ -343,7 +335,7 @@ TEST_F(NameDialogs, TheColourMenuPreviewsRestoresAndChooses) {
       EXPECT_EQ(i->Hint(), u"Color " + IntToHex(static_cast<std::uint32_t>(i->Tag()), 6)) << j;
     }
     EXPECT_EQ(root->Items(13)->Break(), TMenuItem::mbNone);
-    const POINT p = ItemPoint(d->ColMenu, root->Items(12 + 30));
+    const POINT p = ItemMiddle(d->ColMenu, root->Items(12 + 30));
     zt::testing::MoveMouse(p.x, p.y);
   });
   S::Then([] {
