@@ -583,9 +583,6 @@ void RegisterButtonClasses() {
                                     {"FX_Blend", FX_Blend},
                                     {"FX_Color", FX_Color},
                                     {"FX_HRasterBlend", FX_HRasterBlend}});
-  RegisterEnum<TMouseButton>(
-      "TMouseButton",
-      {{"mbLeft", mbLeft}, {"mbRight", mbRight}, {"mbMiddle", mbMiddle}, {"mbX1", mbX1}, {"mbX2", mbX2}});
   RegisterEnum<TTransBtnOption>("TTransBtnOption", {{"tbDirectClick", tbDirectClick},
                                                     {"tbNoRelease", tbNoRelease},
                                                     {"tbNoLostFocus", tbNoLostFocus},

@@ -709,9 +709,6 @@ void TCustomWheel::WndProc(TMessage& Message) {
 // Registration
 
 bool Wheels_Init() {
-  RegisterEnum<TMouseButton>(
-      "TMouseButton",
-      {{"mbLeft", mbLeft}, {"mbRight", mbRight}, {"mbMiddle", mbMiddle}, {"mbX1", mbX1}, {"mbX2", mbX2}});
   RegisterEnum<TWheelOption>("TWheelOption", {{"wwAutoSize", wwAutoSize},
                                               {"wwCentered", wwCentered},
                                               {"wwRight", wwRight},
