@@ -705,6 +705,10 @@ void TCustomWheel::WndProc(TMessage& Message) {
   TCustomSelector::WndProc(Message);
 }
 
+std::int64_t LuminanceSum(TWinColor C) {
+  return std::int64_t{C & 0xFF} * 19595 + std::int64_t{(C >> 8) & 0xFF} * 38470 + std::int64_t{(C >> 16) & 0xFF} * 7471;
+}
+
 // ---------------------------------------------------------------------------
 // Registration
 
