@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ranges>
 
 #include "controls/drag_cursor.h"
 #include "graphics/gui_settings.h"
@@ -389,9 +390,9 @@ void TCustomWheel::StepValue(std::int32_t Steps) {
         break;
       }
   } else {
-    for (auto it = FPausePoints.rbegin(); it != FPausePoints.rend(); ++it)
-      if (*it<FValue&& * it> n) {
-        n = *it;
+    for (std::int32_t p : FPausePoints | std::views::reverse)
+      if (p < FValue && p > n) {
+        n = p;
         break;
       }
   }
