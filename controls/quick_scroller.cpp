@@ -72,7 +72,7 @@ void TQuickScrollerBtn::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
 
 void TQuickScrollerBtn::Paint() {
   TQuickScroller* bar = Bar();
-  TDIB* dib = QuickCanvasOf(this) ? QuickCanvasOf(this)->DIB : nullptr;
+  TDIB* dib = CanvasDIB(this);
   if (!bar || !dib) return;
   if (bar->PaintsPart(nbPaint_Arrows, this, static_cast<std::int32_t>(Tag()))) return;
   bar->PaintArrow(this, dib);
@@ -133,7 +133,7 @@ void TQuickScrollerHandle::MouseUp(TMouseButton Button, TShiftState Shift, int X
 
 void TQuickScrollerHandle::Paint() {
   TQuickScroller* bar = Bar();
-  TDIB* dib = QuickCanvasOf(this) ? QuickCanvasOf(this)->DIB : nullptr;
+  TDIB* dib = CanvasDIB(this);
   if (!bar || !dib) return;
   if (bar->PaintsPart(nbPaint_Handle, this, -2)) return;
   bar->PaintKnob(dib);
