@@ -232,12 +232,7 @@ void TQuickScroller::ScrollToEx(double Pos, double Sel, bool Notify, int Flags) 
       StopSmoothing(false);
     } else if (FSmoothingTime != 0 && (posChanged || FSmoothingTime < 0) && SmoothingFactor > 0) {
       if (!Smoothing()) {
-        const double t = std::abs(FSmoothingTime) * static_cast<double>(SmoothingFactor) /
-                         (std::max(AnimFrameInterval, 1) * 256.0);
-        if (t != FSmoothTime) {
-          SetupSmoothing(FFilter, smCascade2, t, 0.999);
-          FSmoothTime = t;
-        }
+        PrepareFilter();
         FAnimPos = oldPos;
         ResetSmoothing(FPosState, oldPos);
         FSelSmoothing = FSmoothingTime < 0;
@@ -374,7 +369,15 @@ void TQuickScroller::SetSmoothingTime(std::int32_t Value) {
   ZT_ASSERT_GUI();
   StopSmoothing(false);
   FSmoothingTime = Value;
-  const double t = std::abs(Value) * static_cast<double>(SmoothingFactor) / (std::max(AnimFrameInterval, 1) * 256.0);
+  PrepareFilter();
+}
+
+void TQuickScroller::PrepareFilter() {
+  // The filter's time in frames follows the smoothing time, the global
+  // smoothing factor and the frame interval.
+  const double t = std::abs(FSmoothingTime) * static_cast<double>(SmoothingFactor) /
+                   (std::max(AnimFrameInterval, 1) * 256.0);
+  if (t == FSmoothTime) return;
   SetupSmoothing(FFilter, smCascade2, t, 0.999);
   FSmoothTime = t;
 }

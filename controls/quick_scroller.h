@@ -325,6 +325,9 @@ class TQuickScroller : public TQuickBorderedControl {
   TNotifyEvent RepeatEvent() { return TNotifyEvent::Bind<&TQuickScroller::RepeatTick>(this); }
   void RepeatTick(TObject* Sender);
   double StopThreshold() const;
+  // The smoothing filter for the current smoothing time, set up again only
+  // when its time in frames changed.
+  void PrepareFilter();
   void PlaceKnob();
   void ApplyBtnStyle();
   void StyleButton(TCustomQuickBtn* B);
