@@ -702,6 +702,11 @@ int TQuickScroller::KnobZone(int X, int Y, bool Touch) const {
   return 0;
 }
 
+void TQuickScroller::PressArrowAt(TQuickScrollerBtn* Arrow, int X, int Y) {
+  const POINT at = Arrow->ScreenToClient(ClientToScreen(POINT{X, Y}));
+  Arrow->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+}
+
 void TQuickScroller::BeginDrag(TMouseButton Button, TShiftState Shift, int X, int Y, int Zone, bool OnKnob) {
   ZT_ASSERT_GUI();
   if (FDragMode != -1 || !FKnob->Visible()) return;
@@ -725,9 +730,7 @@ void TQuickScroller::BeginDrag(TMouseButton Button, TShiftState Shift, int X, in
     // The extra buttons press an arrow, which repeats.
     const bool forward = FOrientation == trVertical ? Button == mbX1 : Button == mbX2;
     if (TQuickScrollerBtn* a = forward ? FArrow2 : FArrow1) {
-      const POINT screen = ClientToScreen(POINT{X, Y});
-      const POINT at = a->ScreenToClient(screen);
-      a->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+      PressArrowAt(a, X, Y);
     } else {
       StepArrow(forward ? 1 : -1);
     }
@@ -779,8 +782,7 @@ void TQuickScroller::DragMove(TShiftState Shift, int X, int Y) {
         if (e >= knobStart + FKnobLen && e < FTrackStart + FTrackLength) a = FArrow2;
         if (a && a->Visible()) {
           EndDrag(Shift);
-          const POINT at = a->ScreenToClient(ClientToScreen(POINT{X, Y}));
-          a->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+          PressArrowAt(a, X, Y);
           return;
         }
       }

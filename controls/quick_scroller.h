@@ -332,6 +332,9 @@ class TQuickScroller : public TQuickBorderedControl {
   void ApplyBtnStyle();
   void StyleButton(TCustomQuickBtn* B);
   void MakeArrows();
+  // A left press on Arrow at the bar's client point (X, Y): the arrow steps
+  // and repeats as if clicked there.
+  void PressArrowAt(TQuickScrollerBtn* Arrow, int X, int Y);
   void TakeSample();
   void ClearTracker() { FHasSample = false; }
   bool KnobHasBorder() const;
