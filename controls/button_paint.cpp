@@ -16,8 +16,6 @@ constexpr double kPi = 3.14159265358979323846;
 
 int RoundInt(double V) { return static_cast<int>(std::nearbyint(V)); }
 
-bool IsVectorStyle(TBtnFrameStyle S) { return S >= FS_VectorTransparent; }
-
 bool IsOutlineHighlightStyle(TBtnFrameStyle S) {
   return S == FS_SoberOutlineColor || S == FS_SoberOutlineTransparent || S == FS_SoberOutlineFill;
 }
@@ -100,7 +98,7 @@ void TCustomQuickBtn::PaintButton(const RECT& Rect) {
   TDIB* dib = CanvasDIB(this);
   if (!dib) return;
   const TDispMetrics* dm = GetDispMetrics(this);
-  const bool vector = IsVectorStyle(FStyle);
+  const bool vector = IsVectorBtnStyle(FStyle);
   RECT r = Rect;
   TQFBox box{static_cast<double>(r.left), static_cast<double>(r.top), static_cast<double>(r.right),
              static_cast<double>(r.bottom)};
@@ -271,7 +269,7 @@ void TCustomQuickBtn::DrawCaption(TQFBox Box, TWinColor Color) {
       box.Left = g.right + s;
       break;
   }
-  const bool vector = IsVectorStyle(FStyle);
+  const bool vector = IsVectorBtnStyle(FStyle);
   TWinColor color = Color;
   if (!Enabled() || FOptions.Contains(tbShowDisabled)) {
     if (vector || FStyle == FS_Glass) {

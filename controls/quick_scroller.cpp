@@ -645,7 +645,7 @@ void TQuickScroller::StyleButton(TCustomQuickBtn* B) {
   if (border != TQuickBorderStyle::bsNone) o.Include(tbBorder);
   B->SetOptions(o);
   B->SetBorderStyleEx(QuickBorderStyleToEx(border));
-  if (FBtnStyle >= FS_VectorTransparent) B->SetTransparent(true);
+  if (IsVectorBtnStyle(FBtnStyle)) B->SetTransparent(true);
 }
 
 void TQuickScroller::ApplyBtnStyle() {
