@@ -25,6 +25,11 @@ std::uint32_t WithAlpha(TWinColor C, int Alpha) {
   return (static_cast<std::uint32_t>(std::clamp(Alpha, 0, 255)) << 24) | (WinColorToPixel(C) & 0xFFFFFF);
 }
 
+TQFBox BoxOf(const RECT& R) {
+  return TQFBox{static_cast<double>(R.left), static_cast<double>(R.top), static_cast<double>(R.right),
+                static_cast<double>(R.bottom)};
+}
+
 TDIB* CanvasDIB(const TControl* Control) {
   TQuickControlCanvasEx* c = QuickCanvasOf(Control);
   return c ? c->DIB : nullptr;
@@ -100,8 +105,7 @@ void TCustomQuickBtn::PaintButton(const RECT& Rect) {
   const TDispMetrics* dm = GetDispMetrics(this);
   const bool vector = IsVectorBtnStyle(FStyle);
   RECT r = Rect;
-  TQFBox box{static_cast<double>(r.left), static_cast<double>(r.top), static_cast<double>(r.right),
-             static_cast<double>(r.bottom)};
+  TQFBox box = BoxOf(r);
 
   // 1, 2. Border and frame.
   if (!vector) {
@@ -118,8 +122,7 @@ void TCustomQuickBtn::PaintButton(const RECT& Rect) {
       DrawGlyph(r);
       return;
     }
-    box = TQFBox{static_cast<double>(r.left), static_cast<double>(r.top), static_cast<double>(r.right),
-                 static_cast<double>(r.bottom)};
+    box = BoxOf(r);
   } else if (FStyle != FS_VectorTransparent) {
     TParams_BtnFrame p;
     FillFrameParams(p, r);
