@@ -695,7 +695,7 @@ int TQuickScroller::KnobZone(int X, int Y, bool Touch) const {
   const TDispMetrics* dm = GetDispMetrics(this);
   const int len = FKnobLen;
   const int e = std::min(std::max(1, len / 3), dm->Scale(Touch ? 24.0f : 7.0f));
-  const int start = Along(POINT{FKnob->Left(), FKnob->Top()});
+  const int start = KnobStart();
   const int p = Along(POINT{X, Y});
   if (p < start + e) return 1;
   if (p >= start + len - e) return 2;
@@ -714,7 +714,7 @@ void TQuickScroller::BeginDrag(TMouseButton Button, TShiftState Shift, int X, in
   const int lw = GetDispMetrics(this)->FLineWidth;
   const int e = Along(POINT{X, Y});
   const bool ctrl = Shift.Contains(ssCtrl);
-  const int knobStart = Along(POINT{FKnob->Left(), FKnob->Top()});
+  const int knobStart = KnobStart();
   // The grab offset: centred on the cursor, or kept where it was grabbed.
   if (!OnKnob)
     FGrabOffset = FOptions.Contains(nbSlideKnobOnly) && !ctrl ? lw + knobStart - e : -(FKnobLen - 2 * lw) / 2;
@@ -776,7 +776,7 @@ void TQuickScroller::DragMove(TShiftState Shift, int X, int Y) {
       const bool incremental = FOptions.Contains(nbIncrementalScroll) != Shift.Contains(ssShift);
       if (incremental && !FPressOnKnob) {
         // Beside the knob between the arrows: that arrow steps instead.
-        const int knobStart = Along(POINT{FKnob->Left(), FKnob->Top()});
+        const int knobStart = KnobStart();
         TQuickScrollerBtn* a = nullptr;
         if (e < knobStart && e >= FTrackStart) a = FArrow1;
         if (e >= knobStart + FKnobLen && e < FTrackStart + FTrackLength) a = FArrow2;
@@ -1050,7 +1050,7 @@ void TQuickScroller::PaintBackground(TDIB* DIB) {
   const int lw = dm->FLineWidth;
   const int c = Cross();
   const bool focused = Focused();
-  const int knob0 = Along(POINT{FKnob->Left(), FKnob->Top()});
+  const int knob0 = KnobStart();
   const int knob1 = knob0 + (FOrientation == trHorizontal ? FKnob->Width() : FKnob->Height());
   const int t0 = FTrackStart - lw, t1 = FTrackStart + FTrackLength + lw;
   const bool knobShown = FKnob->Visible();

@@ -302,6 +302,8 @@ class TQuickScroller : public TQuickBorderedControl {
 
   // Along the axis and across it.
   int Along(POINT P) const { return FOrientation == trHorizontal ? P.x : P.y; }
+  // Where the knob starts along the axis (client pixels).
+  int KnobStart() const { return Along(POINT{FKnob->Left(), FKnob->Top()}); }
   int Length() const { return FOrientation == trHorizontal ? ClientWidth() : ClientHeight(); }
   int Cross() const { return FOrientation == trHorizontal ? ClientHeight() : ClientWidth(); }
   // A rect given along (A0, A1) and across (C0, C1) in client coordinates.
