@@ -16,8 +16,6 @@ constexpr double kPi = 3.14159265358979323846;
 
 int RoundInt(double V) { return static_cast<int>(std::nearbyint(V)); }
 
-bool IsVectorStyle(TBtnFrameStyle S) { return S >= FS_VectorTransparent; }
-
 bool IsOutlineHighlightStyle(TBtnFrameStyle S) {
   return S == FS_SoberOutlineColor || S == FS_SoberOutlineTransparent || S == FS_SoberOutlineFill;
 }
@@ -25,6 +23,11 @@ bool IsOutlineHighlightStyle(TBtnFrameStyle S) {
 // A caption colour with an alpha byte, for the arrow painter (0xAARRGGBB).
 std::uint32_t WithAlpha(TWinColor C, int Alpha) {
   return (static_cast<std::uint32_t>(std::clamp(Alpha, 0, 255)) << 24) | (WinColorToPixel(C) & 0xFFFFFF);
+}
+
+TQFBox BoxOf(const RECT& R) {
+  return TQFBox{static_cast<double>(R.left), static_cast<double>(R.top), static_cast<double>(R.right),
+                static_cast<double>(R.bottom)};
 }
 
 TDIB* CanvasDIB(const TControl* Control) {
@@ -100,10 +103,9 @@ void TCustomQuickBtn::PaintButton(const RECT& Rect) {
   TDIB* dib = CanvasDIB(this);
   if (!dib) return;
   const TDispMetrics* dm = GetDispMetrics(this);
-  const bool vector = IsVectorStyle(FStyle);
+  const bool vector = IsVectorBtnStyle(FStyle);
   RECT r = Rect;
-  TQFBox box{static_cast<double>(r.left), static_cast<double>(r.top), static_cast<double>(r.right),
-             static_cast<double>(r.bottom)};
+  TQFBox box = BoxOf(r);
 
   // 1, 2. Border and frame.
   if (!vector) {
@@ -120,8 +122,7 @@ void TCustomQuickBtn::PaintButton(const RECT& Rect) {
       DrawGlyph(r);
       return;
     }
-    box = TQFBox{static_cast<double>(r.left), static_cast<double>(r.top), static_cast<double>(r.right),
-                 static_cast<double>(r.bottom)};
+    box = BoxOf(r);
   } else if (FStyle != FS_VectorTransparent) {
     TParams_BtnFrame p;
     FillFrameParams(p, r);
@@ -271,7 +272,7 @@ void TCustomQuickBtn::DrawCaption(TQFBox Box, TWinColor Color) {
       box.Left = g.right + s;
       break;
   }
-  const bool vector = IsVectorStyle(FStyle);
+  const bool vector = IsVectorBtnStyle(FStyle);
   TWinColor color = Color;
   if (!Enabled() || FOptions.Contains(tbShowDisabled)) {
     if (vector || FStyle == FS_Glass) {

@@ -55,7 +55,7 @@ void TCustomQuickBtn::PopupMenuAt(TPopupMenu* Menu, POINT ScreenPoint, TMouseBut
 int TCustomQuickBtn::GetBorderWidth() {
   if (!FOptions.Contains(tbBorder)) return 0;
   int n = GetBorderLineCount(FBorderStyleEx);
-  if (FStyle >= FS_VectorTransparent) n *= GetDispMetrics(this)->FLineWidth;
+  if (IsVectorBtnStyle(FStyle)) n *= GetDispMetrics(this)->FLineWidth;
   return n;
 }
 

@@ -16,15 +16,6 @@ constexpr double kPi = 3.14159265358979323846;
 
 std::int32_t RoundI(double X) { return static_cast<std::int32_t>(std::nearbyint(X)); }
 
-// The luminance the frame's pressed shade compares: R x 19595 + G x 38470
-// + B x 7471.
-std::int64_t Luminance(TWinColor C) {
-  return std::int64_t{C & 0xFF} * 19595 + std::int64_t{(C >> 8) & 0xFF} * 38470 + std::int64_t{(C >> 16) & 0xFF} * 7471;
-}
-
-// Red and blue exchanged, 0xFF on top: a GUI colour as a pixel colour.
-TPixelARGB SwapToPixel(TWinColor C) { return 0xFF000000u | ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF); }
-
 }  // namespace
 
 TVectorDigiWheel::TVectorDigiWheel(TComponent* AOwner) : TCustomWheel(AOwner) {
@@ -166,7 +157,7 @@ void TVectorDigiWheel::Paint() {
   TWinColor frame = color;
   if (Pressed()) {
     const TWinColor text = (textColor & 0xFF00) | ((textColor >> 16) & 0xFF) | ((textColor & 0xFF) << 16);
-    frame = LightenColor(frame, Luminance(color) > Luminance(text) ? 20 : -16);
+    frame = LightenColor(frame, LuminanceSum(color) > LuminanceSum(text) ? 20 : -16);
   }
   TRectA<double> b{0, 0, static_cast<double>(Width()), static_cast<double>(Height())};
   if (FStyle != VDWS_Transparent) {
@@ -204,8 +195,8 @@ void TVectorDigiWheel::Paint() {
     const double h = inner.bottom - inner.top;
     const double dy = RoundI(h / 3) - hi * RoundI(h * 0.15);
     const double ax = columnLeft + (aw - 1) * 0.5;
-    const std::uint32_t arrow = static_cast<std::uint32_t>(LightenColor(SwapToPixel(frame), -30 - RoundI(hi * 30))) |
-                                0xFF000000u;
+    const std::uint32_t arrow =
+        static_cast<std::uint32_t>(LightenColor(WinColorToPixel(frame), -30 - RoundI(hi * 30))) | 0xFF000000u;
     if (FArrowStyle == VDWA_Default) {
       DrawVectorArrow(d, ax, inner.top + dy, aw * 0.6, 1, hi * 2 / 3, kPi / 2, arrow, 0);
       DrawVectorArrow(d, ax, inner.bottom - 1 - dy, aw * 0.6, 1, hi * 2 / 3, 3 * kPi / 2, arrow, 0);

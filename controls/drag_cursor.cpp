@@ -21,7 +21,6 @@ struct TDragCapture {
   TShiftState StartShift;
   std::int32_t Factor = 1;
   RECT Safe{0, 0, 0, 0};
-  double CrossTravel = 0;
 };
 TDragCapture g_drag;
 int g_initCount = 0;
@@ -81,9 +80,8 @@ bool BeginDragCursor(TControl* Control, POINT P, TShiftState Shift) {
     g_drag.Last = P;
     g_drag.Delta = POINT{0, 0};
     g_drag.StartShift = Shift;
-    g_drag.Factor = Shift.Contains(ssTouch) || Shift.Contains(ssPen) ? 3 : 1;
+    g_drag.Factor = IsTouchDrag() ? 3 : 1;
     g_drag.Safe = safe;
-    g_drag.CrossTravel = 0;
     // Hidden last, so that a start that fails leaves the cursor as it was.
     ShowCursor(FALSE);
     g_drag.Start = P;

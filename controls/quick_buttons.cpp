@@ -24,8 +24,6 @@ constexpr float kBlinkFloor = 1.0f / 4096;
 
 int RoundInt(double V) { return static_cast<int>(std::nearbyint(V)); }
 
-bool IsVectorStyle(TBtnFrameStyle S) { return S >= FS_VectorTransparent; }
-
 // Input whose shift state carries the touch element.
 bool TouchPress(TShiftState Shift) { return Shift.Contains(ssTouch); }
 
@@ -414,7 +412,7 @@ void TCustomQuickBtn::ApplyDownArrowDefaults() {
 
 void TCustomQuickBtn::UpdateStyleFlags() {
   std::uint32_t f = QuickFlags();
-  if (IsVectorStyle(FStyle))
+  if (IsVectorBtnStyle(FStyle))
     f |= QF_OwnCanvasHandle;
   else
     f &= ~QF_OwnCanvasHandle;
@@ -529,7 +527,7 @@ void TCustomQuickBtn::Loaded() {
     }
   }
   ApplyDownArrowDefaults();
-  if (IsVectorStyle(FStyle)) FreeAndNil(FGlyph);
+  if (IsVectorBtnStyle(FStyle)) FreeAndNil(FGlyph);
   if (OnGetText) SetCaption(ButtonTextFor(this, FDown ? 1 : 0));
 }
 
@@ -583,9 +581,6 @@ void RegisterButtonClasses() {
                                     {"FX_Blend", FX_Blend},
                                     {"FX_Color", FX_Color},
                                     {"FX_HRasterBlend", FX_HRasterBlend}});
-  RegisterEnum<TMouseButton>(
-      "TMouseButton",
-      {{"mbLeft", mbLeft}, {"mbRight", mbRight}, {"mbMiddle", mbMiddle}, {"mbX1", mbX1}, {"mbX2", mbX2}});
   RegisterEnum<TTransBtnOption>("TTransBtnOption", {{"tbDirectClick", tbDirectClick},
                                                     {"tbNoRelease", tbNoRelease},
                                                     {"tbNoLostFocus", tbNoLostFocus},

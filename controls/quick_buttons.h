@@ -31,6 +31,10 @@
 
 enum TPopupAlign : std::uint8_t { Popup_Right, Popup_Bottom, Popup_Normal, Popup_Left, Popup_Top };
 enum TFXType : std::uint8_t { FX_None, FX_Blend, FX_Color, FX_HRasterBlend };
+// [any] The vector frame styles: FS_VectorTransparent and every style after
+// it.
+inline bool IsVectorBtnStyle(TBtnFrameStyle S) { return S >= FS_VectorTransparent; }
+
 // FX level units gained or lost per millisecond.
 using TFXSpeed = std::uint16_t;
 

@@ -72,7 +72,7 @@ void TQuickScrollerBtn::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
 
 void TQuickScrollerBtn::Paint() {
   TQuickScroller* bar = Bar();
-  TDIB* dib = QuickCanvasOf(this) ? QuickCanvasOf(this)->DIB : nullptr;
+  TDIB* dib = CanvasDIB(this);
   if (!bar || !dib) return;
   if (bar->PaintsPart(nbPaint_Arrows, this, static_cast<std::int32_t>(Tag()))) return;
   bar->PaintArrow(this, dib);
@@ -133,7 +133,7 @@ void TQuickScrollerHandle::MouseUp(TMouseButton Button, TShiftState Shift, int X
 
 void TQuickScrollerHandle::Paint() {
   TQuickScroller* bar = Bar();
-  TDIB* dib = QuickCanvasOf(this) ? QuickCanvasOf(this)->DIB : nullptr;
+  TDIB* dib = CanvasDIB(this);
   if (!bar || !dib) return;
   if (bar->PaintsPart(nbPaint_Handle, this, -2)) return;
   bar->PaintKnob(dib);
@@ -232,12 +232,7 @@ void TQuickScroller::ScrollToEx(double Pos, double Sel, bool Notify, int Flags) 
       StopSmoothing(false);
     } else if (FSmoothingTime != 0 && (posChanged || FSmoothingTime < 0) && SmoothingFactor > 0) {
       if (!Smoothing()) {
-        const double t = std::abs(FSmoothingTime) * static_cast<double>(SmoothingFactor) /
-                         (std::max(AnimFrameInterval, 1) * 256.0);
-        if (t != FSmoothTime) {
-          SetupSmoothing(FFilter, smCascade2, t, 0.999);
-          FSmoothTime = t;
-        }
+        PrepareFilter();
         FAnimPos = oldPos;
         ResetSmoothing(FPosState, oldPos);
         FSelSmoothing = FSmoothingTime < 0;
@@ -374,7 +369,15 @@ void TQuickScroller::SetSmoothingTime(std::int32_t Value) {
   ZT_ASSERT_GUI();
   StopSmoothing(false);
   FSmoothingTime = Value;
-  const double t = std::abs(Value) * static_cast<double>(SmoothingFactor) / (std::max(AnimFrameInterval, 1) * 256.0);
+  PrepareFilter();
+}
+
+void TQuickScroller::PrepareFilter() {
+  // The filter's time in frames follows the smoothing time, the global
+  // smoothing factor and the frame interval.
+  const double t = std::abs(FSmoothingTime) * static_cast<double>(SmoothingFactor) /
+                   (std::max(AnimFrameInterval, 1) * 256.0);
+  if (t == FSmoothTime) return;
   SetupSmoothing(FFilter, smCascade2, t, 0.999);
   FSmoothTime = t;
 }
@@ -642,7 +645,7 @@ void TQuickScroller::StyleButton(TCustomQuickBtn* B) {
   if (border != TQuickBorderStyle::bsNone) o.Include(tbBorder);
   B->SetOptions(o);
   B->SetBorderStyleEx(QuickBorderStyleToEx(border));
-  if (FBtnStyle >= FS_VectorTransparent) B->SetTransparent(true);
+  if (IsVectorBtnStyle(FBtnStyle)) B->SetTransparent(true);
 }
 
 void TQuickScroller::ApplyBtnStyle() {
@@ -692,11 +695,16 @@ int TQuickScroller::KnobZone(int X, int Y, bool Touch) const {
   const TDispMetrics* dm = GetDispMetrics(this);
   const int len = FKnobLen;
   const int e = std::min(std::max(1, len / 3), dm->Scale(Touch ? 24.0f : 7.0f));
-  const int start = Along(POINT{FKnob->Left(), FKnob->Top()});
+  const int start = KnobStart();
   const int p = Along(POINT{X, Y});
   if (p < start + e) return 1;
   if (p >= start + len - e) return 2;
   return 0;
+}
+
+void TQuickScroller::PressArrowAt(TQuickScrollerBtn* Arrow, int X, int Y) {
+  const POINT at = Arrow->ScreenToClient(ClientToScreen(POINT{X, Y}));
+  Arrow->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
 }
 
 void TQuickScroller::BeginDrag(TMouseButton Button, TShiftState Shift, int X, int Y, int Zone, bool OnKnob) {
@@ -706,7 +714,7 @@ void TQuickScroller::BeginDrag(TMouseButton Button, TShiftState Shift, int X, in
   const int lw = GetDispMetrics(this)->FLineWidth;
   const int e = Along(POINT{X, Y});
   const bool ctrl = Shift.Contains(ssCtrl);
-  const int knobStart = Along(POINT{FKnob->Left(), FKnob->Top()});
+  const int knobStart = KnobStart();
   // The grab offset: centred on the cursor, or kept where it was grabbed.
   if (!OnKnob)
     FGrabOffset = FOptions.Contains(nbSlideKnobOnly) && !ctrl ? lw + knobStart - e : -(FKnobLen - 2 * lw) / 2;
@@ -722,9 +730,7 @@ void TQuickScroller::BeginDrag(TMouseButton Button, TShiftState Shift, int X, in
     // The extra buttons press an arrow, which repeats.
     const bool forward = FOrientation == trVertical ? Button == mbX1 : Button == mbX2;
     if (TQuickScrollerBtn* a = forward ? FArrow2 : FArrow1) {
-      const POINT screen = ClientToScreen(POINT{X, Y});
-      const POINT at = a->ScreenToClient(screen);
-      a->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+      PressArrowAt(a, X, Y);
     } else {
       StepArrow(forward ? 1 : -1);
     }
@@ -770,14 +776,13 @@ void TQuickScroller::DragMove(TShiftState Shift, int X, int Y) {
       const bool incremental = FOptions.Contains(nbIncrementalScroll) != Shift.Contains(ssShift);
       if (incremental && !FPressOnKnob) {
         // Beside the knob between the arrows: that arrow steps instead.
-        const int knobStart = Along(POINT{FKnob->Left(), FKnob->Top()});
+        const int knobStart = KnobStart();
         TQuickScrollerBtn* a = nullptr;
         if (e < knobStart && e >= FTrackStart) a = FArrow1;
         if (e >= knobStart + FKnobLen && e < FTrackStart + FTrackLength) a = FArrow2;
         if (a && a->Visible()) {
           EndDrag(Shift);
-          const POINT at = a->ScreenToClient(ClientToScreen(POINT{X, Y}));
-          a->Perform(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+          PressArrowAt(a, X, Y);
           return;
         }
       }
@@ -1045,7 +1050,7 @@ void TQuickScroller::PaintBackground(TDIB* DIB) {
   const int lw = dm->FLineWidth;
   const int c = Cross();
   const bool focused = Focused();
-  const int knob0 = Along(POINT{FKnob->Left(), FKnob->Top()});
+  const int knob0 = KnobStart();
   const int knob1 = knob0 + (FOrientation == trHorizontal ? FKnob->Width() : FKnob->Height());
   const int t0 = FTrackStart - lw, t1 = FTrackStart + FTrackLength + lw;
   const bool knobShown = FKnob->Visible();

@@ -302,6 +302,8 @@ class TQuickScroller : public TQuickBorderedControl {
 
   // Along the axis and across it.
   int Along(POINT P) const { return FOrientation == trHorizontal ? P.x : P.y; }
+  // Where the knob starts along the axis (client pixels).
+  int KnobStart() const { return Along(POINT{FKnob->Left(), FKnob->Top()}); }
   int Length() const { return FOrientation == trHorizontal ? ClientWidth() : ClientHeight(); }
   int Cross() const { return FOrientation == trHorizontal ? ClientHeight() : ClientWidth(); }
   // A rect given along (A0, A1) and across (C0, C1) in client coordinates.
@@ -325,10 +327,16 @@ class TQuickScroller : public TQuickBorderedControl {
   TNotifyEvent RepeatEvent() { return TNotifyEvent::Bind<&TQuickScroller::RepeatTick>(this); }
   void RepeatTick(TObject* Sender);
   double StopThreshold() const;
+  // The smoothing filter for the current smoothing time, set up again only
+  // when its time in frames changed.
+  void PrepareFilter();
   void PlaceKnob();
   void ApplyBtnStyle();
   void StyleButton(TCustomQuickBtn* B);
   void MakeArrows();
+  // A left press on Arrow at the bar's client point (X, Y): the arrow steps
+  // and repeats as if clicked there.
+  void PressArrowAt(TQuickScrollerBtn* Arrow, int X, int Y);
   void TakeSample();
   void ClearTracker() { FHasSample = false; }
   bool KnobHasBorder() const;

@@ -49,6 +49,11 @@ void TCustomSelector::UpdateRangeReciprocal() {
 bool Selectors_Init() {
   RegisterEnum<THighVisibilityMode>("THighVisibilityMode",
                                     {{"HV_Off", HV_Off}, {"HV_Always", HV_Always}, {"HV_OnDown", HV_OnDown}});
+  // The mouse button the buttons pop their menu on and the wheels take as
+  // their own.
+  RegisterEnum<TMouseButton>(
+      "TMouseButton",
+      {{"mbLeft", mbLeft}, {"mbRight", mbRight}, {"mbMiddle", mbMiddle}, {"mbX1", mbX1}, {"mbX2", mbX2}});
   RegisterEnum<TFXWhen>("TFXWhen",
                         {{"FX_OnPress", FX_OnPress}, {"FX_OnOver", FX_OnOver}, {"FX_OnDemand", FX_OnDemand}});
   RegisterEnum<TFXBlink>("TFXBlink", {{"FX_NoBlink", FX_NoBlink},

@@ -94,6 +94,7 @@ class TCustomSelector : public TQuickGraphicControl {
 };
 
 // [loading thread] Module step: registers the selector's class, its
-// published HighVisibility and the vocabularies above with the property
-// registry.
+// published HighVisibility, the vocabularies above and the component
+// library's TMouseButton (published by the buttons and the wheels) with the
+// property registry.
 bool Selectors_Init();

@@ -28,10 +28,6 @@ int RandomInt(int Lo, int Hi) { return Lo + static_cast<int>(Random01() * (Hi - 
 
 }  // namespace
 
-std::int64_t LuminanceSum(TWinColor C) {
-  return std::int64_t{C & 0xFF} * 19595 + std::int64_t{(C >> 8) & 0xFF} * 38470 + std::int64_t{(C >> 16) & 0xFF} * 7471;
-}
-
 TWinColor DarkenByLuminance(TWinColor C, int Amount) {
   // The division truncates toward zero, as the amount is negative.
   return LightenColor(C, static_cast<int>(-(LuminanceSum(C) * Amount / 16777216)));

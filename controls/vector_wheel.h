@@ -131,10 +131,7 @@ using TOnAdjustParams_VectorWheel = TEvent<void(TObject* Sender, TParams_VectorW
 using TOnGhostVectorCircle =
     TEvent<void(TObject* Sender, TColor& Color, float& StartAngle, float& EndAngle, float& Radius)>;
 
-// [any] Lw(C) = R x 19595 + G x 38470 + B x 7471: the luminance sum the
-// knob's colour derivations scale (0 .. 255 x 65536).
-std::int64_t LuminanceSum(TWinColor C);
-// [any] C darkened by Amount / 256 of its own luminance: LightenColor(C,
+// [any] C darkened by Amount / 256 of its own luminance (LuminanceSum): LightenColor(C,
 // -(Lw(C) x Amount div 2^24)).
 TWinColor DarkenByLuminance(TWinColor C, int Amount);
 

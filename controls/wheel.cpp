@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ranges>
 
 #include "controls/drag_cursor.h"
 #include "graphics/gui_settings.h"
@@ -389,9 +390,9 @@ void TCustomWheel::StepValue(std::int32_t Steps) {
         break;
       }
   } else {
-    for (auto it = FPausePoints.rbegin(); it != FPausePoints.rend(); ++it)
-      if (*it<FValue&& * it> n) {
-        n = *it;
+    for (std::int32_t p : FPausePoints | std::views::reverse)
+      if (p < FValue && p > n) {
+        n = p;
         break;
       }
   }
@@ -705,13 +706,14 @@ void TCustomWheel::WndProc(TMessage& Message) {
   TCustomSelector::WndProc(Message);
 }
 
+std::int64_t LuminanceSum(TWinColor C) {
+  return std::int64_t{C & 0xFF} * 19595 + std::int64_t{(C >> 8) & 0xFF} * 38470 + std::int64_t{(C >> 16) & 0xFF} * 7471;
+}
+
 // ---------------------------------------------------------------------------
 // Registration
 
 bool Wheels_Init() {
-  RegisterEnum<TMouseButton>(
-      "TMouseButton",
-      {{"mbLeft", mbLeft}, {"mbRight", mbRight}, {"mbMiddle", mbMiddle}, {"mbX1", mbX1}, {"mbX2", mbX2}});
   RegisterEnum<TWheelOption>("TWheelOption", {{"wwAutoSize", wwAutoSize},
                                               {"wwCentered", wwCentered},
                                               {"wwRight", wwRight},

@@ -271,6 +271,10 @@ class TCustomWheel : public TCustomSelector {
   double FGestureBase = 0;
 };
 
+// [any] Lw(C) = R x 19595 + G x 38470 + B x 7471: the luminance sum the
+// wheels' colour derivations scale and compare (0 .. 255 x 65536).
+std::int64_t LuminanceSum(TWinColor C);
+
 // [loading thread] Module step: registers the wheel's class, its published
 // properties and its vocabularies with the property registry.
 bool Wheels_Init();

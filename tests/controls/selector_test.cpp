@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "wheel_fixture.h"
+
 namespace {
 
 // A descendant as the controls make one: clamps, stores, shows, notifies.
@@ -25,25 +27,16 @@ class TClampSelector : public TCustomSelector {
   std::int32_t Shown = -1;
 };
 
-struct TLog {
-  std::vector<std::string> Events;
-  void Changed(TObject* Sender) {
-    Events.push_back("change " + std::to_string(static_cast<TCustomSelector*>(Sender)->Value()));
-  }
-  void Released(TObject*) { Events.push_back("release"); }
-};
-
 class Selector : public ::testing::Test {
  protected:
   void SetUp() override {
     S = TClampSelector::Create(nullptr);
     S->SetMinMax(1, 100);
-    S->OnChange = TNotifyEvent::Bind<&TLog::Changed>(&Log);
-    S->OnRelease = TNotifyEvent::Bind<&TLog::Released>(&Log);
+    Log.Attach(S);
   }
   void TearDown() override { S->Free(); }
   TClampSelector* S = nullptr;
-  TLog Log;
+  zt::test::TEventLog Log;
 };
 
 TEST_F(Selector, ACodeChangeShowsTheValueWithoutTellingTheOwner) {
