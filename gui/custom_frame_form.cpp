@@ -66,13 +66,8 @@ bool MovesBottom(int Zone) { return Zone == 6 || Zone == 7 || Zone == 8; }
 // ---------------------------------------------------------------------------
 // TCustomWPForm
 
-TCustomWPForm::TCustomWPForm(TComponent* AOwner) : TForm(AOwner) {
-  FreeAndNil(FCanvas);
-  auto* canvas = TQuickControlCanvasEx::Create();
-  FCanvas = canvas;
-  canvas->BindControl(this);
-  canvas->Flags = FFlags;
-}
+// The quick canvas takes the form's flags as it binds to it.
+TCustomWPForm::TCustomWPForm(TComponent* AOwner) : TForm(AOwner) { CreateQuickCanvas(this); }
 
 TCustomWPForm::~TCustomWPForm() { ClearCurrentCustomForm(this); }
 

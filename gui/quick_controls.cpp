@@ -624,12 +624,7 @@ void TQuickWinControl::AlignControls(TControl* AControl, RECT& Rect) {
 // ---------------------------------------------------------------------------
 // TQuickCustomControl
 
-TQuickCustomControl::TQuickCustomControl(TComponent* AOwner) : TQuickWinControl(AOwner) {
-  FreeAndNil(FCanvas);
-  auto* canvas = TQuickControlCanvasEx::Create();
-  FCanvas = canvas;
-  canvas->BindControl(this);
-}
+TQuickCustomControl::TQuickCustomControl(TComponent* AOwner) : TQuickWinControl(AOwner) { CreateQuickCanvas(this); }
 
 TQuickCustomControl::~TQuickCustomControl() {
   RemoveAnimCallbacksOf(this);
