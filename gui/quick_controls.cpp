@@ -360,11 +360,11 @@ void TQuickGraphicControl::WMPaint(TMessage& Message) {
       SetWindowOrgEx(sdc, Left() + rect.left, Top() + rect.top, nullptr);
       PaintWindowOn(Parent(), sdc);
     }
-    scratch->OffsetOrigin(-rect.left, -rect.top, 1);
+    scratch->OffsetOrigin(-rect.left, -rect.top, DIBClip_Renderer);
     SetWindowOrgEx(sdc, rect.left, rect.top, nullptr);
   }
   const RECT saved = target->ClipRect;
-  target->IntersectClipRect(rect, 1);
+  target->IntersectClipRect(rect, DIBClip_Renderer);
   if (!target->IsClipEmpty()) {
     const RECT narrowed = target->ClipRect;
     TDIB* prevDIB = canvas->DIB;
@@ -379,7 +379,7 @@ void TQuickGraphicControl::WMPaint(TMessage& Message) {
         Paint();
       } else {
         for (const RECT& r : rects)
-          if (target->SetClipToIntersection(r, narrowed, 1)) Paint();
+          if (target->SetClipToIntersection(r, narrowed, DIBClip_Renderer)) Paint();
       }
     } else {
       Paint();
@@ -387,9 +387,9 @@ void TQuickGraphicControl::WMPaint(TMessage& Message) {
     if (bind) canvas->SetHandle(nullptr);
     canvas->DIB = prevDIB;
   }
-  target->SetClipRect(saved, 1);
+  target->SetClipRect(saved, DIBClip_Renderer);
   if (scratch) {
-    scratch->OffsetOrigin(rect.left, rect.top, 1);
+    scratch->OffsetOrigin(rect.left, rect.top, DIBClip_Renderer);
     SetWindowOrgEx(scratch->GetDC(), 0, 0, nullptr);
     scratch->DrawToDC(dc, rect.left, rect.top, RECT{0, 0, rect.right - rect.left, rect.bottom - rect.top});
     ReleaseScratchDIB(scratch);
