@@ -52,7 +52,6 @@ RECT ComputeWorkAreaUnion() {
 
 int BorderWidth(const RECT& B) { return B.left + B.right; }
 int BorderHeight(const RECT& B) { return B.top + B.bottom; }
-bool IsZeroRect(const RECT& R) { return R.left == 0 && R.top == 0 && R.right == 0 && R.bottom == 0; }
 int SnapStep(LONG Step) { return Step < 1 ? 1 : static_cast<int>(Step); }
 
 // Which edges a sizing zone moves (the system's WMSZ_ numbering).
@@ -512,20 +511,10 @@ void TCustomWPForm::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_ERASEBKGND: Message.Result = 1; return;
     case WM_PAINT: PaintRootWindow(this, Message); return;
-    case WM_NCCALCSIZE: {
-      if (FFrameOn) {
-        RECT* r = Message.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
-                                 : reinterpret_cast<RECT*>(Message.LParam);
-        if (r) {
-          r->left += FNCBorder.left;
-          r->top += FNCBorder.top;
-          r->right = std::max(r->left, r->right - FNCBorder.right);
-          r->bottom = std::max(r->top, r->bottom - FNCBorder.bottom);
-        }
-      }
+    case WM_NCCALCSIZE:
+      if (FFrameOn) ReserveNCBorder(Message, FNCBorder);
       Message.Result = 0;
       return;
-    }
     case WM_NCHITTEST:
       Message.Result = HitTest(POINT{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
       return;
@@ -703,6 +692,19 @@ void SnapFormPosition(TCustomWPForm* Form, POINT& Position) {
   RECT r{Position.x, Position.y, Position.x + Form->Width(), Position.y + Form->Height()};
   SnapFormRect(Form, 0, r);
   Position = POINT{r.left, r.top};
+}
+
+bool IsZeroRect(const RECT& R) { return R.left == 0 && R.top == 0 && R.right == 0 && R.bottom == 0; }
+
+void ReserveNCBorder(TMessage& Message, const RECT& Border) {
+  ZT_ASSERT_GUI();
+  RECT* r = Message.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
+                           : reinterpret_cast<RECT*>(Message.LParam);
+  if (!r) return;
+  r->left += Border.left;
+  r->top += Border.top;
+  r->right = std::max(r->left, r->right - Border.right);
+  r->bottom = std::max(r->top, r->bottom - Border.bottom);
 }
 
 RECT GetWorkAreaUnion() {

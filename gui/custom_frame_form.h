@@ -270,6 +270,13 @@ void DeactivateSiblingForms(TWinControl* Parent, TControl* Except);
 void SnapFormRect(TCustomWPForm* Form, int Zone, RECT& Rect);
 // [gui] SnapFormRect of a move to Position with the current size.
 void SnapFormPosition(TCustomWPForm* Form, POINT& Position);
+// [any] A border of no width: all four edges 0.
+bool IsZeroRect(const RECT& R);
+// [gui] For WM_NCCALCSIZE of a window that reserves its own frame: moves
+// the rect the message proposes (LParam, or the first rect of its
+// NCCALCSIZE_PARAMS when WParam is set) inward by Border, its right and
+// bottom edges never passing its left and top ones. The caller answers.
+void ReserveNCBorder(TMessage& Message, const RECT& Border);
 // [any] The union of the screen's work area and every monitor's, recomputed
 // after the monitors changed.
 RECT GetWorkAreaUnion();

@@ -40,8 +40,6 @@ int Round(double X) { return static_cast<int>(std::nearbyint(X)); }
 // A DIB pixel (0xAARRGGBB) as the renderer's colour (0xAABBGGRR).
 TVectorABGR PixelToVector(TPixelARGB P) { return (P & 0xFF00FF00u) | ((P & 0xFFu) << 16) | ((P >> 16) & 0xFFu); }
 
-bool IsZeroRect(const RECT& R) { return R.left == 0 && R.top == 0 && R.right == 0 && R.bottom == 0; }
-
 // The cursor of each drag zone (index zone + 2; -2 and 0 the default).
 TCursor ZoneCursor(int Zone) {
   switch (Zone) {
