@@ -54,12 +54,6 @@ int BorderWidth(const RECT& B) { return B.left + B.right; }
 int BorderHeight(const RECT& B) { return B.top + B.bottom; }
 int SnapStep(LONG Step) { return Step < 1 ? 1 : static_cast<int>(Step); }
 
-// Which edges a sizing zone moves (the system's WMSZ_ numbering).
-bool MovesLeft(int Zone) { return Zone == 1 || Zone == 4 || Zone == 7; }
-bool MovesRight(int Zone) { return Zone == 2 || Zone == 5 || Zone == 8; }
-bool MovesTop(int Zone) { return Zone == 3 || Zone == 4 || Zone == 5; }
-bool MovesBottom(int Zone) { return Zone == 6 || Zone == 7 || Zone == 8; }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -603,6 +597,11 @@ void DeactivateSiblingForms(TWinControl* Parent, TControl* Except) {
   }
 }
 
+bool ZoneMovesLeft(int Zone) { return Zone == 1 || Zone == 4 || Zone == 7; }
+bool ZoneMovesRight(int Zone) { return Zone == 2 || Zone == 5 || Zone == 8; }
+bool ZoneMovesTop(int Zone) { return Zone == 3 || Zone == 4 || Zone == 5; }
+bool ZoneMovesBottom(int Zone) { return Zone == 6 || Zone == 7 || Zone == 8; }
+
 void SnapFormRect(TCustomWPForm* Form, int Zone, RECT& Rect) {
   ZT_ASSERT_GUI();
   if (Zone != 0) {
@@ -612,11 +611,11 @@ void SnapFormRect(TCustomWPForm* Form, int Zone, RECT& Rect) {
       w = Form->Width();
       h = Form->Height();
     }
-    if (MovesLeft(Zone))
+    if (ZoneMovesLeft(Zone))
       Rect.left = Rect.right - w;
     else
       Rect.right = Rect.left + w;
-    if (MovesTop(Zone))
+    if (ZoneMovesTop(Zone))
       Rect.top = Rect.bottom - h;
     else
       Rect.bottom = Rect.top + h;
@@ -624,10 +623,10 @@ void SnapFormRect(TCustomWPForm* Form, int Zone, RECT& Rect) {
   if (Form->ScreenSnap() && !IsKeyDown(VK_MENU)) {
     RECT s = Rect;
     if (Zone != 0) {
-      if (!MovesLeft(Zone)) s.left = -kFarAway;
-      if (!MovesRight(Zone)) s.right = kFarAway;
-      if (!MovesTop(Zone)) s.top = -kFarAway;
-      if (!MovesBottom(Zone)) s.bottom = kFarAway;
+      if (!ZoneMovesLeft(Zone)) s.left = -kFarAway;
+      if (!ZoneMovesRight(Zone)) s.right = kFarAway;
+      if (!ZoneMovesTop(Zone)) s.top = -kFarAway;
+      if (!ZoneMovesBottom(Zone)) s.bottom = kFarAway;
     }
     const RECT moving = s;
     int dx = Form->SnapBuffer(), dy = Form->SnapBuffer();
@@ -658,12 +657,12 @@ void SnapFormRect(TCustomWPForm* Form, int Zone, RECT& Rect) {
     } else {
       const POINT step = Form->SizingSnap();
       if (step.x <= 1) {
-        if (MovesLeft(Zone)) Rect.left = s.left;
-        if (MovesRight(Zone)) Rect.right = s.right;
+        if (ZoneMovesLeft(Zone)) Rect.left = s.left;
+        if (ZoneMovesRight(Zone)) Rect.right = s.right;
       }
       if (step.y <= 1) {
-        if (MovesTop(Zone)) Rect.top = s.top;
-        if (MovesBottom(Zone)) Rect.bottom = s.bottom;
+        if (ZoneMovesTop(Zone)) Rect.top = s.top;
+        if (ZoneMovesBottom(Zone)) Rect.bottom = s.bottom;
       }
     }
   }
@@ -675,14 +674,14 @@ void SnapFormRect(TCustomWPForm* Form, int Zone, RECT& Rect) {
   int h = (Rect.bottom - Rect.top) - BorderHeight(nc) - mm.top + sy / 2;
   h = std::max(0, h - h % sy);
   const int height = h + BorderHeight(nc) + mm.top;
-  if (MovesBottom(Zone))
+  if (ZoneMovesBottom(Zone))
     Rect.bottom = Rect.top + height;
-  else if (MovesTop(Zone))
+  else if (ZoneMovesTop(Zone))
     Rect.top = Rect.bottom - height;
   int w = (Rect.right - Rect.left) - BorderWidth(nc) - mm.left + sx / 2;
   w = std::max(0, w - w % sx);
   const int width = w + BorderWidth(nc) + mm.left;
-  if (MovesLeft(Zone))
+  if (ZoneMovesLeft(Zone))
     Rect.left = Rect.right - width;
   else
     Rect.right = Rect.left + width;

@@ -261,6 +261,11 @@ void DeactivateSiblingForms(TWinControl* Parent, TControl* Except);
 // Snap zones: 0 a move, 1..8 sizing by the edge or corner of the system's
 // WMSZ_ numbering (1 left, 2 right, 3 top, 4 top-left, 5 top-right, 6
 // bottom, 7 bottom-left, 8 bottom-right).
+// [any] Whether sizing by Zone moves the left (right, top, bottom) edge.
+bool ZoneMovesLeft(int Zone);
+bool ZoneMovesRight(int Zone);
+bool ZoneMovesTop(int Zone);
+bool ZoneMovesBottom(int Zone);
 // [gui] Snaps the window rect (parent or screen coordinates) of a move or a
 // sizing step: the size checks first (sizing), then, with ScreenSnap on and
 // Alt up, the moving edges to the other visible custom-frame forms of the

@@ -257,8 +257,8 @@ void TVectorForm::BeginMoveSize(TControl* Control, TShiftState Shift, int X, int
   if (FDragZone >= 1 && FDragZone <= 8) {
     if (IsSizable() && !IsZeroRect(NCBorder())) {
       FDragStart = POINT{p.x - Left(), p.y - Top()};
-      if (FDragZone == 2 || FDragZone == 5 || FDragZone == 8) FDragStart.x -= Width();
-      if (FDragZone >= 6) FDragStart.y -= Height();
+      if (ZoneMovesRight(FDragZone)) FDragStart.x -= Width();
+      if (ZoneMovesBottom(FDragZone)) FDragStart.y -= Height();
       SetZoneCursor(FDragZone);
       FHotZone = FDragZone;
       SetBorderHover(true);
@@ -297,10 +297,10 @@ void TVectorForm::MoveSizeTo(TControl* Control, TShiftState Shift, int X, int Y)
   }
   const int zone = FDragZone;
   RECT r = BoundsRect();
-  if (zone == 1 || zone == 4 || zone == 7) r.left = n.x;
-  if (zone == 2 || zone == 5 || zone == 8) r.right = n.x;
-  if (zone == 3 || zone == 4 || zone == 5) r.top = n.y;
-  if (zone >= 6) r.bottom = n.y;
+  if (ZoneMovesLeft(zone)) r.left = n.x;
+  if (ZoneMovesRight(zone)) r.right = n.x;
+  if (ZoneMovesTop(zone)) r.top = n.y;
+  if (ZoneMovesBottom(zone)) r.bottom = n.y;
   if (Shift.Contains(ssShift)) {
     // A corner drag keeps the form square.
     if (zone == 7 || zone == 8) r.bottom = r.top + (r.right - r.left);
@@ -547,8 +547,8 @@ void TVectorForm::Paint() {
       if (activeLook && FBorderHighlight != 0) {
         // A radial highlight centred on the zone being dragged.
         const int z = FHotZone;
-        const double cx = (z == 1 || z == 4 || z == 7) ? 0.0 : (z == 2 || z == 5 || z == 8) ? w : w * 0.5;
-        const double cy = (z == 3 || z == 4 || z == 5) ? 0.0 : z >= 6 ? h : h * 0.5;
+        const double cx = ZoneMovesLeft(z) ? 0.0 : ZoneMovesRight(z) ? w : w * 0.5;
+        const double cy = ZoneMovesTop(z) ? 0.0 : ZoneMovesBottom(z) ? h : h * 0.5;
         double radius = h * 2.0 / 3.0;
         if (cx != w * 0.5 && cy != h * 0.5) radius += h * 0.5;
         r->RadialGradientEx(cx, cy, radius, 0, static_cast<double>(w) / h, vtFill);
