@@ -116,8 +116,7 @@ void TCustomWPForm::SetWindowBorder(const RECT& Border) {
     // The maximized window stays as it is; only where it goes when
     // maximized again follows the new frame.
     WINDOWPLACEMENT wp{};
-    wp.length = sizeof wp;
-    if (!HandleAllocated() || !GetWindowPlacement(Handle(), &wp)) return;
+    if (!GetPlacement(wp)) return;
     wp.showCmd = Showing() ? SW_SHOWNA : SW_HIDE;
     const int f = GetSystemMetrics(SM_CXFRAME);
     wp.ptMaxPosition = POINT{1 - f, 1 - f};
@@ -193,11 +192,14 @@ void TCustomWPForm::SetMaximized(bool Value) {
   FRestoreSize = keep;
 }
 
+bool TCustomWPForm::GetPlacement(WINDOWPLACEMENT& Placement) const {
+  Placement.length = sizeof Placement;
+  return HandleAllocated() && GetWindowPlacement(const_cast<TCustomWPForm*>(this)->Handle(), &Placement);
+}
+
 bool TCustomWPForm::IsPlacementMaximized() const {
-  if (!HandleAllocated()) return false;
   WINDOWPLACEMENT wp{};
-  wp.length = sizeof wp;
-  return GetWindowPlacement(const_cast<TCustomWPForm*>(this)->Handle(), &wp) && wp.showCmd == SW_SHOWMAXIMIZED;
+  return GetPlacement(wp) && wp.showCmd == SW_SHOWMAXIMIZED;
 }
 
 RECT TCustomWPForm::GetContentRect() const { return ClientRect(); }
@@ -208,10 +210,8 @@ TCustomWPForm::TBounds TCustomWPForm::GetContentBounds() const {
 }
 
 int TCustomWPForm::GetNormalContentBounds(TBounds& Bounds) const {
-  if (IsPlacementMaximized()) {
-    WINDOWPLACEMENT wp{};
-    wp.length = sizeof wp;
-    GetWindowPlacement(const_cast<TCustomWPForm*>(this)->Handle(), &wp);
+  WINDOWPLACEMENT wp{};
+  if (GetPlacement(wp) && wp.showCmd == SW_SHOWMAXIMIZED) {
     const RECT& n = wp.rcNormalPosition;
     Bounds = TBounds{n.left + FWindowBorder.left, n.top + FWindowBorder.top,
                      n.right - n.left - BorderWidth(FWindowBorder), n.bottom - n.top - BorderHeight(FWindowBorder)};
@@ -239,10 +239,8 @@ void TCustomWPForm::SetContentBounds(int X, int Y, int W, int H) {
 
 void TCustomWPForm::SetNormalContentBounds(int X, int Y, int W, int H) {
   ZT_ASSERT_GUI();
-  if (IsPlacementMaximized()) {
-    WINDOWPLACEMENT wp{};
-    wp.length = sizeof wp;
-    if (!GetWindowPlacement(Handle(), &wp)) return;
+  WINDOWPLACEMENT wp{};
+  if (GetPlacement(wp) && wp.showCmd == SW_SHOWMAXIMIZED) {
     wp.rcNormalPosition =
         RECT{X - FWindowBorder.left, Y - FWindowBorder.top, X + W + FWindowBorder.right, Y + H + FWindowBorder.bottom};
     wp.showCmd = Showing() ? SW_SHOWNA : SW_HIDE;
@@ -410,8 +408,7 @@ void TCustomWPForm::WindowPosChanging(TMessage& Message) {
   }
   const WINDOWPOS asked = *pos;
   WINDOWPLACEMENT wp{};
-  wp.length = sizeof wp;
-  const bool placed = HandleAllocated() && GetWindowPlacement(Handle(), &wp);
+  const bool placed = GetPlacement(wp);
   // A minimized window lies where the system parks it; only the normal and
   // maximized places are kept reachable.
   if (!placed || wp.showCmd != SW_SHOWMINIMIZED) ConstrainPosition(pos->x, pos->y, pos->cx);

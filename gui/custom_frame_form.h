@@ -28,6 +28,8 @@
 #include "gui/quick_paint.h"
 #include "vcl/forms.h"
 
+struct WINDOWPLACEMENT;  // win/windowing.h
+
 // Options of the custom-frame forms and of the wallpaper panel (which
 // consults only wpSnapChildren). wpNoBlur and wpSnapVResize are kept but
 // nothing reads them.
@@ -227,6 +229,8 @@ class TCustomWPForm : public TForm, public TQuickFlagsOwner {
 
  private:
   friend void SetFormQuickFlags(TCustomWPForm* Form, std::uint32_t Flags);
+  // The window's placement; false without a window.
+  bool GetPlacement(WINDOWPLACEMENT& Placement) const;
   LRESULT HitTest(POINT Screen) const;
   void WindowPosChanging(TMessage& Message);
   void ShowingChanged(TMessage& Message);
