@@ -723,6 +723,7 @@ void SetCaptionSizeOf(TCustomWPForm& F, POINT V) { F.SetCaptionSize(V); }
 }  // namespace
 
 bool WPForms_Init() {
+  ZT_ASSERT_GUI();
   RegisterEnum<TWPControlOption>("TWPControlOption", {{"wpPlainBackground", wpPlainBackground},
                                                       {"wpNoFlickerSizing", wpNoFlickerSizing},
                                                       {"wpWheelOnCapture", wpWheelOnCapture},
@@ -753,6 +754,7 @@ bool WPForms_Init() {
 }
 
 void WPForms_Fini() {
+  ZT_ASSERT_GUI();
   zt::platform::RemoveMonitorListener(&MonitorsChanged, nullptr);
   g_currentForm = nullptr;
 }

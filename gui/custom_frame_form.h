@@ -294,7 +294,7 @@ RECT GetWorkAreaUnion();
 TCustomWPForm* CurrentCustomForm();
 void ClearCurrentCustomForm(const TCustomWPForm* Form);
 
-// [loading thread] Module steps: registers the class and its options, the
+// [gui] Module steps: registers the class and its options, the
 // application's modal popup mode pmAuto, the work-area union (and its
 // recomputation when the monitors change); Fini stops following them.
 bool WPForms_Init();

@@ -697,6 +697,7 @@ void TBaseGlassForm::Paint() {
 }
 
 bool VectorForms_Init() {
+  ZT_ASSERT_GUI();
   RegisterEnum<TVectorFormStyle>("TVectorFormStyle", {{"fsSober", fsSober}, {"fsFlat", fsFlat}});
   RegisterClassInfo<TVectorForm, TUnpaintedWPForm>("TVectorForm")
       .Property<&TVectorForm::SetStyle>("Style")

@@ -398,6 +398,7 @@ TDIBmp* WallPaperOf(TWPControl& C) { return C.WallPaper(); }
 }  // namespace
 
 bool Wallpaper_Init() {
+  ZT_ASSERT_GUI();
   RegisterClassInfo<TWPControl, TExtraQuickCustomControl>("TWPControl")
       .Object<&WallPaperOf>("WallPaper")
       .Property<&SetBorderOf>("Border")
