@@ -366,24 +366,14 @@ void TQuickGraphicControl::WMPaint(TMessage& Message) {
   const RECT saved = target->ClipRect;
   target->IntersectClipRect(rect, DIBClip_Renderer);
   if (!target->IsClipEmpty()) {
-    const RECT narrowed = target->ClipRect;
     TDIB* prevDIB = canvas->DIB;
     canvas->DIB = target;
     const bool bind = !(FFlags & QF_OwnCanvasHandle);
     if (bind) canvas->SetHandle(target->GetDC());
-    if (FFlags & QF_PerClipRect) {
-      HRGN clip = GetDCClipRgn(dc, POINT{0, 0}, given == nullptr);
-      const std::vector<RECT> rects = GetRgnRects(clip);
-      if (clip) DeleteObject(clip);
-      if (rects.empty()) {
-        Paint();
-      } else {
-        for (const RECT& r : rects)
-          if (target->SetClipToIntersection(r, narrowed, DIBClip_Renderer)) Paint();
-      }
-    } else {
+    if (FFlags & QF_PerClipRect)
+      PaintPerClipRect(dc, given == nullptr, target, [this] { Paint(); });
+    else
       Paint();
-    }
     if (bind) canvas->SetHandle(nullptr);
     canvas->DIB = prevDIB;
   }

@@ -512,19 +512,10 @@ void PaintEntries(TQuickPaintList* List, HDC DC, TDIB* Target, const RECT& Rect,
         const bool bind = !(cc->Flags & QF_OwnCanvasHandle);
         if (bind) cc->SetHandle(DC);
         if (!Target->IsClipEmpty()) {
-          if ((cc->Flags & QF_PerClipRect) && !(e.Flags & PE_RootPainted)) {
-            TRgn clip(GetDCClipRgn(DC, POINT{0, 0}, false));
-            const std::vector<RECT> rects = GetRgnRects(clip);
-            const RECT narrowed = Target->ClipRect;
-            if (rects.empty()) {
-              PaintControlBlended(e.Control, 0);
-            } else {
-              for (const RECT& r : rects)
-                if (Target->SetClipToIntersection(r, narrowed, DIBClip_Renderer)) PaintControlBlended(e.Control, 0);
-            }
-          } else {
+          if ((cc->Flags & QF_PerClipRect) && !(e.Flags & PE_RootPainted))
+            PaintPerClipRect(DC, false, Target, [&e] { PaintControlBlended(e.Control, 0); });
+          else
             PaintControlBlended(e.Control, e.Flags);
-          }
         }
         if (bind) cc->SetHandle(nullptr);
         cc->DIB = prevDIB;
