@@ -468,7 +468,7 @@ LRESULT TCustomWPForm::TouchHitTest(const TOUCH_HIT_TESTING_INPUT* Input) {
     TOUCH_HIT_TESTING_PROXIMITY_EVALUATION e{};
     if (!IsRectEmpty(&R) && EvaluateProximityToRect(&R, Input, &e) && e.score <= best.score) best = e;
   };
-  const bool whole = (FFlags & (QF_Solid | QF_TouchTarget)) == (QF_Solid | QF_TouchTarget);
+  const bool whole = SolidTouchTarget();
   if ((IsSizable() && !IsZeroRect(FNCBorder)) || whole) {
     const POINT o = ClientOrigin();
     const RECT r{o.x, o.y, o.x + Width(), o.y + Height()};

@@ -94,8 +94,7 @@ TShiftState GetTouchShiftState() {
 
 bool IsTouchTarget(const TControl* Control) {
   auto* q = dynamic_cast<const TQuickFlagsOwner*>(Control);
-  return q && (q->QuickFlags() & (QF_Solid | QF_TouchTarget)) == (QF_Solid | QF_TouchTarget) && Control->Visible() &&
-         Control->Enabled();
+  return q && q->SolidTouchTarget() && Control->Visible() && Control->Enabled();
 }
 
 namespace {
@@ -113,7 +112,7 @@ LRESULT AnswerTouchHitTest(TWinControl* Control, const TOUCH_HIT_TESTING_INPUT* 
   if (!Input) return 0;
   TOUCH_HIT_TESTING_PROXIMITY_EVALUATION best{TOUCH_HIT_TESTING_PROXIMITY_FARTHEST, Input->point};
   auto* q = dynamic_cast<TQuickFlagsOwner*>(Control);
-  if (q && (q->QuickFlags() & (QF_Solid | QF_TouchTarget)) == (QF_Solid | QF_TouchTarget)) {
+  if (q && q->SolidTouchTarget()) {
     const RECT own = ScreenRectOf(Control, RECT{0, 0, Control->Width(), Control->Height()});
     EvaluateProximityToRect(&own, Input, &best);
   }

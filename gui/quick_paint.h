@@ -77,6 +77,8 @@ class TQuickFlagsOwner {
   bool NoScroll() const { return QuickFlags() & QF_NoScroll; }
   void SetNoScroll(bool Value) { SetFlag(QF_NoScroll, Value); }
   bool HotMargins() const { return QuickFlags() & QF_HotMargins; }
+  // [gui] Both Solid and a touch target: touch hit testing counts it.
+  bool SolidTouchTarget() const { return (QuickFlags() & (QF_Solid | QF_TouchTarget)) == (QF_Solid | QF_TouchTarget); }
 
  protected:
   ~TQuickFlagsOwner() = default;
