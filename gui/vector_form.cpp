@@ -8,10 +8,10 @@
 #include "gui/new_caption.h"
 #include "gui/quick_controls.h"
 #include "gui/quick_input.h"
-#include "gui/win_tools_subset.h"
 #include "runtime/gui_thread.h"
 #include "runtime/helpers.h"
 #include "runtime/vista_util.h"
+#include "runtime/win_tools.h"
 #include "vcl/typinfo.h"
 #include "win/windowing.h"
 
