@@ -15,49 +15,18 @@
 #include "win/text.h"
 #include "win/windowing.h"
 
+// clang-format off
 std::uint16_t CursorGlyphs[CursorGlyphCount] = {
     // 200..213
-    'C',
-    'D',
-    'E',
-    'F',
-    0,
-    'V',
-    'm',
-    'W',
-    'Q',
-    'R',
-    'P',
-    't',
-    'u',
-    'v',
+    'C', 'D', 'E', 'F', 0, 'V', 'm', 'W', 'Q', 'R', 'P', 't', 'u', 'v',
     // -22 crSize .. -13 crHSplit
-    'M',
-    'U',
-    'R',
-    0,
-    'l',
-    0,
-    's',
-    'J',
-    'I',
-    'q',
+    'M', 'U', 'R', 0, 'l', 0, 's', 'J', 'I', 'q',
     // -12 crNoDrop .. -1 (the empty cursor)
-    'n',
-    0,
-    'P',
-    'G',
-    'O',
-    'H',
-    'N',
-    0,
-    0,
-    'A',
-    'Z',
-    0,
+    'n', 0, 'P', 'G', 'O', 'H', 'N', 0, 0, 'A', 'Z', 0,
     // 0 crDefault (set by BuildCursors)
     'Z',
 };
+// clang-format on
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "gui/quick_controls.h"
 #include "gui/quick_input.h"
 #include "gui/touch_tools.h"
-#include "gui/win_tools_subset.h"
 #include "runtime/gui_thread.h"
 #include "runtime/helpers.h"
+#include "runtime/win_tools.h"
 #include "vcl/typinfo.h"
 #include "win/input.h"
 #include "win/paint.h"
@@ -52,27 +52,15 @@ RECT ComputeWorkAreaUnion() {
 
 int BorderWidth(const RECT& B) { return B.left + B.right; }
 int BorderHeight(const RECT& B) { return B.top + B.bottom; }
-bool IsZeroRect(const RECT& R) { return R.left == 0 && R.top == 0 && R.right == 0 && R.bottom == 0; }
 int SnapStep(LONG Step) { return Step < 1 ? 1 : static_cast<int>(Step); }
-
-// Which edges a sizing zone moves (the system's WMSZ_ numbering).
-bool MovesLeft(int Zone) { return Zone == 1 || Zone == 4 || Zone == 7; }
-bool MovesRight(int Zone) { return Zone == 2 || Zone == 5 || Zone == 8; }
-bool MovesTop(int Zone) { return Zone == 3 || Zone == 4 || Zone == 5; }
-bool MovesBottom(int Zone) { return Zone == 6 || Zone == 7 || Zone == 8; }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // TCustomWPForm
 
-TCustomWPForm::TCustomWPForm(TComponent* AOwner) : TForm(AOwner) {
-  FreeAndNil(FCanvas);
-  auto* canvas = TQuickControlCanvasEx::Create();
-  FCanvas = canvas;
-  canvas->BindControl(this);
-  canvas->Flags = FFlags;
-}
+// The quick canvas takes the form's flags as it binds to it.
+TCustomWPForm::TCustomWPForm(TComponent* AOwner) : TForm(AOwner) { CreateQuickCanvas(this); }
 
 TCustomWPForm::~TCustomWPForm() { ClearCurrentCustomForm(this); }
 
@@ -128,8 +116,7 @@ void TCustomWPForm::SetWindowBorder(const RECT& Border) {
     // The maximized window stays as it is; only where it goes when
     // maximized again follows the new frame.
     WINDOWPLACEMENT wp{};
-    wp.length = sizeof wp;
-    if (!HandleAllocated() || !GetWindowPlacement(Handle(), &wp)) return;
+    if (!GetPlacement(wp)) return;
     wp.showCmd = Showing() ? SW_SHOWNA : SW_HIDE;
     const int f = GetSystemMetrics(SM_CXFRAME);
     wp.ptMaxPosition = POINT{1 - f, 1 - f};
@@ -205,11 +192,14 @@ void TCustomWPForm::SetMaximized(bool Value) {
   FRestoreSize = keep;
 }
 
+bool TCustomWPForm::GetPlacement(WINDOWPLACEMENT& Placement) const {
+  Placement.length = sizeof Placement;
+  return HandleAllocated() && GetWindowPlacement(const_cast<TCustomWPForm*>(this)->Handle(), &Placement);
+}
+
 bool TCustomWPForm::IsPlacementMaximized() const {
-  if (!HandleAllocated()) return false;
   WINDOWPLACEMENT wp{};
-  wp.length = sizeof wp;
-  return GetWindowPlacement(const_cast<TCustomWPForm*>(this)->Handle(), &wp) && wp.showCmd == SW_SHOWMAXIMIZED;
+  return GetPlacement(wp) && wp.showCmd == SW_SHOWMAXIMIZED;
 }
 
 RECT TCustomWPForm::GetContentRect() const { return ClientRect(); }
@@ -220,10 +210,8 @@ TCustomWPForm::TBounds TCustomWPForm::GetContentBounds() const {
 }
 
 int TCustomWPForm::GetNormalContentBounds(TBounds& Bounds) const {
-  if (IsPlacementMaximized()) {
-    WINDOWPLACEMENT wp{};
-    wp.length = sizeof wp;
-    GetWindowPlacement(const_cast<TCustomWPForm*>(this)->Handle(), &wp);
+  WINDOWPLACEMENT wp{};
+  if (GetPlacement(wp) && wp.showCmd == SW_SHOWMAXIMIZED) {
     const RECT& n = wp.rcNormalPosition;
     Bounds = TBounds{n.left + FWindowBorder.left, n.top + FWindowBorder.top,
                      n.right - n.left - BorderWidth(FWindowBorder), n.bottom - n.top - BorderHeight(FWindowBorder)};
@@ -251,10 +239,8 @@ void TCustomWPForm::SetContentBounds(int X, int Y, int W, int H) {
 
 void TCustomWPForm::SetNormalContentBounds(int X, int Y, int W, int H) {
   ZT_ASSERT_GUI();
-  if (IsPlacementMaximized()) {
-    WINDOWPLACEMENT wp{};
-    wp.length = sizeof wp;
-    if (!GetWindowPlacement(Handle(), &wp)) return;
+  WINDOWPLACEMENT wp{};
+  if (GetPlacement(wp) && wp.showCmd == SW_SHOWMAXIMIZED) {
     wp.rcNormalPosition =
         RECT{X - FWindowBorder.left, Y - FWindowBorder.top, X + W + FWindowBorder.right, Y + H + FWindowBorder.bottom};
     wp.showCmd = Showing() ? SW_SHOWNA : SW_HIDE;
@@ -422,8 +408,7 @@ void TCustomWPForm::WindowPosChanging(TMessage& Message) {
   }
   const WINDOWPOS asked = *pos;
   WINDOWPLACEMENT wp{};
-  wp.length = sizeof wp;
-  const bool placed = HandleAllocated() && GetWindowPlacement(Handle(), &wp);
+  const bool placed = GetPlacement(wp);
   // A minimized window lies where the system parks it; only the normal and
   // maximized places are kept reachable.
   if (!placed || wp.showCmd != SW_SHOWMINIMIZED) ConstrainPosition(pos->x, pos->y, pos->cx);
@@ -483,7 +468,7 @@ LRESULT TCustomWPForm::TouchHitTest(const TOUCH_HIT_TESTING_INPUT* Input) {
     TOUCH_HIT_TESTING_PROXIMITY_EVALUATION e{};
     if (!IsRectEmpty(&R) && EvaluateProximityToRect(&R, Input, &e) && e.score <= best.score) best = e;
   };
-  const bool whole = (FFlags & (QF_Solid | QF_TouchTarget)) == (QF_Solid | QF_TouchTarget);
+  const bool whole = SolidTouchTarget();
   if ((IsSizable() && !IsZeroRect(FNCBorder)) || whole) {
     const POINT o = ClientOrigin();
     const RECT r{o.x, o.y, o.x + Width(), o.y + Height()};
@@ -517,20 +502,10 @@ void TCustomWPForm::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_ERASEBKGND: Message.Result = 1; return;
     case WM_PAINT: PaintRootWindow(this, Message); return;
-    case WM_NCCALCSIZE: {
-      if (FFrameOn) {
-        RECT* r = Message.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
-                                 : reinterpret_cast<RECT*>(Message.LParam);
-        if (r) {
-          r->left += FNCBorder.left;
-          r->top += FNCBorder.top;
-          r->right = std::max(r->left, r->right - FNCBorder.right);
-          r->bottom = std::max(r->top, r->bottom - FNCBorder.bottom);
-        }
-      }
+    case WM_NCCALCSIZE:
+      if (FFrameOn) ReserveNCBorder(Message, FNCBorder);
       Message.Result = 0;
       return;
-    }
     case WM_NCHITTEST:
       Message.Result = HitTest(POINT{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)});
       return;
@@ -619,6 +594,11 @@ void DeactivateSiblingForms(TWinControl* Parent, TControl* Except) {
   }
 }
 
+bool ZoneMovesLeft(int Zone) { return Zone == 1 || Zone == 4 || Zone == 7; }
+bool ZoneMovesRight(int Zone) { return Zone == 2 || Zone == 5 || Zone == 8; }
+bool ZoneMovesTop(int Zone) { return Zone == 3 || Zone == 4 || Zone == 5; }
+bool ZoneMovesBottom(int Zone) { return Zone == 6 || Zone == 7 || Zone == 8; }
+
 void SnapFormRect(TCustomWPForm* Form, int Zone, RECT& Rect) {
   ZT_ASSERT_GUI();
   if (Zone != 0) {
@@ -628,11 +608,11 @@ void SnapFormRect(TCustomWPForm* Form, int Zone, RECT& Rect) {
       w = Form->Width();
       h = Form->Height();
     }
-    if (MovesLeft(Zone))
+    if (ZoneMovesLeft(Zone))
       Rect.left = Rect.right - w;
     else
       Rect.right = Rect.left + w;
-    if (MovesTop(Zone))
+    if (ZoneMovesTop(Zone))
       Rect.top = Rect.bottom - h;
     else
       Rect.bottom = Rect.top + h;
@@ -640,10 +620,10 @@ void SnapFormRect(TCustomWPForm* Form, int Zone, RECT& Rect) {
   if (Form->ScreenSnap() && !IsKeyDown(VK_MENU)) {
     RECT s = Rect;
     if (Zone != 0) {
-      if (!MovesLeft(Zone)) s.left = -kFarAway;
-      if (!MovesRight(Zone)) s.right = kFarAway;
-      if (!MovesTop(Zone)) s.top = -kFarAway;
-      if (!MovesBottom(Zone)) s.bottom = kFarAway;
+      if (!ZoneMovesLeft(Zone)) s.left = -kFarAway;
+      if (!ZoneMovesRight(Zone)) s.right = kFarAway;
+      if (!ZoneMovesTop(Zone)) s.top = -kFarAway;
+      if (!ZoneMovesBottom(Zone)) s.bottom = kFarAway;
     }
     const RECT moving = s;
     int dx = Form->SnapBuffer(), dy = Form->SnapBuffer();
@@ -674,12 +654,12 @@ void SnapFormRect(TCustomWPForm* Form, int Zone, RECT& Rect) {
     } else {
       const POINT step = Form->SizingSnap();
       if (step.x <= 1) {
-        if (MovesLeft(Zone)) Rect.left = s.left;
-        if (MovesRight(Zone)) Rect.right = s.right;
+        if (ZoneMovesLeft(Zone)) Rect.left = s.left;
+        if (ZoneMovesRight(Zone)) Rect.right = s.right;
       }
       if (step.y <= 1) {
-        if (MovesTop(Zone)) Rect.top = s.top;
-        if (MovesBottom(Zone)) Rect.bottom = s.bottom;
+        if (ZoneMovesTop(Zone)) Rect.top = s.top;
+        if (ZoneMovesBottom(Zone)) Rect.bottom = s.bottom;
       }
     }
   }
@@ -691,14 +671,14 @@ void SnapFormRect(TCustomWPForm* Form, int Zone, RECT& Rect) {
   int h = (Rect.bottom - Rect.top) - BorderHeight(nc) - mm.top + sy / 2;
   h = std::max(0, h - h % sy);
   const int height = h + BorderHeight(nc) + mm.top;
-  if (MovesBottom(Zone))
+  if (ZoneMovesBottom(Zone))
     Rect.bottom = Rect.top + height;
-  else if (MovesTop(Zone))
+  else if (ZoneMovesTop(Zone))
     Rect.top = Rect.bottom - height;
   int w = (Rect.right - Rect.left) - BorderWidth(nc) - mm.left + sx / 2;
   w = std::max(0, w - w % sx);
   const int width = w + BorderWidth(nc) + mm.left;
-  if (MovesLeft(Zone))
+  if (ZoneMovesLeft(Zone))
     Rect.left = Rect.right - width;
   else
     Rect.right = Rect.left + width;
@@ -708,6 +688,19 @@ void SnapFormPosition(TCustomWPForm* Form, POINT& Position) {
   RECT r{Position.x, Position.y, Position.x + Form->Width(), Position.y + Form->Height()};
   SnapFormRect(Form, 0, r);
   Position = POINT{r.left, r.top};
+}
+
+bool IsZeroRect(const RECT& R) { return R.left == 0 && R.top == 0 && R.right == 0 && R.bottom == 0; }
+
+void ReserveNCBorder(TMessage& Message, const RECT& Border) {
+  ZT_ASSERT_GUI();
+  RECT* r = Message.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
+                           : reinterpret_cast<RECT*>(Message.LParam);
+  if (!r) return;
+  r->left += Border.left;
+  r->top += Border.top;
+  r->right = std::max(r->left, r->right - Border.right);
+  r->bottom = std::max(r->top, r->bottom - Border.bottom);
 }
 
 RECT GetWorkAreaUnion() {
@@ -730,6 +723,7 @@ void SetCaptionSizeOf(TCustomWPForm& F, POINT V) { F.SetCaptionSize(V); }
 }  // namespace
 
 bool WPForms_Init() {
+  ZT_ASSERT_GUI();
   RegisterEnum<TWPControlOption>("TWPControlOption", {{"wpPlainBackground", wpPlainBackground},
                                                       {"wpNoFlickerSizing", wpNoFlickerSizing},
                                                       {"wpWheelOnCapture", wpWheelOnCapture},
@@ -760,6 +754,7 @@ bool WPForms_Init() {
 }
 
 void WPForms_Fini() {
+  ZT_ASSERT_GUI();
   zt::platform::RemoveMonitorListener(&MonitorsChanged, nullptr);
   g_currentForm = nullptr;
 }

@@ -28,6 +28,8 @@
 #include "gui/quick_paint.h"
 #include "vcl/forms.h"
 
+struct WINDOWPLACEMENT;  // win/windowing.h
+
 // Options of the custom-frame forms and of the wallpaper panel (which
 // consults only wpSnapChildren). wpNoBlur and wpSnapVResize are kept but
 // nothing reads them.
@@ -227,6 +229,8 @@ class TCustomWPForm : public TForm, public TQuickFlagsOwner {
 
  private:
   friend void SetFormQuickFlags(TCustomWPForm* Form, std::uint32_t Flags);
+  // The window's placement; false without a window.
+  bool GetPlacement(WINDOWPLACEMENT& Placement) const;
   LRESULT HitTest(POINT Screen) const;
   void WindowPosChanging(TMessage& Message);
   void ShowingChanged(TMessage& Message);
@@ -261,6 +265,11 @@ void DeactivateSiblingForms(TWinControl* Parent, TControl* Except);
 // Snap zones: 0 a move, 1..8 sizing by the edge or corner of the system's
 // WMSZ_ numbering (1 left, 2 right, 3 top, 4 top-left, 5 top-right, 6
 // bottom, 7 bottom-left, 8 bottom-right).
+// [any] Whether sizing by Zone moves the left (right, top, bottom) edge.
+bool ZoneMovesLeft(int Zone);
+bool ZoneMovesRight(int Zone);
+bool ZoneMovesTop(int Zone);
+bool ZoneMovesBottom(int Zone);
 // [gui] Snaps the window rect (parent or screen coordinates) of a move or a
 // sizing step: the size checks first (sizing), then, with ScreenSnap on and
 // Alt up, the moving edges to the other visible custom-frame forms of the
@@ -270,6 +279,13 @@ void DeactivateSiblingForms(TWinControl* Parent, TControl* Except);
 void SnapFormRect(TCustomWPForm* Form, int Zone, RECT& Rect);
 // [gui] SnapFormRect of a move to Position with the current size.
 void SnapFormPosition(TCustomWPForm* Form, POINT& Position);
+// [any] A border of no width: all four edges 0.
+bool IsZeroRect(const RECT& R);
+// [gui] For WM_NCCALCSIZE of a window that reserves its own frame: moves
+// the rect the message proposes (LParam, or the first rect of its
+// NCCALCSIZE_PARAMS when WParam is set) inward by Border, its right and
+// bottom edges never passing its left and top ones. The caller answers.
+void ReserveNCBorder(TMessage& Message, const RECT& Border);
 // [any] The union of the screen's work area and every monitor's, recomputed
 // after the monitors changed.
 RECT GetWorkAreaUnion();
@@ -278,7 +294,7 @@ RECT GetWorkAreaUnion();
 TCustomWPForm* CurrentCustomForm();
 void ClearCurrentCustomForm(const TCustomWPForm* Form);
 
-// [loading thread] Module steps: registers the class and its options, the
+// [gui] Module steps: registers the class and its options, the
 // application's modal popup mode pmAuto, the work-area union (and its
 // recomputation when the monitors change); Fini stops following them.
 bool WPForms_Init();

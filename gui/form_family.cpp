@@ -227,10 +227,14 @@ void SetBorderOf(TWPForm& F, RECT V) { F.SetBorder(V); }
 }  // namespace
 
 bool WPFormFamily_Init() {
+  ZT_ASSERT_GUI();
   RegisterClassInfo<TUnpaintedWPForm, TCustomWPForm>("TUnpaintedWPForm");
   RegisterClassInfo<TWPForm, TUnpaintedWPForm>("TWPForm").Property<&SetBorderOf>("Border");
   RegisterClassInfo<TPluginSupportForm, TCustomWPForm>("TPluginSupportForm");
   return true;
 }
 
-void WPFormFamily_Fini() { RemoveModalCancelHook(nullptr); }
+void WPFormFamily_Fini() {
+  ZT_ASSERT_GUI();
+  RemoveModalCancelHook(nullptr);
+}

@@ -128,7 +128,7 @@ class TPluginSupportForm : public TCustomWPForm {
   void InitializeForm() override;
 };
 
-// [loading thread] Module steps: registers the classes; Fini removes a hook
+// [gui] Module steps: registers the classes; Fini removes a hook
 // left behind.
 bool WPFormFamily_Init();
 void WPFormFamily_Fini();

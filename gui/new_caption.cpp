@@ -228,6 +228,7 @@ TQuickFont* QuickFontOf(TNewCaption& C) { return C.QuickFont(); }
 }  // namespace
 
 bool NewCaption_Init() {
+  ZT_ASSERT_GUI();
   RegisterEnum<TNewCaptionOption>("TNewCaptionOption", {{"NC_NoTextAnim", NC_NoTextAnim}});
   RegisterEnum<TNewCaptionStyle>("TNewCaptionStyle", {{"CS_Normal", CS_Normal},
                                                       {"CS_OwnerDraw", CS_OwnerDraw},

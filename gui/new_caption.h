@@ -121,5 +121,5 @@ void BeginCaptionDrag(int X, int Y);
 // it is a custom-frame form) follows the cursor less the press point.
 void DragFormByCaption(TCustomForm* Form, TControl* Bar, TShiftState Shift, int X, int Y);
 
-// [loading thread] Module step: registers the bar, its style and options.
+// [gui] Module step: registers the bar, its style and options.
 bool NewCaption_Init();

@@ -360,36 +360,26 @@ void TQuickGraphicControl::WMPaint(TMessage& Message) {
       SetWindowOrgEx(sdc, Left() + rect.left, Top() + rect.top, nullptr);
       PaintWindowOn(Parent(), sdc);
     }
-    scratch->OffsetOrigin(-rect.left, -rect.top, 1);
+    scratch->OffsetOrigin(-rect.left, -rect.top, DIBClip_Renderer);
     SetWindowOrgEx(sdc, rect.left, rect.top, nullptr);
   }
   const RECT saved = target->ClipRect;
-  target->IntersectClipRect(rect, 1);
+  target->IntersectClipRect(rect, DIBClip_Renderer);
   if (!target->IsClipEmpty()) {
-    const RECT narrowed = target->ClipRect;
     TDIB* prevDIB = canvas->DIB;
     canvas->DIB = target;
     const bool bind = !(FFlags & QF_OwnCanvasHandle);
     if (bind) canvas->SetHandle(target->GetDC());
-    if (FFlags & QF_PerClipRect) {
-      HRGN clip = GetDCClipRgn(dc, POINT{0, 0}, given == nullptr);
-      const std::vector<RECT> rects = GetRgnRects(clip);
-      if (clip) DeleteObject(clip);
-      if (rects.empty()) {
-        Paint();
-      } else {
-        for (const RECT& r : rects)
-          if (target->SetClipToIntersection(r, narrowed, 1)) Paint();
-      }
-    } else {
+    if (FFlags & QF_PerClipRect)
+      PaintPerClipRect(dc, given == nullptr, target, [this] { Paint(); });
+    else
       Paint();
-    }
     if (bind) canvas->SetHandle(nullptr);
     canvas->DIB = prevDIB;
   }
-  target->SetClipRect(saved, 1);
+  target->SetClipRect(saved, DIBClip_Renderer);
   if (scratch) {
-    scratch->OffsetOrigin(rect.left, rect.top, 1);
+    scratch->OffsetOrigin(rect.left, rect.top, DIBClip_Renderer);
     SetWindowOrgEx(scratch->GetDC(), 0, 0, nullptr);
     scratch->DrawToDC(dc, rect.left, rect.top, RECT{0, 0, rect.right - rect.left, rect.bottom - rect.top});
     ReleaseScratchDIB(scratch);
@@ -624,12 +614,7 @@ void TQuickWinControl::AlignControls(TControl* AControl, RECT& Rect) {
 // ---------------------------------------------------------------------------
 // TQuickCustomControl
 
-TQuickCustomControl::TQuickCustomControl(TComponent* AOwner) : TQuickWinControl(AOwner) {
-  FreeAndNil(FCanvas);
-  auto* canvas = TQuickControlCanvasEx::Create();
-  FCanvas = canvas;
-  canvas->BindControl(this);
-}
+TQuickCustomControl::TQuickCustomControl(TComponent* AOwner) : TQuickWinControl(AOwner) { CreateQuickCanvas(this); }
 
 TQuickCustomControl::~TQuickCustomControl() {
   RemoveAnimCallbacksOf(this);

@@ -94,8 +94,7 @@ TShiftState GetTouchShiftState() {
 
 bool IsTouchTarget(const TControl* Control) {
   auto* q = dynamic_cast<const TQuickFlagsOwner*>(Control);
-  return q && (q->QuickFlags() & (QF_Solid | QF_TouchTarget)) == (QF_Solid | QF_TouchTarget) && Control->Visible() &&
-         Control->Enabled();
+  return q && q->SolidTouchTarget() && Control->Visible() && Control->Enabled();
 }
 
 namespace {
@@ -113,7 +112,7 @@ LRESULT AnswerTouchHitTest(TWinControl* Control, const TOUCH_HIT_TESTING_INPUT* 
   if (!Input) return 0;
   TOUCH_HIT_TESTING_PROXIMITY_EVALUATION best{TOUCH_HIT_TESTING_PROXIMITY_FARTHEST, Input->point};
   auto* q = dynamic_cast<TQuickFlagsOwner*>(Control);
-  if (q && (q->QuickFlags() & (QF_Solid | QF_TouchTarget)) == (QF_Solid | QF_TouchTarget)) {
+  if (q && q->SolidTouchTarget()) {
     const RECT own = ScreenRectOf(Control, RECT{0, 0, Control->Width(), Control->Height()});
     EvaluateProximityToRect(&own, Input, &best);
   }
@@ -133,14 +132,23 @@ void EvaluateChildProximity(TWinControl* Control, const TOUCH_HIT_TESTING_INPUT*
   }
 }
 
-void DeliverMouseWheel(TControl* Control, TMessage& Message) {
-  ZT_ASSERT_GUI();
+namespace {
+
+// The wheel handling of the control (its DoMouseWheel) for a WM_MOUSEWHEEL,
+// through the platform's wheel message, which carries the shift state in its
+// low word.
+LRESULT PerformControlWheel(TControl* Control, const TMessage& Message) {
   const TWMMouseWheel m = TWMMouseWheel::From(Message);
   const TShiftState shift = KeysToShiftState(m.Keys);
-  // The wheel handling of the control (its DoMouseWheel), through the
-  // platform's wheel message, which carries the shift state in its low word.
   const WPARAM wp = MAKEWPARAM(static_cast<WORD>(shift.Bits()), static_cast<WORD>(m.WheelDelta));
-  if (Control->Perform(CM_MOUSEWHEEL, wp, Message.LParam) != 0) Message.Result = 1;
+  return Control->Perform(CM_MOUSEWHEEL, wp, Message.LParam);
+}
+
+}  // namespace
+
+void DeliverMouseWheel(TControl* Control, TMessage& Message) {
+  ZT_ASSERT_GUI();
+  if (PerformControlWheel(Control, Message) != 0) Message.Result = 1;
 }
 
 bool RouteWheelToControlAtCursor(TControl* Control, TMessage& Message, bool AsControlMessage) {
@@ -148,13 +156,10 @@ bool RouteWheelToControlAtCursor(TControl* Control, TMessage& Message, bool AsCo
   const TWMMouseWheel m = TWMMouseWheel::From(Message);
   TControl* target = FindDragTarget(POINT{m.XPos, m.YPos}, false);
   if (!target || target == Control) return false;
-  if (AsControlMessage) {
-    const TShiftState shift = KeysToShiftState(m.Keys);
-    const WPARAM wp = MAKEWPARAM(static_cast<WORD>(shift.Bits()), static_cast<WORD>(m.WheelDelta));
-    Message.Result = target->Perform(CM_MOUSEWHEEL, wp, Message.LParam);
-  } else {
+  if (AsControlMessage)
+    Message.Result = PerformControlWheel(target, Message);
+  else
     DeliverMouseWheel(target, Message);
-  }
   return true;
 }
 

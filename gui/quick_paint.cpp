@@ -474,9 +474,9 @@ void PaintLikePlatform(TWinControl* Control, HDC DC, TDIB* Target, const RECT& R
     SetWindowOrgEx(DC, Org.x - l, Org.y - t, nullptr);
     IntersectClipRect(DC, 0, 0, c->Width(), c->Height());
     if (ClipBoxOf(DC, box)) {
-      if (Target) Target->OffsetOrigin(l, t, 1);
+      if (Target) Target->OffsetOrigin(l, t, DIBClip_Renderer);
       c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(DC), reinterpret_cast<LPARAM>(Target));
-      if (Target) Target->OffsetOrigin(-l, -t, 1);
+      if (Target) Target->OffsetOrigin(-l, -t, DIBClip_Renderer);
     }
     SetWindowOrgEx(DC, Org.x, Org.y, nullptr);
     SelectClipRgn(DC, SavedClip);
@@ -503,34 +503,25 @@ void PaintEntries(TQuickPaintList* List, HDC DC, TDIB* Target, const RECT& Rect,
     }
     RECT box{};
     if (ClipBoxOf(DC, box)) {
-      Target->OffsetOrigin(e.Offset.x, e.Offset.y, 1);
+      Target->OffsetOrigin(e.Offset.x, e.Offset.y, DIBClip_Renderer);
       const RECT savedClip = Target->ClipRect;
-      Target->IntersectClipRect(box, 1);
+      Target->IntersectClipRect(box, DIBClip_Renderer);
       if (TQuickControlCanvasEx* cc = QuickCanvasOf(e.Control)) {
         TDIB* prevDIB = cc->DIB;
         cc->DIB = Target;
         const bool bind = !(cc->Flags & QF_OwnCanvasHandle);
         if (bind) cc->SetHandle(DC);
         if (!Target->IsClipEmpty()) {
-          if ((cc->Flags & QF_PerClipRect) && !(e.Flags & PE_RootPainted)) {
-            TRgn clip(GetDCClipRgn(DC, POINT{0, 0}, false));
-            const std::vector<RECT> rects = GetRgnRects(clip);
-            const RECT narrowed = Target->ClipRect;
-            if (rects.empty()) {
-              PaintControlBlended(e.Control, 0);
-            } else {
-              for (const RECT& r : rects)
-                if (Target->SetClipToIntersection(r, narrowed, 1)) PaintControlBlended(e.Control, 0);
-            }
-          } else {
+          if ((cc->Flags & QF_PerClipRect) && !(e.Flags & PE_RootPainted))
+            PaintPerClipRect(DC, false, Target, [&e] { PaintControlBlended(e.Control, 0); });
+          else
             PaintControlBlended(e.Control, e.Flags);
-          }
         }
         if (bind) cc->SetHandle(nullptr);
         cc->DIB = prevDIB;
       }
-      Target->SetClipRect(savedClip, 1);
-      Target->OffsetOrigin(-e.Offset.x, -e.Offset.y, 1);
+      Target->SetClipRect(savedClip, DIBClip_Renderer);
+      Target->OffsetOrigin(-e.Offset.x, -e.Offset.y, DIBClip_Renderer);
     }
     SetWindowOrgEx(DC, Org.x, Org.y, nullptr);
     SelectClipRgn(DC, SavedClip);
@@ -605,7 +596,7 @@ void PaintRootWindow(TWinControl* Control, TMessage& Message) {
       } else {
         SelectClipRgn(sdc, nullptr);
       }
-      scratch->OffsetOrigin(-rect.left, -rect.top, 1);
+      scratch->OffsetOrigin(-rect.left, -rect.top, DIBClip_Renderer);
       SyncDCOrigin(scratch);
       if (canvas) canvas->DIB = scratch;
       target = scratch;
@@ -627,7 +618,7 @@ void PaintRootWindow(TWinControl* Control, TMessage& Message) {
     if (canvas) canvas->DIB = prevDIB;
     if (scratch) {
       SelectClipRgn(dc, nullptr);
-      scratch->OffsetOrigin(rect.left, rect.top, 1);
+      scratch->OffsetOrigin(rect.left, rect.top, DIBClip_Renderer);
       SyncDCOrigin(scratch);
       scratch->DrawToDC(screenDC, rect.left, rect.top, RECT{0, 0, rect.right - rect.left, rect.bottom - rect.top});
       ReleaseScratchDIB(scratch);
@@ -666,7 +657,7 @@ void PaintControlBlended(TControl* Control, std::uint32_t Flags) {
   const POINT tOrigin{t->OriginX, t->OriginY};
   const RECT tClip = t->ClipRect;
   back->CopyRectTo(t, 0, 0, k);
-  t->OffsetOrigin(-k.left, -k.top, 1);
+  t->OffsetOrigin(-k.left, -k.top, DIBClip_Renderer);
   SyncDCOrigin(t);
   const bool bound = canvas->HandleAllocated();
   HDC tdc = t->GetDC();
@@ -680,8 +671,8 @@ void PaintControlBlended(TControl* Control, std::uint32_t Flags) {
   }
   canvas->SetHandle(bound ? back->GetDC() : nullptr);
   canvas->DIB = back;
-  t->OffsetOrigin(tOrigin.x - t->OriginX, tOrigin.y - t->OriginY, 1);
-  t->SetClipRect(tClip, 1);
+  t->OffsetOrigin(tOrigin.x - t->OriginX, tOrigin.y - t->OriginY, DIBClip_Renderer);
+  t->SetClipRect(tClip, DIBClip_Renderer);
   SyncDCOrigin(t);
   t->DrawAlphaTo(back, k.left, k.top, RECT{0, 0, w, h}, -Control->FPaintAlpha);
   ReleaseScratchDIB(t);
@@ -697,16 +688,16 @@ void PaintControlTo(TControl* Control, TDIB* Bitmap, int X, int Y) {
   if (dc) GetWindowOrgEx(dc, &oldOrg);
   canvas->DIB = Bitmap;
   canvas->SetHandle(dc);
-  Bitmap->OffsetOrigin(X, Y, 1);
+  Bitmap->OffsetOrigin(X, Y, DIBClip_Renderer);
   SyncDCOrigin(Bitmap);
   const RECT savedClip = Bitmap->ClipRect;
-  Bitmap->IntersectClipRect(OutsideRect(Control), 1);
+  Bitmap->IntersectClipRect(OutsideRect(Control), DIBClip_Renderer);
   const bool wasCopy = Control->ControlState().Contains(csPaintCopy);
   Control->ControlState().Include(csPaintCopy);
   Control->Paint();
   if (!wasCopy) Control->ControlState().Exclude(csPaintCopy);
-  Bitmap->SetClipRect(savedClip, 1);
-  Bitmap->OffsetOrigin(-X, -Y, 1);
+  Bitmap->SetClipRect(savedClip, DIBClip_Renderer);
+  Bitmap->OffsetOrigin(-X, -Y, DIBClip_Renderer);
   if (dc) SetWindowOrgEx(dc, oldOrg.x, oldOrg.y, nullptr);
   canvas->SetHandle(nullptr);
   canvas->DIB = prevDIB;
@@ -725,11 +716,11 @@ void PaintComposedTo(TControl* Control, TDIB* DIB, int X, int Y) {
   if (!dc) return;
   POINT oldOrg{0, 0};
   GetWindowOrgEx(dc, &oldOrg);
-  DIB->OffsetOrigin(-off.x, -off.y, 1);
+  DIB->OffsetOrigin(-off.x, -off.y, DIBClip_Renderer);
   SyncDCOrigin(DIB);
   TMessage m{WM_PAINT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(DIB), 0};
   PaintRootWindow(rootWin, m);
-  DIB->OffsetOrigin(off.x, off.y, 1);
+  DIB->OffsetOrigin(off.x, off.y, DIBClip_Renderer);
   SetWindowOrgEx(dc, oldOrg.x, oldOrg.y, nullptr);
 }
 

@@ -77,6 +77,8 @@ class TQuickFlagsOwner {
   bool NoScroll() const { return QuickFlags() & QF_NoScroll; }
   void SetNoScroll(bool Value) { SetFlag(QF_NoScroll, Value); }
   bool HotMargins() const { return QuickFlags() & QF_HotMargins; }
+  // [gui] Both Solid and a touch target: touch hit testing counts it.
+  bool SolidTouchTarget() const { return (QuickFlags() & (QF_Solid | QF_TouchTarget)) == (QF_Solid | QF_TouchTarget); }
 
  protected:
   ~TQuickFlagsOwner() = default;
@@ -284,6 +286,24 @@ void PaintWindowOn(TWinControl* Control, HDC DC);
 HRGN GetDCClipRgn(HDC DC, POINT LogicalOrigin, bool UseSystemRgn);
 // [gui] The rectangles of a region; empty for none (or a null region).
 std::vector<RECT> GetRgnRects(HRGN Region);
+// [gui] The painting of a QF_PerClipRect control: PaintOnce runs once per
+// rectangle of DC's clip region (GetDCClipRgn at the origin), with Target's
+// clip narrowed to the part of its current clip in that rectangle (parts
+// that miss it are left out); once with the clip as it is when the DC has
+// no clip region. Target's clip is left as the last run had it.
+template <typename TPaintOnce>
+void PaintPerClipRect(HDC DC, bool UseSystemRgn, TDIB* Target, TPaintOnce PaintOnce) {
+  HRGN clip = GetDCClipRgn(DC, POINT{0, 0}, UseSystemRgn);
+  const std::vector<RECT> rects = GetRgnRects(clip);
+  if (clip) DeleteObject(clip);
+  if (rects.empty()) {
+    PaintOnce();
+    return;
+  }
+  const RECT narrowed = Target->ClipRect;
+  for (const RECT& r : rects)
+    if (Target->SetClipToIntersection(r, narrowed, DIBClip_Renderer)) PaintOnce();
+}
 
 // ---------------------------------------------------------------------------
 // Scrolling.

@@ -8,10 +8,10 @@
 #include "gui/new_caption.h"
 #include "gui/quick_controls.h"
 #include "gui/quick_input.h"
-#include "gui/win_tools_subset.h"
 #include "runtime/gui_thread.h"
 #include "runtime/helpers.h"
 #include "runtime/vista_util.h"
+#include "runtime/win_tools.h"
 #include "vcl/typinfo.h"
 #include "win/windowing.h"
 
@@ -39,8 +39,6 @@ int Round(double X) { return static_cast<int>(std::nearbyint(X)); }
 
 // A DIB pixel (0xAARRGGBB) as the renderer's colour (0xAABBGGRR).
 TVectorABGR PixelToVector(TPixelARGB P) { return (P & 0xFF00FF00u) | ((P & 0xFFu) << 16) | ((P >> 16) & 0xFFu); }
-
-bool IsZeroRect(const RECT& R) { return R.left == 0 && R.top == 0 && R.right == 0 && R.bottom == 0; }
 
 // The cursor of each drag zone (index zone + 2; -2 and 0 the default).
 TCursor ZoneCursor(int Zone) {
@@ -259,8 +257,8 @@ void TVectorForm::BeginMoveSize(TControl* Control, TShiftState Shift, int X, int
   if (FDragZone >= 1 && FDragZone <= 8) {
     if (IsSizable() && !IsZeroRect(NCBorder())) {
       FDragStart = POINT{p.x - Left(), p.y - Top()};
-      if (FDragZone == 2 || FDragZone == 5 || FDragZone == 8) FDragStart.x -= Width();
-      if (FDragZone >= 6) FDragStart.y -= Height();
+      if (ZoneMovesRight(FDragZone)) FDragStart.x -= Width();
+      if (ZoneMovesBottom(FDragZone)) FDragStart.y -= Height();
       SetZoneCursor(FDragZone);
       FHotZone = FDragZone;
       SetBorderHover(true);
@@ -299,10 +297,10 @@ void TVectorForm::MoveSizeTo(TControl* Control, TShiftState Shift, int X, int Y)
   }
   const int zone = FDragZone;
   RECT r = BoundsRect();
-  if (zone == 1 || zone == 4 || zone == 7) r.left = n.x;
-  if (zone == 2 || zone == 5 || zone == 8) r.right = n.x;
-  if (zone == 3 || zone == 4 || zone == 5) r.top = n.y;
-  if (zone >= 6) r.bottom = n.y;
+  if (ZoneMovesLeft(zone)) r.left = n.x;
+  if (ZoneMovesRight(zone)) r.right = n.x;
+  if (ZoneMovesTop(zone)) r.top = n.y;
+  if (ZoneMovesBottom(zone)) r.bottom = n.y;
   if (Shift.Contains(ssShift)) {
     // A corner drag keeps the form square.
     if (zone == 7 || zone == 8) r.bottom = r.top + (r.right - r.left);
@@ -549,8 +547,8 @@ void TVectorForm::Paint() {
       if (activeLook && FBorderHighlight != 0) {
         // A radial highlight centred on the zone being dragged.
         const int z = FHotZone;
-        const double cx = (z == 1 || z == 4 || z == 7) ? 0.0 : (z == 2 || z == 5 || z == 8) ? w : w * 0.5;
-        const double cy = (z == 3 || z == 4 || z == 5) ? 0.0 : z >= 6 ? h : h * 0.5;
+        const double cx = ZoneMovesLeft(z) ? 0.0 : ZoneMovesRight(z) ? w : w * 0.5;
+        const double cy = ZoneMovesTop(z) ? 0.0 : ZoneMovesBottom(z) ? h : h * 0.5;
         double radius = h * 2.0 / 3.0;
         if (cx != w * 0.5 && cy != h * 0.5) radius += h * 0.5;
         r->RadialGradientEx(cx, cy, radius, 0, static_cast<double>(w) / h, vtFill);
@@ -699,6 +697,7 @@ void TBaseGlassForm::Paint() {
 }
 
 bool VectorForms_Init() {
+  ZT_ASSERT_GUI();
   RegisterEnum<TVectorFormStyle>("TVectorFormStyle", {{"fsSober", fsSober}, {"fsFlat", fsFlat}});
   RegisterClassInfo<TVectorForm, TUnpaintedWPForm>("TVectorForm")
       .Property<&TVectorForm::SetStyle>("Style")

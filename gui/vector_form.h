@@ -200,5 +200,5 @@ class TBaseGlassForm : public TChildVectorForm {
   float FOpacityFactor = 1.0f;
 };
 
-// [loading thread] Module step: registers the classes and the style names.
+// [gui] Module step: registers the classes and the style names.
 bool VectorForms_Init();

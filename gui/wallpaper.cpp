@@ -47,8 +47,6 @@ void ForEachCell(const TWallpaperRec& Rec, int Width, int Height, const RECT& Cl
     }
 }
 
-bool IsZeroRect(const RECT& R) { return R.left == 0 && R.top == 0 && R.right == 0 && R.bottom == 0; }
-
 }  // namespace
 
 void SetWallpaperBorder(TWallpaperRec& Rec, const RECT& Rect) {
@@ -287,18 +285,10 @@ void TWPControl::SnapChildForms(const WINDOWPOS& Pos) {
 void TWPControl::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_ERASEBKGND: Message.Result = 1; return;
-    case WM_NCCALCSIZE: {
-      RECT* r = Message.WParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(Message.LParam)->rgrc[0]
-                               : reinterpret_cast<RECT*>(Message.LParam);
-      if (r) {
-        r->left += FWindowBorder.left;
-        r->top += FWindowBorder.top;
-        r->right = std::max(r->left, r->right - FWindowBorder.right);
-        r->bottom = std::max(r->top, r->bottom - FWindowBorder.bottom);
-      }
+    case WM_NCCALCSIZE:
+      ReserveNCBorder(Message, FWindowBorder);
       Message.Result = 0;
       return;
-    }
     case WM_NCPAINT:
       if (!IsZeroRect(FWindowBorder)) DrawWindowBorder(this, reinterpret_cast<HRGN>(Message.WParam), FRec, 1);
       Message.Result = 0;
@@ -408,6 +398,7 @@ TDIBmp* WallPaperOf(TWPControl& C) { return C.WallPaper(); }
 }  // namespace
 
 bool Wallpaper_Init() {
+  ZT_ASSERT_GUI();
   RegisterClassInfo<TWPControl, TExtraQuickCustomControl>("TWPControl")
       .Object<&WallPaperOf>("WallPaper")
       .Property<&SetBorderOf>("Border")

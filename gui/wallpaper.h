@@ -138,5 +138,5 @@ void HandleReflectedKey(TWinControl* Control, TMessage& Message, void (*Inherite
 // else the platform's handling. Both answer 1.
 void HandleWheelMessage(TWinControl* Control, TMessage& Message, void (*Inherited)(TWinControl*, TMessage&));
 
-// [loading thread] Module step: registers the panels and their properties.
+// [gui] Module step: registers the panels and their properties.
 bool Wallpaper_Init();
