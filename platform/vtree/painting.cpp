@@ -14,8 +14,6 @@ namespace {
 
 constexpr TColor clHighlight = static_cast<TColor>(0xFF00000Du);
 constexpr TColor clHighlightText = static_cast<TColor>(0xFF00000Eu);
-constexpr TColor clBtnShadow = static_cast<TColor>(0xFF000010u);
-constexpr TColor clBtnHighlight = static_cast<TColor>(0xFF000014u);
 constexpr int kButtonSize = 9;
 constexpr int kHeaderTextMargin = 4;
 
