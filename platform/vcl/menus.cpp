@@ -178,18 +178,24 @@ bool TMenuItem::IsReachable() const {
   return true;
 }
 
-bool TMenuItem::IsAutoHotkeys() const {
-  const TMenuItem* i = this;
-  while (i->FAutoHotkeys == maParent && i->FParent) i = i->FParent;
-  if (i->FAutoHotkeys != maParent) return i->FAutoHotkeys == maAutomatic;
-  return !i->FMenu || i->FMenu->AutoHotkeys() == maAutomatic;
+namespace {
+
+// What a flag of Item comes to: its own value, else that of the nearest
+// parent that has one, else its menu's (automatic without a menu).
+template <TMenuItemAutoFlag (TMenuItem::*ItemFlag)() const, TMenuItemAutoFlag (TMenu::*MenuFlag)() const>
+bool IsAutomatic(const TMenuItem* Item) {
+  while ((Item->*ItemFlag)() == maParent && Item->Parent()) Item = Item->Parent();
+  if ((Item->*ItemFlag)() != maParent) return (Item->*ItemFlag)() == maAutomatic;
+  const TMenu* menu = Item->GetParentMenu();
+  return !menu || (menu->*MenuFlag)() == maAutomatic;
 }
 
+}  // namespace
+
+bool TMenuItem::IsAutoHotkeys() const { return IsAutomatic<&TMenuItem::AutoHotkeys, &TMenu::AutoHotkeys>(this); }
+
 bool TMenuItem::IsAutoLineReduction() const {
-  const TMenuItem* i = this;
-  while (i->FAutoLineReduction == maParent && i->FParent) i = i->FParent;
-  if (i->FAutoLineReduction != maParent) return i->FAutoLineReduction == maAutomatic;
-  return !i->FMenu || i->FMenu->AutoLineReduction() == maAutomatic;
+  return IsAutomatic<&TMenuItem::AutoLineReduction, &TMenu::AutoLineReduction>(this);
 }
 
 namespace {
