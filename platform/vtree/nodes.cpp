@@ -218,14 +218,11 @@ void TVirtualStringTree::SetExpanded(PVirtualNode Node, bool Value) {
   if (!Node || Node == &FRoot || Expanded(Node) == Value) return;
   int children = 0;
   for (PVirtualNode c = Node->FirstChild; c; c = c->NextSibling) children += c->TotalHeight;
+  // The node's own total changes; its parents' follow when they show it.
+  AdjustTotalHeight(Node, Value ? children : -children);
   if (Value) {
     Node->States.Include(vsExpanded);
-    // The node's own total grows; its parents' follow when they show it.
-    Node->TotalHeight += children;
-    for (PVirtualNode n = Node; n->Parent && Expanded(n->Parent); n = n->Parent) n->Parent->TotalHeight += children;
   } else {
-    for (PVirtualNode n = Node; n->Parent && Expanded(n->Parent); n = n->Parent) n->Parent->TotalHeight -= children;
-    Node->TotalHeight -= children;
     Node->States.Exclude(vsExpanded);
     for (PVirtualNode f = FFocusedNode ? FFocusedNode->Parent : nullptr; f; f = f->Parent)
       if (f == Node) {
