@@ -277,18 +277,12 @@ void TVirtualStringTree::FocusAndSelect(PVirtualNode Node) {
 void TVirtualStringTree::BeginUpdate() { ++FUpdateCount; }
 
 void TVirtualStringTree::EndUpdate() {
-  if (FUpdateCount == 0) return;
-  if (--FUpdateCount > 0) return;
-  FStructurePending = false;
-  UpdateVerticalScrollBar(true);
-  Invalidate();
+  if (FUpdateCount == 0 || --FUpdateCount > 0) return;
+  StructureChanged();
 }
 
 void TVirtualStringTree::StructureChanged() {
-  if (FUpdateCount > 0) {
-    FStructurePending = true;
-    return;
-  }
+  if (FUpdateCount > 0) return;  // the last EndUpdate does it
   UpdateVerticalScrollBar(true);
   Invalidate();
 }

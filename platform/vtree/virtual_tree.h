@@ -498,7 +498,6 @@ class TVirtualStringTree : public TWinControl {
   int FOffsetY = 0;
   int FRangeY = 0;
   int FUpdateCount = 0;
-  bool FStructurePending = false;
   PVirtualNode FSelected = nullptr;
   PVirtualNode FFocusedNode = nullptr;
   PVirtualNode FHotNode = nullptr;
