@@ -305,7 +305,7 @@ int TVirtualStringTree::GetMaxRightExtend() {
   const Cell whole{NoColumn, 0, 0};
   for (PVirtualNode n = GetFirstVisible(); n; n = GetNextVisible(n)) {
     const int left = LabelLeft(n, whole);
-    widest = std::max(widest, left + 2 * FTextMargin + TextWidth(CellText(n, NoColumn), Font()));
+    widest = std::max(widest, left + LabelWidth(n, NoColumn));
   }
   return widest;
 }

@@ -79,6 +79,10 @@ UnicodeString TVirtualStringTree::CellText(PVirtualNode Node, TColumnIndex Colum
   return text;
 }
 
+int TVirtualStringTree::LabelWidth(PVirtualNode Node, TColumnIndex Column) {
+  return 2 * FTextMargin + TextWidth(CellText(Node, Column), Font());
+}
+
 HFONT TVirtualStringTree::FontHandle(const TFont& Font) {
   std::u16string key = Font.Name();
   key += static_cast<char16_t>(0);
