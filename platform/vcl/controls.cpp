@@ -78,25 +78,23 @@ namespace zt::vcl {
 const char16_t* RegisterControlClass(WNDPROC Proc, UINT Style, HCURSOR Cursor) {
   std::lock_guard lock(g_classMutex);
   auto& classes = ControlClasses();
-  for (const ControlClass& c : classes)
-    if (c.Style == Style && c.Cursor == Cursor && c.Registered) return c.Name.c_str();
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "ZTControl.%p.%x.%p", static_cast<const void*>(&classes), Style,
-                static_cast<const void*>(Cursor));
-  std::u16string name(buf, buf + std::strlen(buf));
+  auto it = std::find_if(classes.begin(), classes.end(),
+                         [&](const ControlClass& c) { return c.Style == Style && c.Cursor == Cursor; });
+  if (it == classes.end()) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "ZTControl.%p.%x.%p", static_cast<const void*>(&classes), Style,
+                  static_cast<const void*>(Cursor));
+    it = classes.insert(classes.end(), ControlClass{Style, Cursor, std::u16string(buf, buf + std::strlen(buf)), false});
+  }
+  if (it->Registered) return it->Name.c_str();
   WNDCLASSW wc{};
   wc.style = Style;
   wc.hCursor = Cursor;
   wc.lpfnWndProc = Proc;
-  wc.lpszClassName = name.c_str();
+  wc.lpszClassName = it->Name.c_str();
   if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
-  for (ControlClass& c : classes)
-    if (c.Name == name) {
-      c.Registered = true;
-      return c.Name.c_str();
-    }
-  classes.push_back(ControlClass{Style, Cursor, std::move(name), true});
-  return classes.back().Name.c_str();
+  it->Registered = true;
+  return it->Name.c_str();
 }
 
 void UnregisterControlClass() {
