@@ -275,12 +275,17 @@ void TMargins::SetMargins(int ALeft, int ATop, int ARight, int ABottom) {
   if (OnChange) OnChange(this);
 }
 
-void TSizeConstraints::Apply(int& W, int& H) const {
-  if (FMaxWidth > 0 && W > FMaxWidth) W = FMaxWidth;
-  if (FMinWidth > 0 && W < FMinWidth) W = FMinWidth;
-  if (FMaxHeight > 0 && H > FMaxHeight) H = FMaxHeight;
-  if (FMinHeight > 0 && H < FMinHeight) H = FMinHeight;
+namespace {
+// Brings a size within limits (0: no limit); a minimum wins over a maximum.
+void LimitSize(int& W, int& H, int MinW, int MinH, int MaxW, int MaxH) {
+  if (MaxW > 0 && W > MaxW) W = MaxW;
+  if (MinW > 0 && W < MinW) W = MinW;
+  if (MaxH > 0 && H > MaxH) H = MaxH;
+  if (MinH > 0 && H < MinH) H = MinH;
 }
+}  // namespace
+
+void TSizeConstraints::Apply(int& W, int& H) const { LimitSize(W, H, FMinWidth, FMinHeight, FMaxWidth, FMaxHeight); }
 
 void TSizeConstraints::Changed() {
   if (FControl) FControl->SetBounds(FControl->FLeft, FControl->FTop, FControl->FWidth, FControl->FHeight);
@@ -377,10 +382,7 @@ bool TControl::CheckNewSize(int& NewWidth, int& NewHeight) {
   int minW = FConstraints.FMinWidth, minH = FConstraints.FMinHeight;
   int maxW = FConstraints.FMaxWidth, maxH = FConstraints.FMaxHeight;
   ConstrainedResize(minW, minH, maxW, maxH);
-  if (maxW > 0 && w > maxW) w = maxW;
-  if (minW > 0 && w < minW) w = minW;
-  if (maxH > 0 && h > maxH) h = maxH;
-  if (minH > 0 && h < minH) h = minH;
+  LimitSize(w, h, minW, minH, maxW, maxH);
   NewWidth = std::max(w, 0);
   NewHeight = std::max(h, 0);
   return true;
