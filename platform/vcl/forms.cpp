@@ -418,9 +418,7 @@ void TCustomForm::ShowingChanged() {
     Screen->FActiveForm = nullptr;
     for (auto it = Screen->FForms.rbegin(); it != Screen->FForms.rend(); ++it)
       if (*it != this && (*it)->Visible()) {
-        Screen->FActiveForm = *it;
-        (*it)->FActive = true;
-        (*it)->Perform(CM_ACTIVATE, 0, 0);
+        (*it)->BecomeActiveForm();
         break;
       }
   }
