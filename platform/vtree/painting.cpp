@@ -24,6 +24,13 @@ void Fill(HDC DC, const RECT& R, TColor Color) {
   DeleteObject(b);
 }
 
+// A one-pixel frame along the inside of R.
+void Frame(HDC DC, const RECT& R, TColor Color) {
+  HBRUSH b = CreateSolidBrush(ColorToRGB(Color));
+  FrameRect(DC, &R, b);
+  DeleteObject(b);
+}
+
 // A dotted frame (every other pixel), as the focus is shown.
 void DottedFrame(HDC DC, const RECT& R, COLORREF Color) {
   for (int x = R.left; x < R.right; x += 2) {
@@ -140,9 +147,7 @@ void TVirtualStringTree::PaintNode(HDC DC, PVirtualNode Node, int Top, const std
     if (main && ShowsButton(Node)) {
       const int bx = left - FIndent + (FIndent - kButtonSize) / 2, by = Top + (h - kButtonSize) / 2;
       const RECT box{bx, by, bx + kButtonSize, by + kButtonSize};
-      HBRUSH frame = CreateSolidBrush(ColorToRGB(clBtnShadow));
-      FrameRect(DC, &box, frame);
-      DeleteObject(frame);
+      Frame(DC, box, clBtnShadow);
       const int mid = kButtonSize / 2;
       Fill(DC, RECT{bx + 2, by + mid, bx + kButtonSize - 2, by + mid + 1}, Font().Color());
       if (!Expanded(Node)) Fill(DC, RECT{bx + mid, by + 2, bx + mid + 1, by + kButtonSize - 2}, Font().Color());
@@ -185,10 +190,7 @@ void TVirtualStringTree::PaintFrame() {
   HDC dc = GetWindowDC(Handle());
   if (!dc) return;
   if (FBorderStyle == bsSingle) {
-    const RECT r{0, 0, Width(), Height()};
-    HBRUSH b = CreateSolidBrush(ColorToRGB(clBtnShadow));
-    FrameRect(dc, &r, b);
-    DeleteObject(b);
+    Frame(dc, RECT{0, 0, Width(), Height()}, clBtnShadow);
   }
   PaintHeader(dc);
   ReleaseDC(Handle(), dc);
