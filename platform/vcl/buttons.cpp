@@ -6,11 +6,6 @@
 #include "vcl/stdctrls.h"
 #include "win/gdi.h"
 
-namespace {
-constexpr TColor clBtnHighlight = static_cast<TColor>(0xFF000014u);
-constexpr TColor clBtnShadow = static_cast<TColor>(0xFF000010u);
-}  // namespace
-
 TSpeedButton::TSpeedButton(TComponent* AOwner) : TControl(AOwner), FGlyph(TBitmap::Create()) {
   FGlyph->OnChange = TNotifyEvent::Bind<&TSpeedButton::GlyphChanged>(this);
   ControlStyle() = TControlStyle{csCaptureMouse, csDoubleClicks};

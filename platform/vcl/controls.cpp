@@ -78,25 +78,23 @@ namespace zt::vcl {
 const char16_t* RegisterControlClass(WNDPROC Proc, UINT Style, HCURSOR Cursor) {
   std::lock_guard lock(g_classMutex);
   auto& classes = ControlClasses();
-  for (const ControlClass& c : classes)
-    if (c.Style == Style && c.Cursor == Cursor && c.Registered) return c.Name.c_str();
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "ZTControl.%p.%x.%p", static_cast<const void*>(&classes), Style,
-                static_cast<const void*>(Cursor));
-  std::u16string name(buf, buf + std::strlen(buf));
+  auto it = std::find_if(classes.begin(), classes.end(),
+                         [&](const ControlClass& c) { return c.Style == Style && c.Cursor == Cursor; });
+  if (it == classes.end()) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "ZTControl.%p.%x.%p", static_cast<const void*>(&classes), Style,
+                  static_cast<const void*>(Cursor));
+    it = classes.insert(classes.end(), ControlClass{Style, Cursor, std::u16string(buf, buf + std::strlen(buf)), false});
+  }
+  if (it->Registered) return it->Name.c_str();
   WNDCLASSW wc{};
   wc.style = Style;
   wc.hCursor = Cursor;
   wc.lpfnWndProc = Proc;
-  wc.lpszClassName = name.c_str();
+  wc.lpszClassName = it->Name.c_str();
   if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
-  for (ControlClass& c : classes)
-    if (c.Name == name) {
-      c.Registered = true;
-      return c.Name.c_str();
-    }
-  classes.push_back(ControlClass{Style, Cursor, std::move(name), true});
-  return classes.back().Name.c_str();
+  it->Registered = true;
+  return it->Name.c_str();
 }
 
 void UnregisterControlClass() {
@@ -277,12 +275,17 @@ void TMargins::SetMargins(int ALeft, int ATop, int ARight, int ABottom) {
   if (OnChange) OnChange(this);
 }
 
-void TSizeConstraints::Apply(int& W, int& H) const {
-  if (FMaxWidth > 0 && W > FMaxWidth) W = FMaxWidth;
-  if (FMinWidth > 0 && W < FMinWidth) W = FMinWidth;
-  if (FMaxHeight > 0 && H > FMaxHeight) H = FMaxHeight;
-  if (FMinHeight > 0 && H < FMinHeight) H = FMinHeight;
+namespace {
+// Brings a size within limits (0: no limit); a minimum wins over a maximum.
+void LimitSize(int& W, int& H, int MinW, int MinH, int MaxW, int MaxH) {
+  if (MaxW > 0 && W > MaxW) W = MaxW;
+  if (MinW > 0 && W < MinW) W = MinW;
+  if (MaxH > 0 && H > MaxH) H = MaxH;
+  if (MinH > 0 && H < MinH) H = MinH;
 }
+}  // namespace
+
+void TSizeConstraints::Apply(int& W, int& H) const { LimitSize(W, H, FMinWidth, FMinHeight, FMaxWidth, FMaxHeight); }
 
 void TSizeConstraints::Changed() {
   if (FControl) FControl->SetBounds(FControl->FLeft, FControl->FTop, FControl->FWidth, FControl->FHeight);
@@ -379,10 +382,7 @@ bool TControl::CheckNewSize(int& NewWidth, int& NewHeight) {
   int minW = FConstraints.FMinWidth, minH = FConstraints.FMinHeight;
   int maxW = FConstraints.FMaxWidth, maxH = FConstraints.FMaxHeight;
   ConstrainedResize(minW, minH, maxW, maxH);
-  if (maxW > 0 && w > maxW) w = maxW;
-  if (minW > 0 && w < minW) w = minW;
-  if (maxH > 0 && h > maxH) h = maxH;
-  if (minH > 0 && h < minH) h = minH;
+  LimitSize(w, h, minW, minH, maxW, maxH);
   NewWidth = std::max(w, 0);
   NewHeight = std::max(h, 0);
   return true;

@@ -206,6 +206,8 @@ constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clNone = 0x1FFFFFFF;
 constexpr TColor clDefault = 0x20000000;
 constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000Fu);
+constexpr TColor clBtnShadow = static_cast<TColor>(0xFF000010u);
+constexpr TColor clBtnHighlight = static_cast<TColor>(0xFF000014u);
 constexpr TColor clWindow = static_cast<TColor>(0xFF000005u);
 constexpr TColor clWindowText = static_cast<TColor>(0xFF000008u);
 

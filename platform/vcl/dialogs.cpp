@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <utility>
 
 #include "com/file_dialog.h"
@@ -429,28 +428,18 @@ TColorDialog::TColorDialog(TComponent* AOwner) : TCommonDialog(AOwner), FCustomC
 
 TColorDialog::~TColorDialog() { FreeAndNil(FCustomColors); }
 
+namespace {
+// The name of custom colour I in CustomColors: ColorA .. ColorP.
+UnicodeString CustomColorName(int I) { return u"Color" + UnicodeString(1, static_cast<char16_t>(u'A' + I)); }
+}  // namespace
+
 bool TColorDialog::Execute(HWND ParentWnd) {
+  // Each value is up to 8 hexadecimal digits; anything else is white.
   COLORREF custom[16];
   for (int i = 0; i < 16; ++i) {
-    UnicodeString name = u"Color";
-    name.push_back(static_cast<char16_t>(u'A' + i));
-    UnicodeString v = FCustomColors->Values(name);
-    COLORREF c = 0xFFFFFF;
-    bool valid = !v.empty() && v.size() <= 8;
-    COLORREF n = 0;
-    for (char16_t ch : v) {
-      int d = ch >= u'0' && ch <= u'9'   ? ch - u'0'
-              : ch >= u'a' && ch <= u'f' ? ch - u'a' + 10
-              : ch >= u'A' && ch <= u'F' ? ch - u'A' + 10
-                                         : -1;
-      if (d < 0) {
-        valid = false;
-        break;
-      }
-      n = n * 16 + static_cast<COLORREF>(d);
-    }
-    if (valid) c = n & 0xFFFFFF;
-    custom[i] = c;
+    const UnicodeString v = FCustomColors->Values(CustomColorName(i));
+    std::int64_t n = 0;
+    custom[i] = v.size() <= 8 && TryStrToInt64(u"$" + v, n) ? static_cast<COLORREF>(n) & 0xFFFFFF : 0xFFFFFF;
   }
   CHOOSECOLORW cc{};
   cc.lStructSize = sizeof cc;
@@ -470,12 +459,6 @@ bool TColorDialog::Execute(HWND ParentWnd) {
   DoClose();
   if (!ok) return false;
   FColor = static_cast<TColor>(cc.rgbResult & 0xFFFFFF);
-  for (int i = 0; i < 16; ++i) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%06X", static_cast<unsigned>(custom[i] & 0xFFFFFF));
-    UnicodeString name = u"Color";
-    name.push_back(static_cast<char16_t>(u'A' + i));
-    FCustomColors->SetValues(name, UnicodeString(hex, hex + 6));
-  }
+  for (int i = 0; i < 16; ++i) FCustomColors->SetValues(CustomColorName(i), IntToHex(custom[i] & 0xFFFFFF, 6));
   return true;
 }

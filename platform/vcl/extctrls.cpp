@@ -4,11 +4,6 @@
 #include "win/gdi.h"
 #include "win/windowing.h"
 
-namespace {
-constexpr TColor clBtnHighlight = static_cast<TColor>(0xFF000014u);
-constexpr TColor clBtnShadow = static_cast<TColor>(0xFF000010u);
-}  // namespace
-
 void Frame3D(HDC DC, RECT& Rect, TColor TopLeft, TColor BottomRight, int Width) {
   for (int i = 0; i < Width && Rect.right - Rect.left > 1 && Rect.bottom - Rect.top > 1; ++i) {
     FillRectColor(DC, RECT{Rect.left, Rect.top, Rect.right - 1, Rect.top + 1}, TopLeft);

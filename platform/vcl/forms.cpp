@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "vcl/form_loader.h"
@@ -154,15 +155,22 @@ void TCustomForm::AfterConstruction() {
   }
 }
 
-void TCustomForm::ReadDefinition() {
-  // The platform's own form classes have no definitions.
-  const TClassInfo* form = FindClassInfo(typeid(TForm));
-  const TClassInfo* custom = FindClassInfo(typeid(TCustomForm));
-  for (const TClassInfo* c = ClassInfoOf(this); c && c != form && c != custom; c = c->Parent())
+namespace {
+// Loads the definition of Root's registered class, or of its nearest
+// ancestor that has one; the library's own classes (Stops) have none, and
+// the search ends at them.
+void ReadNearestDefinition(TComponent* Root, std::initializer_list<const TClassInfo*> Stops) {
+  for (const TClassInfo* c = ClassInfoOf(Root); c && std::find(Stops.begin(), Stops.end(), c) == Stops.end();
+       c = c->Parent())
     if (FindFormDefinition(c->Name())) {
-      ReadFormDefinition(this, c->Name());
+      ReadFormDefinition(Root, c->Name());
       return;
     }
+}
+}  // namespace
+
+void TCustomForm::ReadDefinition() {
+  ReadNearestDefinition(this, {FindClassInfo(typeid(TForm)), FindClassInfo(typeid(TCustomForm))});
 }
 
 void TCustomForm::Loaded() {
@@ -410,9 +418,7 @@ void TCustomForm::ShowingChanged() {
     Screen->FActiveForm = nullptr;
     for (auto it = Screen->FForms.rbegin(); it != Screen->FForms.rend(); ++it)
       if (*it != this && (*it)->Visible()) {
-        Screen->FActiveForm = *it;
-        (*it)->FActive = true;
-        (*it)->Perform(CM_ACTIVATE, 0, 0);
+        (*it)->BecomeActiveForm();
         break;
       }
   }
@@ -674,14 +680,7 @@ void TDataModule::AfterConstruction() {
   if (OnCreate) OnCreate(this);
 }
 
-void TDataModule::ReadDefinition() {
-  const TClassInfo* base = FindClassInfo(typeid(TDataModule));
-  for (const TClassInfo* c = ClassInfoOf(this); c && c != base; c = c->Parent())
-    if (FindFormDefinition(c->Name())) {
-      ReadFormDefinition(this, c->Name());
-      return;
-    }
-}
+void TDataModule::ReadDefinition() { ReadNearestDefinition(this, {FindClassInfo(typeid(TDataModule))}); }
 
 void TDataModule::BeforeDestruction() {
   if (OnDestroy) OnDestroy(this);

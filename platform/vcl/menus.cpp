@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "vcl/sysutils.h"
 #include "win/input.h"
 #include "win/kernel.h"
 #include "win/messages.h"
@@ -178,18 +179,24 @@ bool TMenuItem::IsReachable() const {
   return true;
 }
 
-bool TMenuItem::IsAutoHotkeys() const {
-  const TMenuItem* i = this;
-  while (i->FAutoHotkeys == maParent && i->FParent) i = i->FParent;
-  if (i->FAutoHotkeys != maParent) return i->FAutoHotkeys == maAutomatic;
-  return !i->FMenu || i->FMenu->AutoHotkeys() == maAutomatic;
+namespace {
+
+// What a flag of Item comes to: its own value, else that of the nearest
+// parent that has one, else its menu's (automatic without a menu).
+template <TMenuItemAutoFlag (TMenuItem::*ItemFlag)() const, TMenuItemAutoFlag (TMenu::*MenuFlag)() const>
+bool IsAutomatic(const TMenuItem* Item) {
+  while ((Item->*ItemFlag)() == maParent && Item->Parent()) Item = Item->Parent();
+  if ((Item->*ItemFlag)() != maParent) return (Item->*ItemFlag)() == maAutomatic;
+  const TMenu* menu = Item->GetParentMenu();
+  return !menu || (menu->*MenuFlag)() == maAutomatic;
 }
 
+}  // namespace
+
+bool TMenuItem::IsAutoHotkeys() const { return IsAutomatic<&TMenuItem::AutoHotkeys, &TMenu::AutoHotkeys>(this); }
+
 bool TMenuItem::IsAutoLineReduction() const {
-  const TMenuItem* i = this;
-  while (i->FAutoLineReduction == maParent && i->FParent) i = i->FParent;
-  if (i->FAutoLineReduction != maParent) return i->FAutoLineReduction == maAutomatic;
-  return !i->FMenu || i->FMenu->AutoLineReduction() == maAutomatic;
+  return IsAutomatic<&TMenuItem::AutoLineReduction, &TMenu::AutoLineReduction>(this);
 }
 
 namespace {
@@ -442,13 +449,6 @@ UnicodeString KeyText(WORD Key) {
   return UnicodeString();
 }
 
-bool SameTextAscii(std::u16string_view A, std::u16string_view B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t i = 0; i < A.size(); ++i)
-    if (UpperAscii(A[i]) != UpperAscii(B[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 TShortCut ShortCut(WORD Key, TShiftState Shift) {
@@ -479,15 +479,15 @@ UnicodeString ShortCutToText(TShortCut ShortCut) {
 }
 
 TShortCut TextToShortCut(const UnicodeString& Text) {
-  std::u16string_view rest(Text);
+  UnicodeString rest = Text;
   TShortCut mods = 0;
   for (;;) {
     bool found = false;
-    for (auto [name, bit] :
-         {std::pair<std::u16string_view, TShortCut>{u"Shift+", scShift}, {u"Ctrl+", scCtrl}, {u"Alt+", scAlt}}) {
-      if (rest.size() > name.size() && SameTextAscii(rest.substr(0, name.size()), name)) {
+    for (const auto& [name, bit] :
+         {std::pair<UnicodeString, TShortCut>{u"Shift+", scShift}, {u"Ctrl+", scCtrl}, {u"Alt+", scAlt}}) {
+      if (rest.size() > name.size() && SameText(rest.substr(0, name.size()), name)) {
         mods |= bit;
-        rest.remove_prefix(name.size());
+        rest.erase(0, name.size());
         found = true;
       }
     }
@@ -495,7 +495,7 @@ TShortCut TextToShortCut(const UnicodeString& Text) {
   }
   for (int key = 1; key < 256; ++key) {
     UnicodeString n = KeyText(static_cast<WORD>(key));
-    if (!n.empty() && SameTextAscii(n, rest)) return static_cast<TShortCut>(key | mods);
+    if (!n.empty() && SameText(n, rest)) return static_cast<TShortCut>(key | mods);
   }
   return 0;
 }

@@ -159,9 +159,8 @@ void TCustomComboBox::ItemsChanged(TObject*) {
     HWND h = Handle();
     const int current = ItemIndex();
     if (current >= 0) {
-      std::u16string text(static_cast<std::size_t>(std::max<LRESULT>(SendMessageW(h, CB_GETLBTEXTLEN, current, 0), 0)),
-                          u'\0');
-      std::vector<WCHAR> buf(text.size() + 1);
+      const LRESULT length = SendMessageW(h, CB_GETLBTEXTLEN, current, 0);
+      std::vector<WCHAR> buf(static_cast<std::size_t>(std::max<LRESULT>(length, 0)) + 1);
       SendMessageW(h, CB_GETLBTEXT, static_cast<WPARAM>(current), reinterpret_cast<LPARAM>(buf.data()));
       int found = -1;
       for (int i = 0; i < FItems->Count() && found < 0; ++i)

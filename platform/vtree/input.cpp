@@ -50,7 +50,7 @@ void TVirtualStringTree::GetHitTestInfoAt(int X, int Y, bool Relative, THitInfo&
       HitInfo.HitPositions.Include(hiOnItemIndent);
     return;
   }
-  const int right = std::min(cell->Right, left + 2 * FTextMargin + TextWidth(CellText(node, cell->Column), Font()));
+  const int right = std::min(cell->Right, left + LabelWidth(node, cell->Column));
   HitInfo.HitPositions.Include(X < right ? hiOnItemLabel : hiOnItemRight);
 }
 
@@ -72,8 +72,7 @@ RECT TVirtualStringTree::GetDisplayRect(PVirtualNode Node, TColumnIndex Column, 
   if (cell == cells.end()) return RECT{0, 0, 0, 0};
   if (!TextOnly) return RECT{cell->Left, top, Column == NoColumn ? ClientWidth() : cell->Right, bottom};
   const int left = LabelLeft(Node, *cell);
-  return RECT{left, top, std::min(cell->Right, left + 2 * FTextMargin + TextWidth(CellText(Node, Column), Font())),
-              bottom};
+  return RECT{left, top, std::min(cell->Right, left + LabelWidth(Node, Column)), bottom};
 }
 
 void TVirtualStringTree::HandleHotTrack(int X, int Y) {

@@ -218,14 +218,11 @@ void TVirtualStringTree::SetExpanded(PVirtualNode Node, bool Value) {
   if (!Node || Node == &FRoot || Expanded(Node) == Value) return;
   int children = 0;
   for (PVirtualNode c = Node->FirstChild; c; c = c->NextSibling) children += c->TotalHeight;
+  // The node's own total changes; its parents' follow when they show it.
+  AdjustTotalHeight(Node, Value ? children : -children);
   if (Value) {
     Node->States.Include(vsExpanded);
-    // The node's own total grows; its parents' follow when they show it.
-    Node->TotalHeight += children;
-    for (PVirtualNode n = Node; n->Parent && Expanded(n->Parent); n = n->Parent) n->Parent->TotalHeight += children;
   } else {
-    for (PVirtualNode n = Node; n->Parent && Expanded(n->Parent); n = n->Parent) n->Parent->TotalHeight -= children;
-    Node->TotalHeight -= children;
     Node->States.Exclude(vsExpanded);
     for (PVirtualNode f = FFocusedNode ? FFocusedNode->Parent : nullptr; f; f = f->Parent)
       if (f == Node) {
@@ -280,18 +277,12 @@ void TVirtualStringTree::FocusAndSelect(PVirtualNode Node) {
 void TVirtualStringTree::BeginUpdate() { ++FUpdateCount; }
 
 void TVirtualStringTree::EndUpdate() {
-  if (FUpdateCount == 0) return;
-  if (--FUpdateCount > 0) return;
-  FStructurePending = false;
-  UpdateVerticalScrollBar(true);
-  Invalidate();
+  if (FUpdateCount == 0 || --FUpdateCount > 0) return;
+  StructureChanged();
 }
 
 void TVirtualStringTree::StructureChanged() {
-  if (FUpdateCount > 0) {
-    FStructurePending = true;
-    return;
-  }
+  if (FUpdateCount > 0) return;  // the last EndUpdate does it
   UpdateVerticalScrollBar(true);
   Invalidate();
 }
@@ -314,7 +305,7 @@ int TVirtualStringTree::GetMaxRightExtend() {
   const Cell whole{NoColumn, 0, 0};
   for (PVirtualNode n = GetFirstVisible(); n; n = GetNextVisible(n)) {
     const int left = LabelLeft(n, whole);
-    widest = std::max(widest, left + 2 * FTextMargin + TextWidth(CellText(n, NoColumn), Font()));
+    widest = std::max(widest, left + LabelWidth(n, NoColumn));
   }
   return widest;
 }

@@ -14,8 +14,6 @@ namespace {
 
 constexpr TColor clHighlight = static_cast<TColor>(0xFF00000Du);
 constexpr TColor clHighlightText = static_cast<TColor>(0xFF00000Eu);
-constexpr TColor clBtnShadow = static_cast<TColor>(0xFF000010u);
-constexpr TColor clBtnHighlight = static_cast<TColor>(0xFF000014u);
 constexpr int kButtonSize = 9;
 constexpr int kHeaderTextMargin = 4;
 
@@ -23,6 +21,13 @@ void Fill(HDC DC, const RECT& R, TColor Color) {
   if (R.right <= R.left || R.bottom <= R.top) return;
   HBRUSH b = CreateSolidBrush(ColorToRGB(Color));
   FillRect(DC, &R, b);
+  DeleteObject(b);
+}
+
+// A one-pixel frame along the inside of R.
+void Frame(HDC DC, const RECT& R, TColor Color) {
+  HBRUSH b = CreateSolidBrush(ColorToRGB(Color));
+  FrameRect(DC, &R, b);
   DeleteObject(b);
 }
 
@@ -79,6 +84,10 @@ UnicodeString TVirtualStringTree::CellText(PVirtualNode Node, TColumnIndex Colum
   UnicodeString text;
   if (OnGetText) OnGetText(this, Node, Column, text);
   return text;
+}
+
+int TVirtualStringTree::LabelWidth(PVirtualNode Node, TColumnIndex Column) {
+  return 2 * FTextMargin + TextWidth(CellText(Node, Column), Font());
 }
 
 HFONT TVirtualStringTree::FontHandle(const TFont& Font) {
@@ -138,9 +147,7 @@ void TVirtualStringTree::PaintNode(HDC DC, PVirtualNode Node, int Top, const std
     if (main && ShowsButton(Node)) {
       const int bx = left - FIndent + (FIndent - kButtonSize) / 2, by = Top + (h - kButtonSize) / 2;
       const RECT box{bx, by, bx + kButtonSize, by + kButtonSize};
-      HBRUSH frame = CreateSolidBrush(ColorToRGB(clBtnShadow));
-      FrameRect(DC, &box, frame);
-      DeleteObject(frame);
+      Frame(DC, box, clBtnShadow);
       const int mid = kButtonSize / 2;
       Fill(DC, RECT{bx + 2, by + mid, bx + kButtonSize - 2, by + mid + 1}, Font().Color());
       if (!Expanded(Node)) Fill(DC, RECT{bx + mid, by + 2, bx + mid + 1, by + kButtonSize - 2}, Font().Color());
@@ -183,10 +190,7 @@ void TVirtualStringTree::PaintFrame() {
   HDC dc = GetWindowDC(Handle());
   if (!dc) return;
   if (FBorderStyle == bsSingle) {
-    const RECT r{0, 0, Width(), Height()};
-    HBRUSH b = CreateSolidBrush(ColorToRGB(clBtnShadow));
-    FrameRect(dc, &r, b);
-    DeleteObject(b);
+    Frame(dc, RECT{0, 0, Width(), Height()}, clBtnShadow);
   }
   PaintHeader(dc);
   ReleaseDC(Handle(), dc);

@@ -468,6 +468,9 @@ class TVirtualStringTree : public TWinControl {
   UnicodeString CellText(PVirtualNode Node, TColumnIndex Column);
   // The x where a node's label starts in a cell (client coordinates).
   int LabelLeft(PVirtualNode Node, const Cell& C) const;
+  // The width of a node's label in a column in the tree's font: its text
+  // and the text margins on both sides.
+  int LabelWidth(PVirtualNode Node, TColumnIndex Column);
   int TextWidth(const UnicodeString& Text, const TFont& Font);
   HFONT FontHandle(const TFont& Font);
   void PaintNode(HDC DC, PVirtualNode Node, int Top, const std::vector<Cell>& Cells);
@@ -498,7 +501,6 @@ class TVirtualStringTree : public TWinControl {
   int FOffsetY = 0;
   int FRangeY = 0;
   int FUpdateCount = 0;
-  bool FStructurePending = false;
   PVirtualNode FSelected = nullptr;
   PVirtualNode FFocusedNode = nullptr;
   PVirtualNode FHotNode = nullptr;
