@@ -353,11 +353,6 @@ void DrawRun(DcObject& Dc, RealizedFont& F, const Region& Clip, int X, int Top, 
   }
 }
 
-RECT Normalized(const RECT& R) {
-  return RECT{std::min(R.left, R.right), std::min(R.top, R.bottom), std::max(R.left, R.right),
-              std::max(R.top, R.bottom)};
-}
-
 // One line of DrawTextW: its text and the unit a prefix underlines.
 struct TextLine {
   std::u16string Text;
