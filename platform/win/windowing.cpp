@@ -1591,13 +1591,7 @@ BOOL UpdateLayeredWindow(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psize, HDC 
   if (hdcSrc) {
     // The picture is copied as the source holds it (all four bytes), through
     // a top-down 32-bit section.
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = psize->cx;
-    bi.bmiHeader.biHeight = -psize->cy;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO bi = zt::platform::gdi::TopDown32BitInfo(psize->cx, psize->cy);
     void* bits = nullptr;
     HBITMAP section = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HDC mem = section ? CreateCompatibleDC(nullptr) : nullptr;
