@@ -1,12 +1,9 @@
 #include "com/file_dialog.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "win/file_names.h"
 #include "win/kernel.h"
-#include "win/text.h"
 #include "win/windowing.h"
 
 namespace {
@@ -433,9 +430,7 @@ class FileOpenDialog final : public IFileOpenDialog,
   std::u16string FirstFolder() const {
     if (!FSetFolder.empty() && IsDirectory(FSetFolder)) return FSetFolder;
     if (!FDefaultFolder.empty() && IsDirectory(FDefaultFolder)) return FDefaultFolder;
-    char cwd[4096];
-    if (::getcwd(cwd, sizeof cwd)) return zt::platform::Utf8ToUtf16(cwd);
-    return u"/";
+    return CurrentFolder();
   }
 
   // The sinks as they are now (a handler may advise or unadvise others).

@@ -5,28 +5,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include "win/file_names.h"
 #include "win/kernel.h"
 #include "win/text.h"
 
 namespace {
 
+using namespace zt::platform::filenames;
+
 constexpr HRESULT kNoObject = static_cast<HRESULT>(0x800401E5u);  // MK_E_NOOBJECT
 
-std::u16string Normalise(std::u16string P) {
-  std::replace(P.begin(), P.end(), u'\\', u'/');
+// The path with "/" for "\\", runs of "/" as one and no trailing "/".
+std::u16string Normalise(const std::u16string& P) {
   std::u16string out;
-  for (char16_t c : P)
+  for (char16_t c : Slashes(P))
     if (!(c == u'/' && !out.empty() && out.back() == u'/')) out.push_back(c);
-  while (out.size() > 1 && out.back() == u'/') out.pop_back();
-  return out;
+  return TrimFolder(std::move(out));
 }
 
 bool Stat(const std::u16string& P, struct stat& St) { return ::stat(zt::platform::Utf16ToUtf8(P).c_str(), &St) == 0; }
 
-std::u16string DisplayName(const std::u16string& Path) {
-  if (Path == u"/") return u"File System";
-  return Path.substr(Path.rfind(u'/') + 1);
-}
+std::u16string DisplayName(const std::u16string& Path) { return Path == u"/" ? u"File System" : NameOf(Path); }
 
 class ShellItem final : public ComObject<ShellItem, IShellItem, IID_IShellItem> {
  public:
@@ -40,8 +39,7 @@ class ShellItem final : public ComObject<ShellItem, IShellItem, IID_IShellItem> 
     if (!ppsi) return E_POINTER;
     *ppsi = nullptr;
     if (FPath == u"/") return kNoObject;
-    std::size_t s = FPath.rfind(u'/');
-    *ppsi = new ShellItem(s == 0 ? u"/" : FPath.substr(0, s));
+    *ppsi = new ShellItem(FolderOf(FPath));
     return S_OK;
   }
   STDMETHOD(GetDisplayName)(SIGDN sigdnName, LPWSTR* ppszName) override {

@@ -75,7 +75,9 @@ bool InstrumentOnly(int Gen) {
   }
 }
 
-bool Inside(const Sf2Zone& Z, int Key, int Vel) {
+// Whether a key and velocity fall in a DLS region's or a SoundFont zone's ranges.
+template <class TRanges>
+bool Inside(const TRanges& Z, int Key, int Vel) {
   return Key >= Z.KeyLow && Key <= Z.KeyHigh && Vel >= Z.VelLow && Vel <= Z.VelHigh;
 }
 
@@ -568,7 +570,7 @@ void SynthEngine::DlsNoteOn(const Voicing& V, fluid_synth_t* Synth, int Chan, in
   for (std::size_t i = 0; i < regions.size(); ++i) {
     const DlsRegion& r = regions[i];
     fluid_sample_t* s = V.Samples[i];
-    if (!s || Key < r.KeyLow || Key > r.KeyHigh || Vel < r.VelLow || Vel > r.VelHigh) continue;
+    if (!s || !Inside(r, Key, Vel)) continue;
     fluid_voice_t* voice = fluid_synth_alloc_voice(Synth, s, Chan, Key, Vel);
     if (!voice) continue;
     fluid_voice_gen_set(voice, GEN_SAMPLEMODE, r.Looped ? (r.LoopUntilRelease ? 3.0f : 1.0f) : 0.0f);

@@ -1,7 +1,5 @@
 #include "win/commdlg.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -11,7 +9,6 @@
 #include "win/kernel.h"
 #include "win/sysparams.h"
 #include "win/system_controls.h"
-#include "win/text.h"
 #include "win/windowing.h"
 
 namespace {
@@ -96,10 +93,7 @@ struct OpenDialog {
     Items = ListFolder(Folder, ActiveMasks(), (Ofn->Flags & OFN_FORCESHOWHIDDEN) != 0);
     HWND list = GetDlgItem(Dlg, lst1);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    for (const Entry& e : Items) {
-      std::u16string shown = e.Folder ? e.Name + u"/" : e.Name;
-      SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shown.c_str()));
-    }
+    for (const Entry& e : Items) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(e.Shown().c_str()));
     HWND look = GetDlgItem(Dlg, cmb2);
     SendMessageW(look, CB_RESETCONTENT, 0, 0);
     SendMessageW(look, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Folder.c_str()));
@@ -380,9 +374,7 @@ std::u16string InitialFolder(const OPENFILENAMEW& Ofn) {
   }
   if (Ofn.lpstrInitialDir && IsDirectory(TrimFolder(Slashes(Ofn.lpstrInitialDir))))
     return TrimFolder(Slashes(Ofn.lpstrInitialDir));
-  char cwd[4096];
-  if (::getcwd(cwd, sizeof cwd)) return zt::platform::Utf8ToUtf16(cwd);
-  return u"/";
+  return CurrentFolder();
 }
 
 // Hands out the messages queued now; a WM_QUIT cancels the dialog and is
@@ -406,7 +398,7 @@ HWND Driver::Dialog() const { return FD.Dlg; }
 std::u16string Driver::Folder() const { return FD.Folder; }
 std::vector<std::u16string> Driver::Entries() const {
   std::vector<std::u16string> out;
-  for (const Entry& e : FD.Items) out.push_back(e.Folder ? e.Name + u"/" : e.Name);
+  for (const Entry& e : FD.Items) out.push_back(e.Shown());
   return out;
 }
 std::u16string Driver::FileName() const { return FD.NameBox(); }
@@ -433,11 +425,9 @@ bool Driver::NavigateTo(const std::u16string& Folder) {
 }
 bool Driver::ClickEntry(const std::u16string& Name, bool Double) {
   if (FD.Ended) return false;
-  for (std::size_t i = 0; i < FD.Items.size(); ++i) {
-    const Entry& e = FD.Items[i];
-    if ((e.Folder ? e.Name + u"/" : e.Name) == Name)
+  for (std::size_t i = 0; i < FD.Items.size(); ++i)
+    if (FD.Items[i].Shown() == Name)
       return zt::testing::ChooseListBoxItem(GetDlgItem(FD.Dlg, lst1), static_cast<int>(i), Double);
-  }
   return false;
 }
 bool Driver::ChooseFileType(int Index) {

@@ -38,13 +38,7 @@ bool ReadBitmap32(HBITMAP Bitmap, int& Width, int& Height, std::vector<std::uint
   if (!GetObjectW(Bitmap, sizeof Info, &Info) || Info.bmWidth <= 0 || Info.bmHeight == 0) return false;
   Width = Info.bmWidth;
   Height = Info.bmHeight < 0 ? -Info.bmHeight : Info.bmHeight;
-  BITMAPINFO Bmi{};
-  Bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  Bmi.bmiHeader.biWidth = Width;
-  Bmi.bmiHeader.biHeight = -Height;
-  Bmi.bmiHeader.biPlanes = 1;
-  Bmi.bmiHeader.biBitCount = 32;
-  Bmi.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO Bmi = zt::platform::gdi::TopDown32BitInfo(Width, Height);
   Out.assign(static_cast<std::size_t>(Width) * Height, 0);
   HDC Dc = CreateCompatibleDC(nullptr);
   const int Lines = GetDIBits(Dc, Bitmap, 0, static_cast<UINT>(Height), Out.data(), &Bmi, DIB_RGB_COLORS);

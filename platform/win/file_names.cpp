@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -80,6 +81,12 @@ std::u16string TrimFolder(std::u16string P) {
 }
 
 std::u16string NameOf(const std::u16string& Path) { return Path.substr(Path.rfind(u'/') + 1); }
+
+std::u16string CurrentFolder() {
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd)) return Utf8ToUtf16(cwd);
+  return u"/";
+}
 
 bool IsDirectory(const std::u16string& P) {
   struct stat st {};

@@ -20,6 +20,8 @@ std::u16string FolderOf(const std::u16string& Path);
 std::u16string TrimFolder(std::u16string Path);
 // [any] The last part of a path.
 std::u16string NameOf(const std::u16string& Path);
+// [any] The process's current folder ("/" when it cannot be read).
+std::u16string CurrentFolder();
 // [any] What is there (links followed), and whether a name is a mask.
 bool IsDirectory(const std::u16string& Path);
 bool IsFile(const std::u16string& Path);
@@ -40,6 +42,8 @@ std::u16string WithDefaultExt(const std::u16string& Path, const std::u16string& 
 struct Entry {
   std::u16string Name;
   bool Folder = false;
+  // [any] The name as the list shows it: a folder's with a trailing "/".
+  std::u16string Shown() const { return Folder ? Name + u"/" : Name; }
 };
 std::vector<Entry> ListFolder(const std::u16string& Folder, const std::u16string& Masks, bool Hidden);
 

@@ -585,6 +585,18 @@ BOOL Polyline(HDC hdc, const POINT* apt, int cpt);
 
 namespace zt::platform::gdi {
 
+// [any] The header of a top-down 32-bit DIB (BI_RGB) of Width x Height pixels.
+inline BITMAPINFO TopDown32BitInfo(int Width, int Height) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = Width;
+  bi.bmiHeader.biHeight = -Height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  return bi;
+}
+
 // Where a window DC draws.
 struct SurfaceDesc {
   std::uint32_t* Bits = nullptr;  // 32-bit pixels, B,G,R,A; owned by the caller

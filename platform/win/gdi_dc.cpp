@@ -352,7 +352,7 @@ int ClipWithRect(HDC hdc, int l, int t, int r, int b, int Mode) {
   std::lock_guard Lock(GdiLock());
   DcObject* D = FindDc(hdc);
   if (!D) return ERROR;
-  RECT Dev = ToDevice(D->State, RECT{std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)});
+  RECT Dev = ToDevice(D->State, Normalized(l, t, r, b));
   Region Current = D->State.Clip ? *D->State.Clip : WholeSurface(*D);
   D->State.Clip = Region::Combine(Current, Region(Dev), Mode);
   return ClipKind(*D);
@@ -437,8 +437,7 @@ BOOL RectVisible(HDC hdc, const RECT* r) {
   return WithDc(
       hdc,
       [&](DcObject& D) -> BOOL {
-        RECT Dev = ToDevice(D.State, RECT{std::min(r->left, r->right), std::min(r->top, r->bottom),
-                                          std::max(r->left, r->right), std::max(r->top, r->bottom)});
+        RECT Dev = ToDevice(D.State, Normalized(*r));
         return EffectiveClip(D).Intersects(Dev);
       },
       FALSE);

@@ -6,6 +6,7 @@
 // public call takes it for its whole run, so a blit sees consistent objects.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -182,6 +183,11 @@ inline RECT ToDevice(const DcState& S, const RECT& R) {
   POINT A = ToDevice(S, R.left, R.top), B = ToDevice(S, R.right, R.bottom);
   return {A.x, A.y, B.x, B.y};
 }
+// The rectangle between two corners given in either order.
+inline RECT Normalized(int X1, int Y1, int X2, int Y2) {
+  return {std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2)};
+}
+inline RECT Normalized(const RECT& R) { return Normalized(R.left, R.top, R.right, R.bottom); }
 
 // Applies a pattern operation (a ternary raster operation; 0xF0: copy the
 // pattern) over a device-coordinate area, within the DC's clip.

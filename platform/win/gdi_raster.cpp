@@ -91,8 +91,6 @@ bool SelectedPen(DcObject& Dc, std::uint32_t& Pixel) {
   return true;
 }
 
-RECT Norm(int l, int t, int r, int b) { return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)}; }
-
 }  // namespace
 
 void zt::platform::gdi::detail::FillArea(DcObject& Dc, const Region& Area, std::uint32_t Pattern, BYTE Rop) {
@@ -242,7 +240,7 @@ BOOL Blit(DcObject& Dst, const Target* Src, int xd, int yd, int wd, int hd, int 
   if (UsesPattern(R)) HasPattern = SelectedBrush(Dst, Pattern);
   if (!HasPattern) return TRUE;  // a null brush paints nothing
   if (wd == 0 || hd == 0) return TRUE;
-  RECT DstDev = Norm(xd, yd, xd + wd, yd + hd);
+  RECT DstDev = Normalized(xd, yd, xd + wd, yd + hd);
   if (!NeedSrc) {
     if (R == 0xF0)
       FillDeviceRect(Dst, DstDev, Pattern);
@@ -526,7 +524,7 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
   std::lock_guard Lock(GdiLock());
   DcObject* D = FindDc(hdc);
   if (!D) return FALSE;
-  RECT Dev = ToDevice(D->State, Norm(l, t, r, b));
+  RECT Dev = ToDevice(D->State, Normalized(l, t, r, b));
   std::uint32_t Pen, Brush;
   bool HasPen = SelectedPen(*D, Pen), HasBrush = SelectedBrush(*D, Brush);
   if (HasPen) {
@@ -646,7 +644,7 @@ namespace {
 void DrawLine(DcObject& D, POINT A, POINT B, std::uint32_t Pixel) {
   Target T = TargetOf(D);
   if (!T.Valid()) return;
-  RECT Box = Norm(A.x, A.y, B.x, B.y);
+  RECT Box = Normalized(A.x, A.y, B.x, B.y);
   Box.right += 1;
   Box.bottom += 1;
   Region Clip = Region::Combine(EffectiveClip(D), Region(Box), RGN_AND);

@@ -259,15 +259,11 @@ HRGN NewRegion(Region R) {
   return static_cast<HRGN>(AddObject(std::move(Obj)));
 }
 
-RECT Normalised(int x1, int y1, int x2, int y2) {
-  return {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-}
-
 }  // namespace
 
 HRGN CreateRectRgn(int x1, int y1, int x2, int y2) {
   std::lock_guard Lock(GdiLock());
-  return NewRegion(Region(Normalised(x1, y1, x2, y2)));
+  return NewRegion(Region(Normalized(x1, y1, x2, y2)));
 }
 
 HRGN CreateRectRgnIndirect(const RECT* r) {
@@ -279,7 +275,7 @@ BOOL SetRectRgn(HRGN h, int l, int t, int r, int b) {
   std::lock_guard Lock(GdiLock());
   RegionObject* R = FindRegion(h);
   if (!R) return FALSE;
-  R->Rgn = Region(Normalised(l, t, r, b));
+  R->Rgn = Region(Normalized(l, t, r, b));
   return TRUE;
 }
 
@@ -324,7 +320,7 @@ BOOL RectInRegion(HRGN h, const RECT* r) {
   std::lock_guard Lock(GdiLock());
   RegionObject* R = FindRegion(h);
   if (!R || !r) return FALSE;
-  return R->Rgn.Intersects(Normalised(r->left, r->top, r->right, r->bottom));
+  return R->Rgn.Intersects(Normalized(*r));
 }
 
 BOOL EqualRgn(HRGN a, HRGN b) {

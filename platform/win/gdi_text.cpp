@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "win/gdi_internal.h"
+#include "win/internal_kernel.h"
 #include "win/system_fonts.h"
 
 namespace zt::platform::gdi::detail {
@@ -78,17 +79,6 @@ FT_Library Library() {
 
 int Round(double V) { return static_cast<int>(std::nearbyint(V)); }
 
-bool SameFace(std::u16string_view A, std::u16string_view B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t i = 0; i < A.size(); ++i) {
-    char16_t a = A[i], b = B[i];
-    if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a - u'A' + u'a');
-    if (b >= u'A' && b <= u'Z') b = static_cast<char16_t>(b - u'A' + u'a');
-    if (a != b) return false;
-  }
-  return true;
-}
-
 // A face file with the synthetic styles it needs for the style asked.
 struct FaceChoice {
   std::string Path;
@@ -102,7 +92,7 @@ std::vector<FaceChoice> FilesOf(const std::vector<zt::platform::TInstalledFace>&
                                 bool Bold, bool Italic) {
   std::vector<std::pair<int, FaceChoice>> scored;
   for (const auto& f : Faces) {
-    if (!SameFace(f.Face, Name)) continue;
+    if (!zt::platform::internal::SameTextIgnoringCase(f.Face, Name)) continue;
     const int extra = (f.Bold && !Bold) + (f.Italic && !Italic);
     const int missing = (!f.Bold && Bold) + (!f.Italic && Italic);
     scored.push_back({extra * 2 + missing, FaceChoice{f.Path, Bold && !f.Bold, Italic && !f.Italic}});
@@ -351,11 +341,6 @@ void DrawRun(DcObject& Dc, RealizedFont& F, const Region& Clip, int X, int Top, 
     const Placed& p = R.Glyphs[static_cast<std::size_t>(UnderlineAt)];
     bar(X + p.X, X + p.X + p.G->Advance, baseline + face.UnderlineTop, face.UnderlineSize);
   }
-}
-
-RECT Normalized(const RECT& R) {
-  return RECT{std::min(R.left, R.right), std::min(R.top, R.bottom), std::max(R.left, R.right),
-              std::max(R.top, R.bottom)};
 }
 
 // One line of DrawTextW: its text and the unit a prefix underlines.

@@ -1,9 +1,11 @@
-// Helpers shared by the kernel, registry, system-module and COM files of the
-// platform: text conversion between the platform's UTF-16 and the UTF-8 of
-// the file system, and the hook through which the loader registers the
+// Helpers shared by the kernel, registry, system-module, COM, text and
+// control files of the platform: text conversion between the platform's
+// UTF-16 and the UTF-8 of the file system, comparison without regard to the
+// case of ASCII letters, and the hook through which the loader registers the
 // built-in system modules on first use. Not part of the platform's interface.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,12 @@ inline std::string LowerAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = AsciiLower(c);
   return out;
+}
+
+// Whether two texts are the same but for the case of ASCII letters.
+inline bool SameTextIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char16_t x, char16_t y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 // Registers the built-in system modules (user32, kernel32, dwmapi, ...) as

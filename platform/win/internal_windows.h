@@ -20,8 +20,7 @@
 #include "win/messages.h"
 #include "win/timers.h"
 #include "win/types.h"
-
-struct MINMAXINFO;  // win/windowing.h
+#include "win/windowing.h"
 
 namespace zt::platform::detail {
 
@@ -74,14 +73,7 @@ struct Window {
   std::vector<std::uint32_t> Pixels;
   int PixelWidth = 0, PixelHeight = 0;
   // Layered-window calls, recorded.
-  bool LayeredSet = false;
-  COLORREF LayeredKey = 0;
-  BYTE LayeredAlpha = 255;
-  DWORD LayeredFlags = 0;
-  int LayeredUpdates = 0;
-  std::vector<std::uint32_t> LayeredPixels;  // the picture UpdateLayeredWindow was given
-  int LayeredWidth = 0, LayeredHeight = 0;
-  BLENDFUNCTION LayeredBlend{};
+  LayeredState Layered;
   std::u16string Text;
   LONG_PTR Id = 0;  // hMenu of a child window
   HINSTANCE Instance = nullptr;

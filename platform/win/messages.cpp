@@ -871,14 +871,10 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
       w->ExStyle = static_cast<DWORD>(dwNewLong);
       if ((old & kWsExLayered) && !(w->ExStyle & kWsExLayered)) {
         // A window that stops being layered forgets its layered attributes
-        // and picture, as on the platform.
-        w->LayeredSet = false;
-        w->LayeredKey = 0;
-        w->LayeredAlpha = 255;
-        w->LayeredFlags = 0;
-        w->LayeredPixels.clear();
-        w->LayeredWidth = w->LayeredHeight = 0;
-        w->LayeredBlend = BLENDFUNCTION{};
+        // and picture, as on the platform; the count of updates stays.
+        const int updates = w->Layered.Updates;
+        w->Layered = {};
+        w->Layered.Updates = updates;
       }
       return old;
     case GWLP_USERDATA:

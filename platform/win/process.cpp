@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "win/file_names.h"
 #include "win/kernel.h"
 #include "win/text.h"
 
@@ -282,10 +283,9 @@ UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
 
 namespace zt::platform {
 void SetSystemDirectory(const std::u16string& Folder) {
-  std::u16string f = Folder;
-  while (f.size() > 1 && f.back() == u'/') f.pop_back();
+  std::u16string f = filenames::TrimFolder(Folder);
   Table& t = T();
   std::lock_guard lock(t.Mutex);
-  t.SystemFolder = f;
+  t.SystemFolder = std::move(f);
 }
 }  // namespace zt::platform

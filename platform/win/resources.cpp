@@ -118,12 +118,7 @@ HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = b.Width;
-  bi.bmiHeader.biHeight = -b.Height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
+  const BITMAPINFO bi = zt::platform::gdi::TopDown32BitInfo(b.Width, b.Height);
   void* bits = nullptr;
   HBITMAP h = CreateDIBSection(nullptr, &bi, 0, &bits, nullptr, 0);
   if (!h || !bits) return nullptr;

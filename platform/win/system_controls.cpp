@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "win/dialog_boxes.h"
+#include "win/internal_kernel.h"
 #include "win/paint.h"
 #include "win/windowing.h"
 
@@ -66,17 +67,6 @@ void Notify(HWND Wnd, WORD Code) {
   if (!parent) return;
   SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(Wnd)), Code),
                reinterpret_cast<LPARAM>(Wnd));
-}
-
-bool SameTextFolded(const std::u16string& A, const std::u16string& B) {
-  if (A.size() != B.size()) return false;
-  for (std::size_t i = 0; i < A.size(); ++i) {
-    char16_t a = A[i], b = B[i];
-    if (a >= u'a' && a <= u'z') a = static_cast<char16_t>(a - 32);
-    if (b >= u'a' && b <= u'z') b = static_cast<char16_t>(b - 32);
-    if (a != b) return false;
-  }
-  return true;
 }
 
 // The list messages that combo and list boxes share, by kind; false when
@@ -197,7 +187,7 @@ bool HandleList(const ListMessages& L, HWND Wnd, UINT Msg, WPARAM wParam, LPARAM
       const int start = static_cast<int>(static_cast<INT_PTR>(wParam));
       for (int k = 1; k <= n; ++k) {
         int i = ((start < 0 ? -1 : start) + k) % n;
-        if (SameTextFolded(d.Items[static_cast<std::size_t>(i)].Text, want)) return i;
+        if (zt::platform::internal::SameTextIgnoringCase(d.Items[static_cast<std::size_t>(i)].Text, want)) return i;
       }
       return L.Err;
     });
@@ -365,7 +355,7 @@ std::once_flag g_once;
 bool IsClass(HWND Wnd, const char16_t* Name) {
   WCHAR buf[64];
   if (!Wnd || !GetClassNameW(Wnd, buf, 64)) return false;
-  return SameTextFolded(buf, Name);
+  return zt::platform::internal::SameTextIgnoringCase(buf, Name);
 }
 
 }  // namespace

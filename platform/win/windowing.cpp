@@ -558,8 +558,8 @@ void WindowForgottenLocked(Window* W) {
   W->WindowRgn = nullptr;
   W->Pixels.clear();
   W->Pixels.shrink_to_fit();
-  W->LayeredPixels.clear();
-  W->LayeredPixels.shrink_to_fit();
+  W->Layered.Pixels.clear();
+  W->Layered.Pixels.shrink_to_fit();
 }
 
 LRESULT DefWindowProcMore(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -1565,10 +1565,10 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF crKey, BYTE bAlpha, DWORD dw
     SetLastError(w ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  w->LayeredSet = true;
-  w->LayeredKey = crKey;
-  w->LayeredAlpha = bAlpha;
-  w->LayeredFlags = dwFlags;
+  w->Layered.Set = true;
+  w->Layered.Key = crKey;
+  w->Layered.Alpha = bAlpha;
+  w->Layered.Flags = dwFlags;
   return TRUE;
 }
 
@@ -1591,13 +1591,7 @@ BOOL UpdateLayeredWindow(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psize, HDC 
   if (hdcSrc) {
     // The picture is copied as the source holds it (all four bytes), through
     // a top-down 32-bit section.
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = psize->cx;
-    bi.bmiHeader.biHeight = -psize->cy;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO bi = zt::platform::gdi::TopDown32BitInfo(psize->cx, psize->cy);
     void* bits = nullptr;
     HBITMAP section = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HDC mem = section ? CreateCompatibleDC(nullptr) : nullptr;
@@ -1623,17 +1617,17 @@ BOOL UpdateLayeredWindow(HWND hWnd, HDC hdcDst, POINT* pptDst, SIZE* psize, HDC 
     std::lock_guard lock(WindowLock());
     Window* w = FindWindowLocked(hWnd);
     if (!w) return FALSE;
-    ++w->LayeredUpdates;
-    w->LayeredKey = crKey;
+    ++w->Layered.Updates;
+    w->Layered.Key = crKey;
     if (pblend) {
-      w->LayeredAlpha = pblend->SourceConstantAlpha;
-      w->LayeredBlend = *pblend;
+      w->Layered.Alpha = pblend->SourceConstantAlpha;
+      w->Layered.Blend = *pblend;
     }
-    w->LayeredFlags = dwFlags;
+    w->Layered.Flags = dwFlags;
     if (hdcSrc) {
-      w->LayeredPixels = std::move(picture);
-      w->LayeredWidth = psize->cx;
-      w->LayeredHeight = psize->cy;
+      w->Layered.Pixels = std::move(picture);
+      w->Layered.Width = psize->cx;
+      w->Layered.Height = psize->cy;
     }
   }
   // The position and size change as asked; the pixels are not composed.
@@ -1673,20 +1667,9 @@ void SimulateAppSwitch(bool Active, HWND Back) {
 namespace zt::platform {
 
 LayeredState LayeredOf(HWND Wnd) {
-  LayeredState s;
   std::lock_guard lock(WindowLock());
-  if (Window* w = FindWindowLocked(Wnd)) {
-    s.Set = w->LayeredSet;
-    s.Key = w->LayeredKey;
-    s.Alpha = w->LayeredAlpha;
-    s.Flags = w->LayeredFlags;
-    s.Updates = w->LayeredUpdates;
-    s.Width = w->LayeredWidth;
-    s.Height = w->LayeredHeight;
-    s.Pixels = w->LayeredPixels;
-    s.Blend = w->LayeredBlend;
-  }
-  return s;
+  Window* w = FindWindowLocked(Wnd);
+  return w ? w->Layered : LayeredState{};
 }
 
 int ShowCursorCount() {

@@ -2,7 +2,6 @@
 // names, instruments looked up by patch, damaged files refused with an
 // HRESULT, and the default General MIDI collection found.
 #include <filesystem>
-#include <fstream>
 
 #include "platform/dmusic_test_support.h"
 #include "support/test_support.h"
@@ -64,22 +63,15 @@ TEST(DirectMusicCollection, EnumeratesDlsInstrumentsWithPatchCodesAndNamesInFile
 }
 
 // Writes Bytes (a copy of Good, changed by Edit) to a file.
-std::filesystem::path Variant(const TempDir& Dir, const std::string& Name, std::string Bytes) {
-  std::ofstream(Dir / Name, std::ios::binary).write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+std::filesystem::path Variant(const TempDir& Dir, const std::string& Name, const std::string& Bytes) {
+  WriteAll(Dir / Name, Bytes);
   return Dir / Name;
-}
-
-std::size_t Find(const std::string& Bytes, const char* Id) { return Bytes.find(std::string(Id, 4)); }
-
-void Put32(std::string& Bytes, std::size_t At, std::uint32_t V) {
-  for (int i = 0; i < 4; ++i) Bytes[At + i] = static_cast<char>((V >> (8 * i)) & 0xFF);
 }
 
 TEST(DirectMusicCollection, DamagedFilesFailWithAnHresult) {
   TempDir dir;
   WriteStandardBank(dir / "good.dls");
-  std::ifstream in(dir / "good.dls", std::ios::binary);
-  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string good = ReadAll(dir / "good.dls");
   ASSERT_GT(good.size(), 1000u);
 
   // Each damage by its name and what it does to the good file's bytes.
@@ -125,11 +117,6 @@ TEST(DirectMusicCollection, DamagedFilesFailWithAnHresult) {
   EXPECT_TRUE(s.Load(dir / "good.dls"));
 }
 
-void Put16(std::string& Bytes, std::size_t At, std::uint16_t V) {
-  Bytes[At] = static_cast<char>(V & 0xFF);
-  Bytes[At + 1] = static_cast<char>(V >> 8);
-}
-
 TEST(DirectMusicCollection, SoundFontsAreListedByBankAndProgramAndDamagedOnesRefused) {
   TempDir dir;
   // Written out of order, with two presets on one bank and program.
@@ -145,8 +132,7 @@ TEST(DirectMusicCollection, SoundFontsAreListedByBankAndProgramAndDamagedOnesRef
                                                               {0x80000000, u"Kit"}};
   EXPECT_EQ(Enumerate(c.Get()), want);
 
-  std::ifstream in(dir / "good.sf2", std::ios::binary);
-  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string good = ReadAll(dir / "good.sf2");
   struct Case {
     const char* What;
     std::string Bytes;

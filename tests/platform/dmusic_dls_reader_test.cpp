@@ -3,9 +3,6 @@
 // form's mandatory chunks hidden inside a nested list, and a region that
 // leaves its sample data to its wave. Each file is a good bank written with
 // libgig and then changed in place.
-#include <fstream>
-#include <iterator>
-
 #include "dmusic/internal.h"
 #include "platform/dmusic_test_support.h"
 #include "support/test_support.h"
@@ -14,25 +11,6 @@ namespace {
 
 using namespace zt::test::dmusic;
 namespace dm = zt::platform::dmusic;
-
-std::string ReadAll(const std::filesystem::path& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::filesystem::path& Path, const std::string& Bytes) {
-  std::ofstream(Path, std::ios::binary).write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-}
-
-std::uint32_t Get32(const std::string& B, std::size_t At) {
-  return static_cast<std::uint8_t>(B[At]) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + 1])) << 8) |
-         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + 2])) << 16) |
-         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + 3])) << 24);
-}
-
-void Put32(std::string& B, std::size_t At, std::uint32_t V) {
-  for (int i = 0; i < 4; ++i) B[At + static_cast<std::size_t>(i)] = static_cast<char>(V >> (8 * i));
-}
 
 void Add32(std::string& B, std::size_t At, std::uint32_t V) { Put32(B, At, Get32(B, At) + V); }
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -215,5 +217,36 @@ inline int Crossings(const std::vector<short>& S, std::size_t FromFrame = 0) {
     if ((S[2 * f - 2] < 0) != (S[2 * f] < 0)) ++n;
   return n;
 }
+
+// ---------------------------------------------------------------------------
+// Bank files changed in place: read whole, written back, their little-endian
+// fields and chunk identifiers.
+
+inline std::string ReadAll(const std::filesystem::path& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::filesystem::path& Path, const std::string& Bytes) {
+  std::ofstream(Path, std::ios::binary).write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+}
+
+inline std::uint32_t Get32(const std::string& B, std::size_t At) {
+  return static_cast<std::uint8_t>(B[At]) | (static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + 1])) << 8) |
+         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + 2])) << 16) |
+         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(B[At + 3])) << 24);
+}
+
+inline void Put16(std::string& B, std::size_t At, std::uint16_t V) {
+  B[At] = static_cast<char>(V & 0xFF);
+  B[At + 1] = static_cast<char>(V >> 8);
+}
+
+inline void Put32(std::string& B, std::size_t At, std::uint32_t V) {
+  for (int i = 0; i < 4; ++i) B[At + static_cast<std::size_t>(i)] = static_cast<char>(V >> (8 * i));
+}
+
+// The offset of the first occurrence of a four-character identifier.
+inline std::size_t Find(const std::string& B, const char* Id) { return B.find(std::string(Id, 4)); }
 
 }  // namespace zt::test::dmusic
