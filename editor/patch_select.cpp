@@ -1,7 +1,6 @@
 #include "editor/patch_select.h"
 
 #include <cmath>
-#include <string>
 
 #include "controls/quick_scroller.h"
 #include "editor/patch_groups.h"
@@ -18,11 +17,6 @@ namespace {
 
 // The nearest integer to X - 0.4999999701976776 (ties to even).
 int ScaledDown(double X) { return static_cast<int>(std::nearbyint(X - 0.4999999701976776)); }
-
-UnicodeString Decimal(std::uint32_t V) {
-  const std::string s = std::to_string(V);
-  return UnicodeString(s.begin(), s.end());
-}
 
 }  // namespace
 
@@ -51,9 +45,8 @@ void TPatchSelForm::FormCreate(TObject* Sender) {
 
 void TPatchSelForm::FillPatchTree(std::int32_t Channel, const TDMPatchList* List, std::int32_t Current) {
   ZT_ASSERT_GUI();
-  SetCaption(Channel == kPercussionChannel
-                 ? UnicodeString(u"Select percussive patch")
-                 : u"Select melodic patch for channel " + Decimal(static_cast<std::uint32_t>(Channel + 1)));
+  SetCaption(Channel == kPercussionChannel ? UnicodeString(u"Select percussive patch")
+                                           : u"Select melodic patch for channel " + IntToStr(Channel + 1));
   Patches = List;
   PSTree->BeginUpdate();
   PSTree->SetNodeDataSize(4);
@@ -98,9 +91,9 @@ void TPatchSelForm::PSTreeGetText(TVirtualStringTree* Sender, PVirtualNode Node,
   const std::uint32_t code = static_cast<std::uint32_t>(e->Patch);
   switch (Column) {
     case 0: CellText = AnsiToString(e->Name); break;
-    case 1: CellText = Decimal((code & 0xFF) + 1); break;
-    case 2: CellText = Decimal((code >> 16) & 0xFF); break;
-    case 3: CellText = Decimal((code >> 8) & 0xFF); break;
+    case 1: CellText = IntToStr((code & 0xFF) + 1); break;
+    case 2: CellText = IntToStr((code >> 16) & 0xFF); break;
+    case 3: CellText = IntToStr((code >> 8) & 0xFF); break;
     default: break;
   }
 }
