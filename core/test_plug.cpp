@@ -40,9 +40,6 @@ constexpr std::size_t kMaxHostPath = 32768;
 // second, at least 8192 frames (hosts seldom ask for longer blocks).
 std::int32_t GenerousBlock(std::int32_t Rate) { return std::max<std::int32_t>(8192, Rate / 5); }
 
-// The nearest integer to x - 0.4999999701976776, ties to even, in double.
-std::int32_t RoundDown(double x) { return static_cast<std::int32_t>(std::nearbyint(x - 0.4999999701976776)); }
-
 UnicodeString LongHint(const UnicodeString& Hint) {
   return Hint.find(u'|') == UnicodeString::npos ? Hint : GetLongHint(Hint);
 }
@@ -141,14 +138,14 @@ INT_PTR TTestPlug::HandleMessage(std::int32_t ID, INT_PTR Index, INT_PTR Value) 
       break;
     case pm::EditorSize:
       if (TWinControl* panel = FEditorForm ? FEditorForm->Panel() : nullptr) {
-        double s = GetDispMetrics(panel)->FScale;
+        const TDispMetrics* m = GetDispMetrics(panel);
         if (auto* rect = reinterpret_cast<RECT*>(Index)) {
-          rect->left = RoundDown(277 * s);
-          rect->top = RoundDown(215 * s);
-          rect->right = RoundDown(277 * s);
-          rect->bottom = RoundDown(248 * s);
+          rect->left = m->Scale(277);
+          rect->top = m->Scale(215);
+          rect->right = m->Scale(277);
+          rect->bottom = m->Scale(248);
         }
-        if (auto* extra = reinterpret_cast<TPlugEditorExtra*>(Value)) extra->FooterHeight = RoundDown(33 * s);
+        if (auto* extra = reinterpret_cast<TPlugEditorExtra*>(Value)) extra->FooterHeight = m->Scale(33);
       }
       break;
     default: break;

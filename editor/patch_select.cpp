@@ -1,7 +1,5 @@
 #include "editor/patch_select.h"
 
-#include <cmath>
-
 #include "controls/quick_scroller.h"
 #include "editor/patch_groups.h"
 #include "editor/quick_string_tree.h"
@@ -12,13 +10,6 @@
 #include "vcl/sysutils.h"
 #include "vcl/typinfo.h"
 #include "win/input.h"
-
-namespace {
-
-// The nearest integer to X - 0.4999999701976776 (ties to even).
-int ScaledDown(double X) { return static_cast<int>(std::nearbyint(X - 0.4999999701976776)); }
-
-}  // namespace
 
 const TDMPatch* TPatchSelForm::EntryOf(PVirtualNode Node) const {
   const std::int32_t* index = Node ? PSTree->GetNodeData<std::int32_t>(Node) : nullptr;
@@ -36,9 +27,9 @@ void TPatchSelForm::FormCreate(TObject* Sender) {
   SetClientHeight((w.bottom - w.top) / 2);
   SetBounds((w.left + w.right - Width()) / 2, (w.top + w.bottom - Height()) / 2 - 1, Width(), Height());
   ApplyStyleMetrics(4);
-  const double s = GetDispMetrics(this)->FScale;
-  PSTree->SetDefaultNodeHeight(ScaledDown(14 * s));
-  const int widths[4] = {ScaledDown(191 * s), ScaledDown(32 * s), ScaledDown(32 * s), ScaledDown(32 * s)};
+  const TDispMetrics* m = GetDispMetrics(this);
+  PSTree->SetDefaultNodeHeight(m->Scale(14));
+  const int widths[4] = {m->Scale(191), m->Scale(32), m->Scale(32), m->Scale(32)};
   for (int i = 0; i < 4; ++i)
     if (TVirtualTreeColumn* column = PSTree->Header().Columns().Items(i)) column->SetWidth(widths[i]);
 }
