@@ -217,22 +217,13 @@ void TTestPlug::LoadBank() {
 void TTestPlug::SelectChannelPatch(int Channel, bool SendEvents) {
   ZT_ASSERT_GUI();
   if (Channel < 0 || Channel >= 16) return;
-  if (OnGuiThread()) {
-    // Only the GUI thread exchanges the record, so it may use it unlocked.
-    if (TSynthRenderer* renderer = FSynth.Current()) {
-      FHost->LockProcessing();
-      DownloadFor(renderer, Channel);
-      FHost->UnlockProcessing();
-      if (SendEvents) QueuePatchEvents(renderer, Channel);
-    }
-    return;
-  }
-  // Elsewhere the host's lock comes before the hold on the record.
+  // Only the GUI thread exchanges the record, so it may use it unlocked.
+  TSynthRenderer* renderer = FSynth.Current();
+  if (!renderer) return;
   FHost->LockProcessing();
-  auto hold = FSynth.Read();
-  if (hold.Get()) DownloadFor(hold.Get(), Channel);
+  DownloadFor(renderer, Channel);
   FHost->UnlockProcessing();
-  if (hold.Get() && SendEvents) QueuePatchEvents(hold.Get(), Channel);
+  if (SendEvents) QueuePatchEvents(renderer, Channel);
 }
 
 std::int32_t TTestPlug::DownloadCode(int Channel, std::int32_t Want) {
