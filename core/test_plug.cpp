@@ -40,10 +40,6 @@ constexpr std::size_t kMaxHostPath = 32768;
 // second, at least 8192 frames (hosts seldom ask for longer blocks).
 std::int32_t GenerousBlock(std::int32_t Rate) { return std::max<std::int32_t>(8192, Rate / 5); }
 
-UnicodeString LongHint(const UnicodeString& Hint) {
-  return Hint.find(u'|') == UnicodeString::npos ? Hint : GetLongHint(Hint);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -439,7 +435,7 @@ void TTestPlug::QueryName(std::int32_t Section, std::int32_t Index, std::int32_t
   ZT_ASSERT_GUI();
   if (Section != 0 || Index < 0 || Index >= FInfo->NumParams || !Name) return;
   TCustomSelector* control = FEditorForm ? FEditorForm->ParamControl(Index) : nullptr;
-  std::string text = UTF8Encode(control ? LongHint(control->Hint()) : UnicodeString());
+  std::string text = UTF8Encode(control ? GetLongHint(control->Hint()) : UnicodeString());
   std::size_t n = std::min(text.size(), kMaxNameBytes - 1);
   // Cut before a UTF-8 continuation byte, never inside a character.
   while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
