@@ -64,11 +64,6 @@ TProgressEvent ProgressOf(TLumoZorbiPlug* Plug) { return TProgressEvent::Bind<&T
 
 TAnimEvent TrackHintCallback(TPlugHelper* Helper) { return TAnimEvent::Bind<&TPlugHelper::TrackHintControl>(Helper); }
 
-// The long part of a hint: the text after the first "|", or all of it.
-UnicodeString LongHint(const UnicodeString& Hint) {
-  return Hint.find(u'|') == UnicodeString::npos ? Hint : GetLongHint(Hint);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -98,7 +93,7 @@ void TPlugHelper::RouteHint(TObject* Sender) {
     }
   }
   if (!target) target = OpenEditors.front();
-  target->ShowHintText(LongHint(Application->Hint()));
+  target->ShowHintText(GetLongHint(Application->Hint()));
 }
 
 void TPlugHelper::AppIdle(TObject* Sender, bool& Done) {

@@ -40,13 +40,6 @@ constexpr std::size_t kMaxHostPath = 32768;
 // second, at least 8192 frames (hosts seldom ask for longer blocks).
 std::int32_t GenerousBlock(std::int32_t Rate) { return std::max<std::int32_t>(8192, Rate / 5); }
 
-// The nearest integer to x - 0.4999999701976776, ties to even, in double.
-std::int32_t RoundDown(double x) { return static_cast<std::int32_t>(std::nearbyint(x - 0.4999999701976776)); }
-
-UnicodeString LongHint(const UnicodeString& Hint) {
-  return Hint.find(u'|') == UnicodeString::npos ? Hint : GetLongHint(Hint);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -141,14 +134,14 @@ INT_PTR TTestPlug::HandleMessage(std::int32_t ID, INT_PTR Index, INT_PTR Value) 
       break;
     case pm::EditorSize:
       if (TWinControl* panel = FEditorForm ? FEditorForm->Panel() : nullptr) {
-        double s = GetDispMetrics(panel)->FScale;
+        const TDispMetrics* m = GetDispMetrics(panel);
         if (auto* rect = reinterpret_cast<RECT*>(Index)) {
-          rect->left = RoundDown(277 * s);
-          rect->top = RoundDown(215 * s);
-          rect->right = RoundDown(277 * s);
-          rect->bottom = RoundDown(248 * s);
+          rect->left = m->Scale(277);
+          rect->top = m->Scale(215);
+          rect->right = m->Scale(277);
+          rect->bottom = m->Scale(248);
         }
-        if (auto* extra = reinterpret_cast<TPlugEditorExtra*>(Value)) extra->FooterHeight = RoundDown(33 * s);
+        if (auto* extra = reinterpret_cast<TPlugEditorExtra*>(Value)) extra->FooterHeight = m->Scale(33);
       }
       break;
     default: break;
@@ -220,22 +213,13 @@ void TTestPlug::LoadBank() {
 void TTestPlug::SelectChannelPatch(int Channel, bool SendEvents) {
   ZT_ASSERT_GUI();
   if (Channel < 0 || Channel >= 16) return;
-  if (OnGuiThread()) {
-    // Only the GUI thread exchanges the record, so it may use it unlocked.
-    if (TSynthRenderer* renderer = FSynth.Current()) {
-      FHost->LockProcessing();
-      DownloadFor(renderer, Channel);
-      FHost->UnlockProcessing();
-      if (SendEvents) QueuePatchEvents(renderer, Channel);
-    }
-    return;
-  }
-  // Elsewhere the host's lock comes before the hold on the record.
+  // Only the GUI thread exchanges the record, so it may use it unlocked.
+  TSynthRenderer* renderer = FSynth.Current();
+  if (!renderer) return;
   FHost->LockProcessing();
-  auto hold = FSynth.Read();
-  if (hold.Get()) DownloadFor(hold.Get(), Channel);
+  DownloadFor(renderer, Channel);
   FHost->UnlockProcessing();
-  if (hold.Get() && SendEvents) QueuePatchEvents(hold.Get(), Channel);
+  if (SendEvents) QueuePatchEvents(renderer, Channel);
 }
 
 std::int32_t TTestPlug::DownloadCode(int Channel, std::int32_t Want) {
@@ -451,7 +435,7 @@ void TTestPlug::QueryName(std::int32_t Section, std::int32_t Index, std::int32_t
   ZT_ASSERT_GUI();
   if (Section != 0 || Index < 0 || Index >= FInfo->NumParams || !Name) return;
   TCustomSelector* control = FEditorForm ? FEditorForm->ParamControl(Index) : nullptr;
-  std::string text = UTF8Encode(control ? LongHint(control->Hint()) : UnicodeString());
+  std::string text = UTF8Encode(control ? GetLongHint(control->Hint()) : UnicodeString());
   std::size_t n = std::min(text.size(), kMaxNameBytes - 1);
   // Cut before a UTF-8 continuation byte, never inside a character.
   while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;

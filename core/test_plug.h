@@ -109,8 +109,8 @@ class TTestPlug final : public TLumoZorbiPlug {
   // [gui] Loads FBankFile (empty: the default collection), shows its name,
   // lists its instruments and selects every channel's instrument.
   void LoadBank();
-  // [any] (GUI and MIDI input) Downloads the instrument of the channel's WantPatch, shows
-  // its name and, with SendEvents, queues its bank-select and program events.
+  // [gui] Downloads the instrument of the channel's WantPatch, shows its
+  // name and, with SendEvents, queues its bank-select and program events.
   void SelectChannelPatch(int Channel, bool SendEvents);
   // [gui] SelectChannelPatch(i, true) for every channel in order.
   void SelectAllChannelPatches();

@@ -1,8 +1,5 @@
 #include "editor/patch_select.h"
 
-#include <cmath>
-#include <string>
-
 #include "controls/quick_scroller.h"
 #include "editor/patch_groups.h"
 #include "editor/quick_string_tree.h"
@@ -13,18 +10,6 @@
 #include "vcl/sysutils.h"
 #include "vcl/typinfo.h"
 #include "win/input.h"
-
-namespace {
-
-// The nearest integer to X - 0.4999999701976776 (ties to even).
-int ScaledDown(double X) { return static_cast<int>(std::nearbyint(X - 0.4999999701976776)); }
-
-UnicodeString Decimal(std::uint32_t V) {
-  const std::string s = std::to_string(V);
-  return UnicodeString(s.begin(), s.end());
-}
-
-}  // namespace
 
 const TDMPatch* TPatchSelForm::EntryOf(PVirtualNode Node) const {
   const std::int32_t* index = Node ? PSTree->GetNodeData<std::int32_t>(Node) : nullptr;
@@ -42,18 +27,17 @@ void TPatchSelForm::FormCreate(TObject* Sender) {
   SetClientHeight((w.bottom - w.top) / 2);
   SetBounds((w.left + w.right - Width()) / 2, (w.top + w.bottom - Height()) / 2 - 1, Width(), Height());
   ApplyStyleMetrics(4);
-  const double s = GetDispMetrics(this)->FScale;
-  PSTree->SetDefaultNodeHeight(ScaledDown(14 * s));
-  const int widths[4] = {ScaledDown(191 * s), ScaledDown(32 * s), ScaledDown(32 * s), ScaledDown(32 * s)};
+  const TDispMetrics* m = GetDispMetrics(this);
+  PSTree->SetDefaultNodeHeight(m->Scale(14));
+  const int widths[4] = {m->Scale(191), m->Scale(32), m->Scale(32), m->Scale(32)};
   for (int i = 0; i < 4; ++i)
     if (TVirtualTreeColumn* column = PSTree->Header().Columns().Items(i)) column->SetWidth(widths[i]);
 }
 
 void TPatchSelForm::FillPatchTree(std::int32_t Channel, const TDMPatchList* List, std::int32_t Current) {
   ZT_ASSERT_GUI();
-  SetCaption(Channel == kPercussionChannel
-                 ? UnicodeString(u"Select percussive patch")
-                 : u"Select melodic patch for channel " + Decimal(static_cast<std::uint32_t>(Channel + 1)));
+  SetCaption(Channel == kPercussionChannel ? UnicodeString(u"Select percussive patch")
+                                           : u"Select melodic patch for channel " + IntToStr(Channel + 1));
   Patches = List;
   PSTree->BeginUpdate();
   PSTree->SetNodeDataSize(4);
@@ -98,9 +82,9 @@ void TPatchSelForm::PSTreeGetText(TVirtualStringTree* Sender, PVirtualNode Node,
   const std::uint32_t code = static_cast<std::uint32_t>(e->Patch);
   switch (Column) {
     case 0: CellText = AnsiToString(e->Name); break;
-    case 1: CellText = Decimal((code & 0xFF) + 1); break;
-    case 2: CellText = Decimal((code >> 16) & 0xFF); break;
-    case 3: CellText = Decimal((code >> 8) & 0xFF); break;
+    case 1: CellText = IntToStr((code & 0xFF) + 1); break;
+    case 2: CellText = IntToStr((code >> 16) & 0xFF); break;
+    case 3: CellText = IntToStr((code >> 8) & 0xFF); break;
     default: break;
   }
 }

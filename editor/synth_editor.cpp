@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "controls/check_boxes.h"
 #include "controls/combo_button.h"
@@ -23,6 +22,7 @@
 #include "gui/wallpaper.h"
 #include "runtime/gui_thread.h"
 #include "vcl/dialogs.h"
+#include "vcl/sysutils.h"
 #include "vcl/typinfo.h"
 
 namespace {
@@ -36,11 +36,6 @@ constexpr int kStripGap = 4;
 constexpr int kStripRow = 18;
 constexpr int kStripColumn = 135;
 constexpr TCursor kHandPoint = -21;
-
-UnicodeString Decimal(int V) {
-  const std::string s = std::to_string(V);
-  return UnicodeString(s.begin(), s.end());
-}
 
 // A strip label: centred text, vertically centred a touch high, cut with an
 // ellipsis, in Arial 11.
@@ -91,7 +86,7 @@ void TSynthEditorForm::BuildChannelStrips() {
   int y = top;
   for (int i = 0; i < kChannels; ++i) {
     TChanInfo& chan = FPlug->Channel(i);
-    const UnicodeString number = Decimal(i + 1);
+    const UnicodeString number = IntToStr(i + 1);
 
     TQuickLabel* num = StripLabel(this, SynthPanel, x - 19, y, 18, 0x3C347E);
     num->QuickFont()->SetColor(0xAAEAFF);
