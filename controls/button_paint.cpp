@@ -9,13 +9,11 @@
 #include "controls/quick_labels.h"
 #include "graphics/gui_settings.h"
 #include "graphics/quick_font.h"
+#include "runtime/helpers.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-int RoundInt(double V) { return static_cast<int>(std::nearbyint(V)); }
-
 bool IsOutlineHighlightStyle(TBtnFrameStyle S) {
   return S == FS_SoberOutlineColor || S == FS_SoberOutlineTransparent || S == FS_SoberOutlineFill;
 }

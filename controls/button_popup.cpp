@@ -7,15 +7,13 @@
 #include "controls/quick_buttons.h"
 #include "controls/quick_labels.h"
 #include "runtime/gui_thread.h"
+#include "runtime/helpers.h"
 #include "runtime/win_tools.h"
 #include "win/input.h"
 
 namespace {
 
 TButtonMenuLink g_menuLink;
-
-int RoundInt(double V) { return static_cast<int>(std::nearbyint(V)); }
-
 }  // namespace
 
 void SetButtonMenuLink(const TButtonMenuLink* Link) {

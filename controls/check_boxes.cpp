@@ -7,6 +7,7 @@
 #include "graphics/quick_font.h"
 #include "gui/custom_frame_form.h"
 #include "runtime/gui_thread.h"
+#include "runtime/helpers.h"
 #include "vcl/forms.h"
 #include "vcl/typinfo.h"
 #include "win/input.h"
@@ -15,9 +16,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-int RoundInt(double V) { return static_cast<int>(std::nearbyint(V)); }
-
 // A GUI colour as the renderer's colour with an alpha byte.
 TVectorABGR Vec(TWinColor C, std::uint32_t Alpha = 0xFF) { return (Alpha << 24) | (C & 0xFFFFFF); }
 

@@ -6,6 +6,7 @@
 
 #include "graphics/quick_font.h"
 #include "runtime/gui_thread.h"
+#include "runtime/helpers.h"
 #include "runtime/win_tools.h"
 #include "vcl/sysutils.h"
 #include "vcl/typinfo.h"
@@ -13,9 +14,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-std::int32_t RoundI(double X) { return static_cast<std::int32_t>(std::nearbyint(X)); }
-
 }  // namespace
 
 TVectorDigiWheel::TVectorDigiWheel(TComponent* AOwner) : TCustomWheel(AOwner) {
@@ -180,7 +178,7 @@ void TVectorDigiWheel::Paint() {
     b.Left += m.Scale(3);
     b.Right -= m.Scale(3);
   } else {
-    const RECT inner{RoundI(b.Left) + lw, RoundI(b.Top) + lw, RoundI(b.Right) - lw, RoundI(b.Bottom) - lw};
+    const RECT inner{RoundInt(b.Left) + lw, RoundInt(b.Top) + lw, RoundInt(b.Right) - lw, RoundInt(b.Bottom) - lw};
     int columnLeft;
     if (FTextAlign == ttaLeft) {
       columnLeft = inner.left;
@@ -193,10 +191,10 @@ void TVectorDigiWheel::Paint() {
     }
     const double aw = FArrowGutter;
     const double h = inner.bottom - inner.top;
-    const double dy = RoundI(h / 3) - hi * RoundI(h * 0.15);
+    const double dy = RoundInt(h / 3) - hi * RoundInt(h * 0.15);
     const double ax = columnLeft + (aw - 1) * 0.5;
     const std::uint32_t arrow =
-        static_cast<std::uint32_t>(LightenColor(WinColorToPixel(frame), -30 - RoundI(hi * 30))) | 0xFF000000u;
+        static_cast<std::uint32_t>(LightenColor(WinColorToPixel(frame), -30 - RoundInt(hi * 30))) | 0xFF000000u;
     if (FArrowStyle == VDWA_Default) {
       DrawVectorArrow(d, ax, inner.top + dy, aw * 0.6, 1, hi * 2 / 3, kPi / 2, arrow, 0);
       DrawVectorArrow(d, ax, inner.bottom - 1 - dy, aw * 0.6, 1, hi * 2 / 3, 3 * kPi / 2, arrow, 0);
@@ -221,7 +219,7 @@ void TVectorDigiWheel::Paint() {
     const double half = font->Height() * 0.0275;
     const double cy = (b.Top + b.Bottom) / 2;
     for (int i = 0; i < 3; ++i) {
-      const double x = b.Right - half - 1.25 - i * RoundI(7 * half);
+      const double x = b.Right - half - 1.25 - i * RoundInt(7 * half);
       d->FillRectAA(static_cast<float>(x - half), static_cast<float>(cy - half), static_cast<float>(x + half),
                     static_cast<float>(cy + half), textColor, 148, 2);
     }

@@ -9,6 +9,7 @@
 #include "graphics/disp_metrics.h"
 #include "graphics/gui_settings.h"
 #include "runtime/gui_thread.h"
+#include "runtime/helpers.h"
 #include "runtime/smoothing.h"
 #include "runtime/vista_util.h"
 #include "runtime/win_tools.h"
@@ -24,9 +25,6 @@ float LevelFadeCoefficient = 0;
 namespace {
 
 std::vector<TQuickPopupMenuWindow*> g_flyOuts;
-
-int RoundInt(double V) { return static_cast<int>(std::nearbyint(V)); }
-
 float DecayFactor(double TimeMs) { return static_cast<float>(std::exp(LnOnePercent * AnimFrameInterval / TimeMs)); }
 
 // The check-column glyph of an item's image index (bits 0-15), -1 for none.

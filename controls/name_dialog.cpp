@@ -11,6 +11,7 @@
 #include "gui/new_caption.h"
 #include "gui/quick_controls.h"
 #include "runtime/gui_thread.h"
+#include "runtime/helpers.h"
 #include "runtime/win_tools.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
@@ -19,9 +20,6 @@
 #include "win/input.h"
 
 namespace {
-
-std::int32_t RoundI(double X) { return static_cast<std::int32_t>(std::nearbyint(X)); }
-
 // A GUI colour (0x00BBGGRR) as the editor's selection colour (0xFFRRGGBB).
 TPixelARGB SelectionOf(TWinColor C) { return WinColorToPixel(C); }
 
@@ -137,7 +135,7 @@ void TNameEditForm::Prepare(int X, int Y, const UnicodeString& Caption, const Un
   FreezeMinMax();
   MenuBtn->Margins().SetRight(-1);
   OkBtn->Margins().SetRight(-1);
-  for (TQuickBtn* b : {Color1Btn, Color2Btn}) b->SetWidth(b->Visible() ? RoundI(0.85 * b->Height()) : 0);
+  for (TQuickBtn* b : {Color1Btn, Color2Btn}) b->SetWidth(b->Visible() ? RoundInt(0.85 * b->Height()) : 0);
   const int ml = NewCaption->Margins().Left();
   const int top = named ? NameEdit->Top() + NameEdit->Height() - 1
                         : Color1Btn->Top() + Color1Btn->Height() - NewCaption->Height() + 1;
@@ -164,7 +162,7 @@ void TNameEditForm::Prepare(int X, int Y, const UnicodeString& Caption, const Un
       y = (work.top + work.bottom - b.H) / 2;
     }
   } else {
-    y = Y - (RoundI(0.5 * NameEdit->Height()) + NameEdit->Margins().Top());
+    y = Y - (RoundInt(0.5 * NameEdit->Height()) + NameEdit->Margins().Top());
     monitor = Screen->MonitorFromPoint(POINT{X, Y});
   }
   RECT work = monitor ? monitor->WorkareaRect() : Screen->WorkAreaRect();

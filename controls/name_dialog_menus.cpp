@@ -21,9 +21,6 @@
 #include "win/clock.h"
 
 namespace {
-
-std::int32_t RoundI(double X) { return static_cast<std::int32_t>(std::nearbyint(X)); }
-
 TPixelARGB Px(TWinColor C) { return WinColorToPixel(C); }
 
 // The palette: 21 hues of 25 shades each (5 lightnesses x 5 saturations).
@@ -52,7 +49,7 @@ std::minstd_rand& Rng() {
 float MenuScale() { return CurrentMenuWindow && CurrentMenuWindow->Prop ? CurrentMenuWindow->Prop->ScaleFactor : 1.0f; }
 
 // The side of a palette swatch (even) in the level window being laid out or drawn.
-int SwatchSize() { return RoundI(std::max(MenuScale(), 1.0f) * 14) & ~1; }
+int SwatchSize() { return RoundInt(std::max(MenuScale(), 1.0f) * 14) & ~1; }
 
 const TMixerIcon kIcons[] = {
     {-1, "-Reset"},
@@ -328,7 +325,7 @@ void TNameEditForm::MeasureColorItem(TObject* Sender, TCanvas*, int& Width, int&
   }
   Width = s + 4;
   const int more = Color1Btn->Height();
-  const int recent = RoundI((25 * s - more) / 12.0 + 0.49999999999999994);
+  const int recent = RoundInt((25 * s - more) / 12.0 + 0.49999999999999994);
   Height = index == 0 ? more : index == 1 ? 25 * s - more - 10 * recent : recent;
 }
 
@@ -362,7 +359,7 @@ void TNameEditForm::DrawColorItem(TObject* Sender, TCanvas* ACanvas, RECT ARect,
   dib->FillRectAlpha(r, Px(static_cast<TWinColor>(item->Tag()) & 0xFFFFFF), 256);
   if (hot) {
     const float hx = (r.right - r.left - 1) / 2.0f, hy = (r.bottom - r.top - 1) / 2.0f;
-    const float t = RoundI(0.8 * std::min(hx, hy)) + 0.45f;
+    const float t = RoundInt(0.8 * std::min(hx, hy)) + 0.45f;
     dib->FillCircleLCD(r.left + hx, r.top + hy, t - 4.0f / 3.0f, t, 0xFF000000u, 2.0f / 3.0f);
   }
 }
@@ -421,14 +418,14 @@ void TNameEditForm::IconMenuSelectItem(TObject* Sender, TMenuItem* Item) {
 void TNameEditForm::IconMenuOpenWindow(TObject* Sender, TQuickPopupMenuWindow* Window) {
   ZT_ASSERT_GUI();
   TQuickMenuProp* p = Window->Prop;
-  p->Scale(static_cast<float>(std::min<double>(p->ScaleFactor, RoundI(Screen->Height() * 0.01) * 0.125)));
+  p->Scale(static_cast<float>(std::min<double>(p->ScaleFactor, RoundInt(Screen->Height() * 0.01) * 0.125)));
   ApplyMenuScheme(Window, 250);
   p->Margins = RECT{0, 0, 0, 0};
   p->ColumnGap = p->NarrowGutterWidth = p->NarrowArrowWidth = 0;
 }
 
 void TNameEditForm::MeasureIconItem(TObject* Sender, TCanvas*, int& Width, int& Height) {
-  Width = Height = RoundI(44 * MenuScale());
+  Width = Height = RoundInt(44 * MenuScale());
 }
 
 void TNameEditForm::DrawIconItem(TObject* Sender, TCanvas* ACanvas, RECT ARect, TOwnerDrawState State) {
@@ -436,7 +433,7 @@ void TNameEditForm::DrawIconItem(TObject* Sender, TCanvas* ACanvas, RECT ARect, 
   TDIB* dib = ACanvas ? ACanvas->DIB : nullptr;
   if (!item || !dib || !CurrentMenuWindow || !FIconFont) return;
   const TQuickMenuProp* p = CurrentMenuWindow->Prop;
-  FIconFont->SetHeight(static_cast<float>(RoundI(32 * p->ScaleFactor)));
+  FIconFont->SetHeight(static_cast<float>(RoundInt(32 * p->ScaleFactor)));
   const TWinColor c = State.Contains(odSelected) ? p->HotTextColor : p->TextColor;
   dib->DrawTextRect(FIconFont, item->Caption(), ARect, 0x801A, Px(c), 248);
 }

@@ -10,6 +10,7 @@
 #include "gui/quick_input.h"
 #include "gui/touch_tools.h"
 #include "runtime/gui_thread.h"
+#include "runtime/helpers.h"
 #include "runtime/quick_timers.h"
 #include "vcl/typinfo.h"
 #include "win/input.h"
@@ -21,9 +22,6 @@ int g_buttonsInit = 0;
 
 // The smallest blink value that still counts.
 constexpr float kBlinkFloor = 1.0f / 4096;
-
-int RoundInt(double V) { return static_cast<int>(std::nearbyint(V)); }
-
 // Input whose shift state carries the touch element.
 bool TouchPress(TShiftState Shift) { return Shift.Contains(ssTouch); }
 

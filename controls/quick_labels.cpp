@@ -6,6 +6,7 @@
 #include "graphics/dib.h"
 #include "graphics/quick_font.h"
 #include "runtime/gui_thread.h"
+#include "runtime/helpers.h"
 #include "vcl/typinfo.h"
 #include "win/gdi.h"
 #include "win/input.h"
@@ -19,9 +20,6 @@ namespace {
 constexpr double kFarBox = 1048576;
 // The largest double below 0.5: rounds a coordinate down or up.
 constexpr double kJustBelowHalf = 0.49999999999999994;
-
-int RoundInt(double V) { return static_cast<int>(std::nearbyint(V)); }
-
 bool AutoSized(TQuickLabelOptions O) { return O.Contains(loAutoSize) || O.Contains(loAutoWidth); }
 
 // Lays Text out in Box (as drawing would) and returns the laid-out box there;

@@ -10,6 +10,7 @@
 #include "graphics/gui_settings.h"
 #include "gui/menu_queries.h"
 #include "runtime/gui_thread.h"
+#include "runtime/helpers.h"
 #include "runtime/vista_util.h"
 #include "vcl/sysutils.h"
 #include "vcl/typinfo.h"
@@ -31,9 +32,6 @@ std::int32_t HoverDelay = 300;
 namespace {
 
 int g_startCount = 0;
-
-int RoundInt(float V) { return static_cast<int>(std::nearbyint(V)); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "gui/quick_input.h"
 #include "runtime/auto_repeat.h"
 #include "runtime/gui_thread.h"
+#include "runtime/helpers.h"
 #include "vcl/sysutils.h"
 #include "vcl/typinfo.h"
 #include "win/clock.h"
@@ -25,9 +26,6 @@ constexpr double kMaxSel = 2147483647.0;
 // then every 30 ms.
 constexpr int kRepeatDelay = 240;
 constexpr int kRepeatInterval = 30;
-
-int RoundInt(double V) { return static_cast<int>(std::nearbyint(V)); }
-
 std::int64_t NowMs() { return static_cast<std::int64_t>(timeGetTime()); }
 
 TDIB* CanvasDIB(const TControl* Control) {

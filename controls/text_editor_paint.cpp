@@ -6,6 +6,7 @@
 
 #include "controls/text_editor.h"
 #include "runtime/gui_thread.h"
+#include "runtime/helpers.h"
 #include "runtime/win_tools.h"
 #include "vcl/sysutils.h"
 #include "vcl/typinfo.h"
@@ -22,9 +23,6 @@ constexpr std::int32_t kUnbounded = 0x1FFFFFFF;
 constexpr char16_t kCR = u'\r';
 // The range-2 marker that dims what follows it (the decimals of a number).
 constexpr char16_t kDimMarker = 0xE5A0;
-
-std::int32_t RoundI(double X) { return static_cast<std::int32_t>(std::nearbyint(X)); }
-
 // The 1 x 1 monochrome picture of the system caret (made on first use).
 HBITMAP CaretBitmap = nullptr;
 
@@ -78,7 +76,7 @@ void TQuickCustomMemo::UpdateFontYOffset() {
     c -= (font->GetCenteredHeight() - a) / 2.0;
     applied = true;
   }
-  if (applied) font->SetYOffset(RoundI(c - 0.49999999999999994));
+  if (applied) font->SetYOffset(RoundInt(c - 0.49999999999999994));
 }
 
 // ---------------------------------------------------------------------------
@@ -142,7 +140,7 @@ void TQuickCustomMemo::UpdateLayout() {
     LayoutText(display, box);
     height = textHeight();
   }
-  SetHMax(wrap ? -1 : RoundI(box.Right + 0.49999999999999994) + FMarginX);
+  SetHMax(wrap ? -1 : RoundInt(box.Right + 0.49999999999999994) + FMarginX);
   SetVMax(SingleLine() ? -1 : height);
   BuildBlockCache(display);
   FInLayout = false;
@@ -165,7 +163,7 @@ void TQuickCustomMemo::BuildBlockCache(const UnicodeString& Display) {
     const std::size_t b = std::min(count - 1, static_cast<std::size_t>(std::floor(y / bh)));
     while (filled <= b) {
       TBlockCache& c = FBlocks[filled++];
-      c.Y = RoundI(FPositions[i].Top) - FTextRect.top;
+      c.Y = RoundInt(FPositions[i].Top) - FTextRect.top;
       c.Index = static_cast<std::int32_t>(i) + 1;
       c.Prefix.clear();
       if (last1) c.Prefix += last1;
@@ -229,8 +227,8 @@ void TQuickCustomMemo::ScrollCaretIntoView() {
     float r = 0;
     GetCharPos(FCur.Caret, x, r, y);
   }
-  const RECT r{RoundI(x) - FMarginX, RoundI(y) - FMarginY, RoundI(x + FLineHeight / 2.0f) + FMarginX,
-               RoundI(y) + FLineHeight + FMarginY};
+  const RECT r{RoundInt(x) - FMarginX, RoundInt(y) - FMarginY, RoundInt(x + FLineHeight / 2.0f) + FMarginX,
+               RoundInt(y) + FLineHeight + FMarginY};
   ScrollRectIntoView(r);
 }
 
@@ -238,8 +236,8 @@ void TQuickCustomMemo::ScrollCaretIntoView() {
 // The caret
 
 RECT TQuickCustomMemo::CaretRect() const {
-  const LONG top = RoundI(FCaretY);
-  RECT r{RoundI(FCaretX - 0.4999999701976776), top, RoundI(FCaretX + FCaretWidth + 0.4999999701976776),
+  const LONG top = RoundInt(FCaretY);
+  RECT r{RoundInt(FCaretX - 0.4999999701976776), top, RoundInt(FCaretX + FCaretWidth + 0.4999999701976776),
          top + FLineHeight};
   OffsetRect(&r, -HPos(), -VPos());
   return r;
@@ -249,7 +247,7 @@ void TQuickCustomMemo::InvalidateCaret() {
   if (HasCaretPlace()) InvalidateRect(CaretRect());
 }
 
-void TQuickCustomMemo::MoveSystemCaret() { SetCaretPos(RoundI(FCaretX) - HPos(), RoundI(FCaretY) - VPos()); }
+void TQuickCustomMemo::MoveSystemCaret() { SetCaretPos(RoundInt(FCaretX) - HPos(), RoundInt(FCaretY) - VPos()); }
 
 void TQuickCustomMemo::UpdateCaretPos() {
   if (FMode != 0) return;
@@ -288,7 +286,7 @@ void TQuickCustomMemo::BlinkTick() {
     const double v = std::cos(t * kPi / 400);
     const double d = 1 - std::fabs(v);
     const double sign = v > 0 ? 1 : (v < 0 ? -1 : 0);
-    a = 16 * RoundI(((1 - d * d * d) * sign * 0.5 + 0.5) * 16);
+    a = 16 * RoundInt(((1 - d * d * d) * sign * 0.5 + 0.5) * 16);
   }
   if (a == FCaretAlpha) return;
   FCaretAlpha = a;
@@ -429,7 +427,7 @@ void TQuickCustomMemo::DrawVisibleText(TDIB* DIB, const RECT& Clip) {
 void TQuickCustomMemo::DrawFadeOut(TDIB* DIB, const RECT& Content) {
   const TPixelARGB back = GetBackColor();
   for (std::int32_t i = 0; i < FMarginY; ++i) {
-    const int alpha = 256 - RoundI((i + 1) * 256.0 / (FMarginY + 1));
+    const int alpha = 256 - RoundInt((i + 1) * 256.0 / (FMarginY + 1));
     DIB->FillRectAlpha(RECT{Content.left, Content.top + i, Content.right, Content.top + i + 1}, back, alpha);
     DIB->FillRectAlpha(RECT{Content.left, Content.bottom - 1 - i, Content.right, Content.bottom - i}, back, alpha);
   }

@@ -8,6 +8,7 @@
 #include "gui/quick_input.h"
 #include "gui/vector_form.h"
 #include "runtime/gui_thread.h"
+#include "runtime/helpers.h"
 #include "runtime/win_tools.h"
 #include "vcl/forms.h"
 #include "vcl/typinfo.h"
@@ -16,9 +17,6 @@
 #include "win/windowing.h"
 
 namespace {
-
-int RoundInt(double X) { return static_cast<int>(std::nearbyint(X)); }
-
 bool HasHeight(const RECT& R) { return R.bottom > R.top; }
 
 // The window flags of children moved by a scroll or a collapse.

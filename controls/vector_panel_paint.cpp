@@ -7,14 +7,12 @@
 #include "controls/vector_panel.h"
 #include "gui/vector_form.h"
 #include "runtime/gui_thread.h"
+#include "runtime/helpers.h"
 #include "vcl/typinfo.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-int RoundInt(double X) { return static_cast<int>(std::nearbyint(X)); }
-
 // A colour with its alpha byte (0xAABBGGRR) as a DIB pixel value 0xAARRGGBB.
 TPixelARGB ToPixel(TWinColor C) { return (C & 0xFF00FF00u) | ((C & 0xFF) << 16) | ((C >> 16) & 0xFF); }
 // And back: the vector renderer's colour.

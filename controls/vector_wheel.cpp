@@ -6,6 +6,7 @@
 
 #include "graphics/dibmp.h"
 #include "runtime/gui_thread.h"
+#include "runtime/helpers.h"
 #include "vcl/typinfo.h"
 #include "win/windowing.h"
 
@@ -15,8 +16,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double k2Pi = 2 * kPi;
 
 // Round(x), ties to even.
-std::int32_t RoundI(double X) { return static_cast<std::int32_t>(std::nearbyint(X)); }
-
 TWinColor Opaque(TColor C) { return static_cast<TWinColor>(C) | 0xFF000000u; }
 
 // The designer's random numbers, uniform in [0, 1).
@@ -275,7 +274,7 @@ float TVectorWheel::Span() const { return static_cast<float>(k2Pi - FEndAngle + 
 
 void TVectorWheel::Resize() {
   if (FVectorOptions.Contains(vwRaiseCap)) {
-    const std::int32_t wc = std::max(1, RoundI(Width() * FCapSize));
+    const std::int32_t wc = std::max(1, RoundInt(Width() * FCapSize));
     FDentSize = static_cast<float>(wc - Width()) / static_cast<float>(wc);
   }
   TBaseVectorWheel::Resize();

@@ -15,6 +15,7 @@
 
 #include "controls/vector_wheel.h"
 #include "graphics/aa_shapes.h"
+#include "runtime/helpers.h"
 
 namespace {
 
@@ -22,11 +23,9 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double k2Pi = 2 * kPi;
 constexpr double kHalfUp = 0.49999997;  // Round(x + kHalfUp) is x rounded up
 constexpr TVectorABGR kShadow = 0x48000000u;
-
-std::int32_t RoundI(double X) { return static_cast<std::int32_t>(std::nearbyint(X)); }
 TVectorABGR Vc(TWinColor C, std::uint32_t Alpha = 0xFF) { return (C & 0xFFFFFFu) | (Alpha << 24); }
 TPixelARGB Px(TWinColor C) { return WinColorToPixel(C & 0xFFFFFFu); }
-TWinColor Lighten(TWinColor C, double N) { return LightenColor(C, RoundI(N)); }
+TWinColor Lighten(TWinColor C, double N) { return LightenColor(C, RoundInt(N)); }
 
 struct TPt {
   double X, Y;
@@ -69,7 +68,7 @@ struct TKnobPainter {
   }
   void GrowSquare(double Half) const {
     const double h = Half + kHalfUp;
-    Grow(RECT{RoundI(CX - h), RoundI(CY - h), RoundI(CX + h), RoundI(CY + h)});
+    Grow(RECT{RoundInt(CX - h), RoundInt(CY - h), RoundInt(CX + h), RoundInt(CY + h)});
   }
   void Disc(TPt C, double Radius, TWinColor Color, double Op) const {
     D->FillCircleAA(static_cast<float>(C.X - 0.5), static_cast<float>(C.Y - 0.5), 0, static_cast<float>(Radius),
@@ -158,7 +157,7 @@ struct TKnobPainter {
     OnPause = std::find(points.begin(), points.end(), W.Value()) != points.end();
     TWinColor fill = static_cast<TWinColor>(W.FFillColor);
     if (Hi > 0 && (!OnPause || W.IgnoringPauses()))
-      fill = BlendColors(static_cast<TWinColor>(W.FFillPressedColor), fill, RoundI(Hi * 256));
+      fill = BlendColors(static_cast<TWinColor>(W.FFillPressedColor), fill, RoundInt(Hi * 256));
     TParams_VectorWheel params{fill | 0xFF000000u};
     if (W.OnAdjustParams) W.OnAdjustParams(&W, params);
     Fill = params.Fill;
@@ -166,7 +165,7 @@ struct TKnobPainter {
     RailDark = DarkenByLuminance(RailC, 80);
     TWinColor cap = static_cast<TWinColor>(W.FCapColor);
     if (W.FCapPressedColor != clNone)
-      cap = BlendColors(static_cast<TWinColor>(W.FCapPressedColor), cap, RoundI(Hi * 256));
+      cap = BlendColors(static_cast<TWinColor>(W.FCapPressedColor), cap, RoundInt(Hi * 256));
     CapC = cap | 0xFF000000u;
     if (R) {
       R->SetBlendMode(vbNormal);
@@ -197,7 +196,7 @@ struct TKnobPainter {
     }
     if (Measuring) {
       RECT g{0, 0, W.Width(), W.Height()};
-      const std::int32_t by = RoundI(size + 2 * L + kHalfUp);
+      const std::int32_t by = RoundInt(size + 2 * L + kHalfUp);
       InflateRect(&g, by, by);
       Grow(g);
     }
@@ -270,7 +269,7 @@ struct TKnobPainter {
     const bool dentedRuler = gear == VWG_Smooth || gear == VWG_Cog;
     switch (W.FRailStyle) {
       case VWR_None:
-        GR = RoundI(H2 * W.FGearSize);
+        GR = RoundInt(H2 * W.FGearSize);
         Rin = GR;
         break;
       case VWR_RulerIn:
@@ -286,11 +285,11 @@ struct TKnobPainter {
     }
   }
 
-  double RulerBase() const { return std::max(H2 - 2 * L, std::min<double>(RoundI(H2 * 14 / 15), H2 - 1)); }
+  double RulerBase() const { return std::max(H2 - 2 * L, std::min<double>(RoundInt(H2 * 14 / 15), H2 - 1)); }
 
   void RulerRail(bool DentedGear) {
     const TVectorWheelRailStyle style = W.FRailStyle;
-    GR = RoundI(RulerBase() * W.FGearSize);
+    GR = RoundInt(RulerBase() * W.FGearSize);
     Rin = GR;
     const double t = LW + 0.5;
     const double outer = H2 - t + 0.5;
@@ -337,7 +336,7 @@ struct TKnobPainter {
     }
     if (style == VWR_RulerInVedud) {
       const double r = H2 - T;
-      GR = RoundI(r * W.FGearSize);
+      GR = RoundInt(r * W.FGearSize);
       Rin = std::min(r - 2 * L, GR);
       if (R) {
         R->BeginPath();
@@ -367,7 +366,7 @@ struct TKnobPainter {
 
   void SolidRulerRail(bool DentedGear) {
     const bool in = W.FRailStyle == VWR_SolidRulerIn;
-    GR = RoundI(RulerBase() * W.FGearSize);
+    GR = RoundInt(RulerBase() * W.FGearSize);
     Rin = GR;
     const double outer = H2;
     double inner = std::min(outer, GR + 2.5 * L);
@@ -401,7 +400,7 @@ struct TKnobPainter {
 
   void GaugeRail() {
     const double r = H2 - T;
-    GR = RoundI(r * W.FGearSize);
+    GR = RoundInt(r * W.FGearSize);
     Rin = std::min(r - 2 * L, GR);
     const bool full = W.FStartAngle == W.FEndAngle;
     const bool flat = W.FRailStyle == VWR_FlatGauge;
@@ -450,9 +449,9 @@ struct TKnobPainter {
 
   void LineRail() {
     const double w = std::clamp(H2 * 0.05, 1.0, std::max(1.0, 2 * L));
-    const double iw = RoundI(w);
+    const double iw = RoundInt(w);
     const double r = H2 - iw;
-    GR = RoundI(r * W.FGearSize);
+    GR = RoundInt(r * W.FGearSize);
     Rin = std::min(r - 2 * L, GR);
     if (W.FStartAngle == W.FEndAngle) {
       Ring(r, r + iw, RailDark, 1);
@@ -483,7 +482,7 @@ struct TKnobPainter {
     const double e = plain ? 0 : L;
     if (style == VWG_None) {
       HasGear = false;
-      auto capOf = [&](double h) { return RoundI(Rin * W.FCapSize) - RoundI(Rin * W.FCapSize * W.FDentSize) * h; };
+      auto capOf = [&](double h) { return RoundInt(Rin * W.FCapSize) - RoundInt(Rin * W.FCapSize * W.FDentSize) * h; };
       CapR = capOf(Hi);
       if (Measuring) GrowSquare(std::max(capOf(0), capOf(1)) + 0.125 + 1.0 / 3);
       if (W.FCapStyle != VWC_Nothing) Disc(CapR + 0.125 + 1.0 / 3, W.FGearOutColor, 1);
@@ -496,7 +495,7 @@ struct TKnobPainter {
     double capR = 0;
     if (style == VWG_Smooth) {
       const double a = W.FDentSize * Rin;
-      o.Base = RoundI(Rin - a * 2 / 3) - e;
+      o.Base = RoundInt(Rin - a * 2 / 3) - e;
       if (o.Base <= 0) return NoGear();
       capR = o.Base * W.FCapSize * 0.8;
       o.A = a * std::exp2(Hi);
@@ -505,8 +504,8 @@ struct TKnobPainter {
       o.Circle = o.A == 0;
       PtrOuter = o.Base + o.A * (o.Pds + 1) / 2 - 1;
     } else if (style == VWG_Cog) {
-      const double d = RoundI(std::clamp<double>(W.FDentSize, 0, 0.75) * Rin * 0.5);
-      o.Base = RoundI(Rin - d) - e;
+      const double d = RoundInt(std::clamp<double>(W.FDentSize, 0, 0.75) * Rin * 0.5);
+      o.Base = RoundInt(Rin - d) - e;
       capR = o.Base * W.FCapSize - d;
       o.H = 2 * d * Hi * Hi;
       o.Base -= d * Hi * Hi;
@@ -530,13 +529,13 @@ struct TKnobPainter {
       PtrOuter = o.Base + o.Dent * o.Pds / 2;
     }
     HasGear = true;
-    CapR = plain ? capR : RoundI(capR);
+    CapR = plain ? capR : RoundInt(capR);
     const double x = Extent(o) + e;
     const double s = W.FGearShadowSize * 0.5 * (W.Pressed() ? 0.8 : 1.0);
     if (Measuring) {
       GrowSquare(x);
-      const std::int32_t bottom = RoundI(CY - x + x * (W.FGearShadowSize + 2) + kHalfUp);
-      Grow(RECT{RoundI(CX), RoundI(CY), RoundI(CX) + 1, bottom});
+      const std::int32_t bottom = RoundInt(CY - x + x * (W.FGearShadowSize + 2) + kHalfUp);
+      Grow(RECT{RoundInt(CX), RoundInt(CY), RoundInt(CX) + 1, bottom});
     }
     if (!R) return;
     const bool cut = W.FCapStyle == VWC_GearGlass || W.FCapStyle == VWC_GearOutline;
@@ -694,7 +693,7 @@ struct TKnobPainter {
         Radial(CX, top, 2.6 * Rad, 1, vtFill);
         break;
       case VWGT_Glow: {
-        const TWinColor from = BlendColors(g, Fill, 230 + RoundI((std::fabs(Ptr * 2 / kPi - 1) - 1) * 20));
+        const TWinColor from = BlendColors(g, Fill, 230 + RoundInt((std::fabs(Ptr * 2 / kPi - 1) - 1) * 20));
         D->SetGradient2(Vc(from), Vc(LightenColor(g, -40)), 0, 1, vtFill);
         const TPt c = Polar(Ptr, Rad);
         Radial(c.X, c.Y, Rad, 1, vtFill);
@@ -710,7 +709,7 @@ struct TKnobPainter {
     if (W.FGearTexture == VWGT_BevelledGlossy) {
       // A highlight along the upper part of the outline.
       RECT clip = D->ClipRect;
-      const RECT upper{clip.left, clip.top, clip.right, std::min<LONG>(clip.bottom, RoundI(CY - Rad / 2))};
+      const RECT upper{clip.left, clip.top, clip.right, std::min<LONG>(clip.bottom, RoundInt(CY - Rad / 2))};
       if (D->IntersectClipRect(upper, DIBClip_Renderer)) {
         const TWinColor lit = LightenColor(g, 88);
         D->SetGradient2(Vc(lit), Vc(lit, 0), 0, 0, vtLine);
@@ -738,7 +737,7 @@ struct TKnobPainter {
     if (!CapCastsShadow()) return;
     const double r = CapR - L;
     if (Measuring)
-      Grow(RECT{RoundI(CX), RoundI(CY), RoundI(CX) + 1, RoundI(CY + r * (W.FCapShadowSize + 1) + kHalfUp)});
+      Grow(RECT{RoundInt(CX), RoundInt(CY), RoundInt(CX) + 1, RoundInt(CY + r * (W.FCapShadowSize + 1) + kHalfUp)});
     if (!R || r <= 0) return;
     R->BeginPath();
     R->MoveTo(CX - r, CY);
@@ -781,7 +780,7 @@ struct TKnobPainter {
     const double k = LumFactor(CapC);
     const double rb2 = Rc + w / 2 + 0.5;
     const double t2 = std::max(2 * L, 0.06 * Rad);
-    R2 = rb2 - RoundI(0.5 + t2);
+    R2 = rb2 - RoundInt(0.5 + t2);
     const TVectorWheelCapStyle style = W.FCapStyle;
     if (Measuring) {
       const bool backed = gear || style == VWC_BevelledVedud;
@@ -844,8 +843,8 @@ struct TKnobPainter {
         VerticalRamp(CapC, 44 * k, -32 * k, -0.5, 0, CY + Rad, vtLine);
         RingVector(rr, w);
         const double rf = Rad - L;
-        const TWinColor face = Lighten(CapC, 32 - RoundI(BevelF() * k * 44));
-        D->SetGradient2(Vc(face, 0x60), Vc(Lighten(face, -RoundI(96 * k)), 0x60), 0, 0, vtFill);
+        const TWinColor face = Lighten(CapC, 32 - RoundInt(BevelF() * k * 44));
+        D->SetGradient2(Vc(face, 0x60), Vc(Lighten(face, -RoundInt(96 * k)), 0x60), 0, 0, vtFill);
         const TPt outerMid = Polar(Ptr, rf), chordMid = Polar(Ptr, rf * std::cos(1.25));
         R->LinearGradient(outerMid.X, outerMid.Y, chordMid.X, chordMid.Y, vtFill);
         R->BeginPath();
@@ -863,7 +862,7 @@ struct TKnobPainter {
         Ring(Rad + 0.5 - 1.5 * L, Rad + 0.5, black, 0.5);
         break;
       case VWC_GearGlass: {
-        const double r = Rad - RoundI(std::min(std::max(0.05 * Rad, 1.0), L)) - 1;
+        const double r = Rad - RoundInt(std::min(std::max(0.05 * Rad, 1.0), L)) - 1;
         if (R && r > 0) {
           const TWinColor lit = LightenColor(CapC, 32);
           D->SetGradient2(Vc(BlendColors(Fill, lit, 128), 0xA0), Vc(lit, 0xC0), 0, 0, vtFill);
@@ -915,8 +914,8 @@ struct TKnobPainter {
       case VWC_Chrome3:
         Backing();
         Disc(Rc + 0.5, LightenColor(CapC, -16), 1);
-        ArcAA(0, Rc + w / 2 + 0.5 - 4 * L / 3, LightenColor(goh, 34 + RoundI(16 * Hi)), 1, 2, 12, 1.0471976 - 0.09 * Hi,
-              1, 0.2, -0.1 * Hi, false);
+        ArcAA(0, Rc + w / 2 + 0.5 - 4 * L / 3, LightenColor(goh, 34 + RoundInt(16 * Hi)), 1, 2, 12,
+              1.0471976 - 0.09 * Hi, 1, 0.2, -0.1 * Hi, false);
         if (R) {
           VerticalRamp(CapC, 16, -28, 0, 0, CY, vtLine);
           R->BeginPath();
@@ -929,15 +928,15 @@ struct TKnobPainter {
         Backing();
         Disc(rb2, CapC, 1);
         ArcAA(0, R2 + L, LightenColor(CapC, 48), 1, 2, 0x24, 0, 1, 0.2, 0.4 * Hi, false);
-        ArcAA(R2, rb2, LightenColor(CapC, 96 + RoundI(32 * Hi)), 0.7, 6, 5, 0, 1, 0.2, 0.3, false);
+        ArcAA(R2, rb2, LightenColor(CapC, 96 + RoundInt(32 * Hi)), 0.7, 6, 5, 0, 1, 0.2, 0.3, false);
         break;
       case VWC_ColorRing: {
         Backing();
         const double rb = Rc + 0.5 + w / 2;
         Disc(rb - 0.5, LightenColor(CapC, -48), 1);
-        ArcAA(0, rb, BlendColors(Fill, CapC, RoundI(64 * Hi)), 1, 2, 12, 1.0471976, 1, 0.2, 0, false);
+        ArcAA(0, rb, BlendColors(Fill, CapC, RoundInt(64 * Hi)), 1, 2, 12, 1.0471976, 1, 0.2, 0, false);
         RingInner = rb - L * (Hi + 4.0 / 3);
-        Disc(RingInner, BlendColors(Fill, CapC, RoundI(96 * Hi) + 64), 1);
+        Disc(RingInner, BlendColors(Fill, CapC, RoundInt(96 * Hi) + 64), 1);
         break;
       }
       case VWC_LEDRing:
@@ -956,8 +955,8 @@ struct TKnobPainter {
         if (r1 <= 0) break;
         const TPt p1 = Polar(Ptr - 1, r1), p2 = Polar(Ptr + 1, r1), mid = Polar(Ptr, r1 * std::cos(1.0));
         // The large part, away from the pointer.
-        const TWinColor dark = Lighten(CapC, -RoundI(8 * k));
-        D->SetGradient2(Vc(dark), Vc(Lighten(dark, RoundI(6 * k))), 0, 0, vtFill);
+        const TWinColor dark = Lighten(CapC, -RoundInt(8 * k));
+        D->SetGradient2(Vc(dark), Vc(Lighten(dark, RoundInt(6 * k))), 0, 0, vtFill);
         Radial(CX, CY, r1, 1.5, vtFill);
         R->BeginPath();
         MoveTo(p2);
@@ -965,8 +964,8 @@ struct TKnobPainter {
         R->ClosePath();
         R->DrawPath(vdFill);
         // The small part, toward it.
-        const TWinColor face = Lighten(CapC, 32 - RoundI(BevelF() * k * 44));
-        D->SetGradient2(Vc(face), Vc(Lighten(face, -RoundI(16 * k))), 0, 0, vtFill);
+        const TWinColor face = Lighten(CapC, 32 - RoundInt(BevelF() * k * 44));
+        D->SetGradient2(Vc(face), Vc(Lighten(face, -RoundInt(16 * k))), 0, 0, vtFill);
         Radial(mid.X, mid.Y, rs, 1.5, vtFill);
         R->BeginPath();
         MoveTo(p1);

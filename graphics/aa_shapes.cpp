@@ -8,15 +8,13 @@
 #include "graphics/pixel_kernels.h"
 #include "runtime/audio_renderer.h"
 #include "runtime/dsp_ipp.h"
+#include "runtime/helpers.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTiny = 1.0f / 1024.0f;   // 2^-10, the smallest inner radius of a ring
 constexpr float kFlat = 1.0f / 65536.0f;  // 2^-16
-
-int RoundInt(double v) { return static_cast<int>(std::nearbyint(v)); }
-
 // A work array of floats, its length rounded up to a multiple of Align.
 struct TWork {
   std::vector<float> V;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graphics/dib.h"
+#include "runtime/helpers.h"
 #include "runtime/shared_libs.h"
 #include "runtime/win_tools.h"
 #include "vcl/forms.h"
@@ -84,8 +85,6 @@ bool RemoveFirst(UnicodeString& s, const UnicodeString& Part) {
 int BoldItalicCount(std::uint8_t Style) { return (Style & 1) + ((Style >> 1) & 1); }
 
 // Round: to nearest, ties to even.
-int RoundInt(double v) { return static_cast<int>(std::nearbyint(v)); }
-
 void InitRequest(TQFTextRequest& R, const TQuickFont& F, std::uint32_t Flags) {
   std::memset(&R, 0, sizeof R);
   R.Flags = Flags;

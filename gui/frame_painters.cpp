@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "runtime/gui_thread.h"
+#include "runtime/helpers.h"
 #include "vcl/typinfo.h"
 
 namespace {
@@ -13,9 +14,6 @@ constexpr double kHalfDiag = 0.70710678118;
 constexpr double kSqrt2 = 1.4142135623730951;
 
 using TQBS = TQuickBorderStyle;
-
-int Rnd(double V) { return static_cast<int>(std::nearbyint(V)); }
-
 TVectorABGR Opaque(TWinColor C) { return (C & 0xFFFFFF) | 0xFF000000u; }
 TVectorABGR WithAlpha(TVectorABGR C, int A) {
   return (C & 0xFFFFFF) | (static_cast<std::uint32_t>(std::clamp(A, 0, 255)) << 24);
@@ -124,7 +122,7 @@ struct TDIBBody final : TBodyOps {
 
 void RaisedBody(TBodyOps& Ops, RECT R, const TColorShades& S, bool Down) {
   if (!NonEmpty(R)) return;
-  int h = Rnd((R.bottom - R.top - 3) * 0.5);
+  int h = RoundInt((R.bottom - R.top - 3) * 0.5);
   if (Down) {
     Ops.Fill(RECT{R.left, R.top, R.left + 1, R.bottom}, S.Dark);
     Ops.Fill(RECT{R.left, R.top, R.right, R.top + 1}, S.Dark);
@@ -176,7 +174,7 @@ void GlassRows(TDIB* DIB, const RECT& R, const TColorShades& S, bool Down) {
   const double c = n > 1 ? 1.0 / ((n - 1) * 0.8) : 0.0;
   for (int i = 0; i < n; ++i) {
     const double d = 1 - i * c * 0.5;
-    const TWinColor f = Lt(Base, -Rnd((1 - d * d) * 14) - 16);
+    const TWinColor f = Lt(Base, -RoundInt((1 - d * d) * 14) - 16);
     const int Edge = (i == 0 || i == n - 1) ? 1 : 0;
     const int Near = (n > 2 && (i == 1 || i == n - 2)) ? 1 : 0;
     const int Top3 = i < 3 ? 1 : 0;
@@ -390,7 +388,7 @@ void CalcBtnFrameCorners(const TParams_BtnFrame& P, TBtnFrameShape& Shape) {
         PullX = true;
         break;
       case BC_Arrow_In_H:
-        RX = static_cast<float>(Rnd(b * -0.37091717720031736) + 0.15);
+        RX = static_cast<float>(RoundInt(b * -0.37091717720031736) + 0.15);
         RY = b;
         Kind = 4;
         T = 0.45f;
@@ -398,20 +396,20 @@ void CalcBtnFrameCorners(const TParams_BtnFrame& P, TBtnFrameShape& Shape) {
         break;
       case BC_Arrow_In_V:
         RX = a;
-        RY = static_cast<float>(Rnd(a * -0.37091717720031736) + 0.15);
+        RY = static_cast<float>(RoundInt(a * -0.37091717720031736) + 0.15);
         Kind = 5;
         T = 0.45f;
         PullY = true;
         break;
       case BC_Arrow_Out_H:
-        RX = static_cast<float>(Rnd(b * 0.824260393778483));
+        RX = static_cast<float>(RoundInt(b * 0.824260393778483));
         RY = b;
         Kind = 2;
         T = 0.225f;
         break;
       case BC_Arrow_Out_V:
         RX = a;
-        RY = static_cast<float>(Rnd(a * 0.824260393778483));
+        RY = static_cast<float>(RoundInt(a * 0.824260393778483));
         Kind = 3;
         T = 0.225f;
         break;
@@ -504,8 +502,8 @@ void ShrinkBtnFrameToContent(TParams_BtnFrame& P) {
       case BC_Drop_H: x = e * 0.25f; break;
       case BC_Drop_V: y = e * 0.25f; break;
       case BC_Drop_In_H: x = e; break;
-      case BC_Arrow_In_H: x = static_cast<float>(Rnd(b * 0.37091717720031736)); break;
-      case BC_Arrow_In_V: y = static_cast<float>(Rnd(a * 0.37091717720031736)); break;
+      case BC_Arrow_In_H: x = static_cast<float>(RoundInt(b * 0.37091717720031736)); break;
+      case BC_Arrow_In_V: y = static_cast<float>(RoundInt(a * 0.37091717720031736)); break;
       case BC_Skew_H:
       case BC_AltSkew_H:
       case BC_SharpSkew_H: x = (R.Bottom - R.Top) * 0.3f; break;
@@ -618,13 +616,13 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
   double EA = 0, EB = 0;
   if (Style == FS_Pad && P.ExtraColor != 0) {
     if (P.Blink > 0) {
-      C = Lt(P.ExtraColor, Rnd(P.Blink * 96));
+      C = Lt(P.ExtraColor, RoundInt(P.Blink * 96));
     } else {
       C = 0;
       for (int k = 0; k < 24; k += 8)
         C |= static_cast<std::uint32_t>(
-                 std::clamp(Rnd(((P.Color >> k) & 0xFF) * P.State + ((P.ExtraColor >> k) & 0xFF) * (1 - P.State)), 0,
-                            255))
+                 std::clamp(RoundInt(((P.Color >> k) & 0xFF) * P.State + ((P.ExtraColor >> k) & 0xFF) * (1 - P.State)),
+                            0, 255))
              << k;
     }
     C = Opaque(C);
@@ -649,13 +647,13 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
   bool HasOutline2 = false;
   switch (Style) {
     case FS_Pad: {
-      const double N0 = Rnd(0.8 * w);
+      const double N0 = RoundInt(0.8 * w);
       if (DoubleKind) {
-        SW = w + Rnd((std::max(R0.Right - R0.Left, R0.Bottom - R0.Top) - w) * 0.04);
-        Outline = Lt(C, -Rnd(F * (18 * P.State + 6)));
+        SW = w + RoundInt((std::max(R0.Right - R0.Left, R0.Bottom - R0.Top) - w) * 0.04);
+        Outline = Lt(C, -RoundInt(F * (18 * P.State + 6)));
       } else {
-        SW = w + Rnd(w - N0) * P.State + 0.15;
-        Outline = Lt(C, -Rnd(F * (4 * P.State + 20)));
+        SW = w + RoundInt(w - N0) * P.State + 0.15;
+        Outline = Lt(C, -RoundInt(F * (4 * P.State + 20)));
       }
       HasOutline = true;
       N = N0;
@@ -689,32 +687,32 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
     case FS_SoberFlat:
       J = 0;
       if (Lit) {
-        C = Lt(C, -Rnd(5 * F));
+        C = Lt(C, -RoundInt(5 * F));
         L = 35;
         M = -14 * F;
       }
       break;
     case FS_SoberLight:
       if (Lit) {
-        C = Lt(C, Rnd(10 * F * P.State));
+        C = Lt(C, RoundInt(10 * F * P.State));
         F = F * (1 + P.State / 2);
       }
       J = 0;
       M = 14.4 * F;
       break;
     case FS_SoberLightFill:
-      C = ScaleColorAlpha(C, Rnd(128 * P.State) + 256);
+      C = ScaleColorAlpha(C, RoundInt(128 * P.State) + 256);
       SW = 0;
       J = M = 0;
       break;
     case FS_SoberGlass:
       SW = w - 0.60710678118;
-      C = Lt(C, Rnd(20 * P.State));
+      C = Lt(C, RoundInt(20 * P.State));
       J = 0;
       M = 14.4 * F;
       break;
     case FS_SoberPlain:
-      C = Lt(C, Rnd(-5 * P.State * F));
+      C = Lt(C, RoundInt(-5 * P.State * F));
       SW = 0;
       J = M = 0;
       break;
@@ -730,13 +728,13 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
     case FS_SoberOutlineFill:
       if (Bx == 0) return;  // nothing at all, Rect unchanged
       if (Style == FS_SoberOutline) {
-        C = WithAlpha(C, 255 - Rnd(160 * P.State));
+        C = WithAlpha(C, 255 - RoundInt(160 * P.State));
       } else if (Style != FS_SoberOutlineColor) {
         if (P.State == 0) {
           ContentRect(P, R0, static_cast<float>(w), static_cast<float>(w));
           return;
         }
-        C = WithAlpha(C, Rnd(255 * P.State));
+        C = WithAlpha(C, RoundInt(255 * P.State));
       }
       SW = (Bx & bsxDouble) ? DM.ScaleF(1.6f) - 0.70710678118 : w - 0.40710678118000004;
       lw = 0;
@@ -748,7 +746,7 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
         ContentRect(P, R0, static_cast<float>(w), static_cast<float>(w));
         return;
       }
-      C = WithAlpha(C, Rnd(255 * P.State));
+      C = WithAlpha(C, RoundInt(255 * P.State));
       SW = 0;
       J = M = 0;
       break;
@@ -800,10 +798,11 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
     } else if (Bx & (bsxRoom | bsxBlackFill)) {
       N = w * GetBorderLineCount(Bx);
       if (Bx & bsxBlackFill)
-        DIB->FillRectAlpha(RECT{Rnd(R0.Left), Rnd(R0.Top), Rnd(R0.Right), Rnd(R0.Bottom)}, 0xFF000000u, 256);
+        DIB->FillRectAlpha(RECT{RoundInt(R0.Left), RoundInt(R0.Top), RoundInt(R0.Right), RoundInt(R0.Bottom)},
+                           0xFF000000u, 256);
     } else {
       O1 = P.BackColor & 0xFFFFFF;
-      TWinColor O2 = Lt(C, Rnd(M)) & 0xFFFFFF;
+      TWinColor O2 = Lt(C, RoundInt(M)) & 0xFFFFFF;
       if (Bx & bsxColor) std::swap(O1, O2);
       Y1 = Luma14(O1);
       const long long Y2 = Luma14(O2);
@@ -812,7 +811,7 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
       if (Bx & (bsxOpaque | bsxColor)) {
         Outline = Opaque(Lt(O1, -(T / 4194304)));
         if (Bx & bsxGradient) {
-          Outline2 = Opaque(Lt(Lt(C, Rnd(J)), -(T / 4194304)));
+          Outline2 = Opaque(Lt(Lt(C, RoundInt(J)), -(T / 4194304)));
           HasOutline2 = true;
         }
       } else {
@@ -874,7 +873,7 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
       if ((Bx & bsxMiter) && DoubleKind) VR->SetRasterMode(vrMiter);
       if ((Style == FS_SoberCombo || Style == FS_DistinctArrow) && Lit) {
         VR->LinearGradient(R0.Left, R0.Top, R0.Left, R0.Bottom, vtLine);
-        DIB->SetGradient2(Outline, Lt(C, Rnd(-48 * F)), 1.0f, 2, vtLine);
+        DIB->SetGradient2(Outline, Lt(C, RoundInt(-48 * F)), 1.0f, 2, vtLine);
       } else if (HasOutline2) {
         VR->LinearGradient(R0.Left, R0.Top, R0.Left, R0.Bottom, vtLine);
         DIB->SetGradient2(Outline2, Outline, 0, 0, vtLine);
@@ -912,7 +911,8 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
         if (Style == FS_DistinctArrow) {
           // The arrow's field: a rounded rect in the darkened base colour.
           const int S1 = DM.FIntScale;
-          const RECT Field{Rnd(CR.Left) + S1, Rnd(CR.Top) + S1, Rnd(CR.Right) - S1 - DM.Scale(13), Rnd(CR.Bottom) - S1};
+          const RECT Field{RoundInt(CR.Left) + S1, RoundInt(CR.Top) + S1, RoundInt(CR.Right) - S1 - DM.Scale(13),
+                           RoundInt(CR.Bottom) - S1};
           const TPixelARGB Dark = WinColorToPixel(Lt(P.Color, -16));
           if (NonEmpty(Field)) DIB->FillRoundRectGradient(Field, DM.Scale(2), Dark, Dark, 256, true, true, true, true);
         }
@@ -921,13 +921,13 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
       case FS_SoberLight:
       case FS_ColorBtn:
         VR->SetFillColor(C);
-        VR->SetLineColor(Lt(C, Rnd(M)));
+        VR->SetLineColor(Lt(C, RoundInt(M)));
         VR->SetRasterMode(vrMiter);
         VR->DrawPath(vdFillStroke);
         break;
       case FS_SoberGlass:
         VR->SetFillColor(WithAlpha(C, 0xC0));
-        VR->SetLineColor(Lt(C, Rnd(M * (P.State / 2 + 1.0 / 3))));
+        VR->SetLineColor(Lt(C, RoundInt(M * (P.State / 2 + 1.0 / 3))));
         VR->SetRasterMode(vrMiter);
         VR->DrawPath(vdFillStroke);
         break;
@@ -952,7 +952,7 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
           DIB->SetGradientBrightnessAt(C, static_cast<float>(M + (16 * P.State - M + 16) * P.State2 * P.State2),
                                        static_cast<float>(M), 179, static_cast<float>(-1.5 * P.State2), vtLine);
         } else {
-          VR->SetLineColor(Lt(C, Rnd(M)));
+          VR->SetLineColor(Lt(C, RoundInt(M)));
         }
         VR->SetRasterMode(vrMiter);
         VR->DrawPath(vdStroke);
@@ -962,7 +962,7 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
         VR->RadialGradientEx(CX, CY, r, 0, Aspect, vtFill);
         const double g = -4 * P.State * F;
         Gr(C, g + 6 * F, g, 0, 1, vtFill);
-        VR->SetLineColor(Lt(C, Rnd(g + M)));
+        VR->SetLineColor(Lt(C, RoundInt(g + M)));
         VR->SetRasterMode(vrMiter);
         VR->DrawPath(vdFillStroke);
         break;
@@ -1013,8 +1013,8 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
         // lower in its buffer keeps them in place (at top 0 these are half of
         // the bottoms).
         const double MidY = R0.Top + (R0.Bottom - R0.Top) * 0.5;
-        const int Y = Rnd(R0.Top + (CR.Bottom - R0.Top) * 0.5);
-        const int XL = Rnd(CR.Left + S1), XR = Rnd(CR.Right - 2 * S1);
+        const int Y = RoundInt(R0.Top + (CR.Bottom - R0.Top) * 0.5);
+        const int XL = RoundInt(CR.Left + S1), XR = RoundInt(CR.Right - 2 * S1);
         DIB->FillRectAlpha(RECT{XL, Y, XR, Y + 1}, WinColorToPixel(Lt(C, -8)), 256);
         DIB->FillRectAlpha(RECT{XL, Y + 1, XR, Y + 2}, WinColorToPixel(C), 256);
         if (P.State > 0) {
@@ -1249,7 +1249,7 @@ void DrawVectorArrow(TDIB* DIB, double CX, double CY, double Size, double Aspect
     H = Size * 0.5;
     g = -H * 0.5;
   } else {
-    const int Hi = static_cast<int>(static_cast<unsigned>(Rnd(Size + 1)) >> 1);
+    const int Hi = static_cast<int>(static_cast<unsigned>(RoundInt(Size + 1)) >> 1);
     H = Hi;
     g = -0.5 - (static_cast<unsigned>(Hi - 1) >> 1);
     if (Hi < 1) g = -0.5;  // a zero length has no half to step back

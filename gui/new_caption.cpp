@@ -25,9 +25,6 @@ constexpr std::uint32_t kTextFlags = 0x8058;
 constexpr int kTextOpacity = 272;
 // How far the text slides per pixel of font height as the form loses focus.
 constexpr double kTextSlide = 0.13636363636363635;
-
-int Round(double X) { return static_cast<int>(std::nearbyint(X)); }
-
 }  // namespace
 
 TNewCaption::TNewCaption(TComponent* AOwner) : TQuickCustomControl(AOwner) {
@@ -103,9 +100,9 @@ void TNewCaption::SetFocusFade(float Value) {
   ZT_ASSERT_GUI();
   FFocusFade = Value;
   if (FStyle == CS_Sober) {
-    SetPaintAlpha(this, 128 + Round(std::fabs(Value) * 128.0));
+    SetPaintAlpha(this, 128 + RoundInt(std::fabs(Value) * 128.0));
   } else {
-    const int w = Round(Value * 256.0);
+    const int w = RoundInt(Value * 256.0);
     if (FStyle == CS_Normal)
       SetColor(static_cast<TColor>(BlendColors(ColorToRGB(FActiveColor), ColorToRGB(FInactiveColor), w)));
     QuickFont()->SetColor(BlendColors(ColorToRGB(FTextActiveColor), ColorToRGB(FTextInactiveColor), w));

@@ -34,9 +34,6 @@ constexpr double kSettle = 1.0 / 4096.0;
 constexpr double kIntroPerMs = 0.0011111111111111111;
 // The pen and touch services a drag on the border bands must not trigger.
 constexpr LRESULT kBorderTabletStatus = 0x198319;
-
-int Round(double X) { return static_cast<int>(std::nearbyint(X)); }
-
 // A DIB pixel (0xAARRGGBB) as the renderer's colour (0xAABBGGRR).
 TVectorABGR PixelToVector(TPixelARGB P) { return (P & 0xFF00FF00u) | ((P & 0xFFu) << 16) | ((P >> 16) & 0xFFu); }
 
@@ -101,15 +98,15 @@ void TVectorForm::ApplyStyleMetrics(int Row) {
   if (Row < 0 || Row > 5) return;
   const TVectorStyleMetrics& q = VectorStyleMetrics[Row];
   const double s = GetDispMetrics(this)->ScaleF(1);
-  FCaptionMargins = POINT{Round(q.CaptionLR * s), Round(q.CaptionTop * s)};
-  const int offLR = Round(q.FrameOffLR * s), offTB = Round(q.FrameOffTB * s);
+  FCaptionMargins = POINT{RoundInt(q.CaptionLR * s), RoundInt(q.CaptionTop * s)};
+  const int offLR = RoundInt(q.FrameOffLR * s), offTB = RoundInt(q.FrameOffTB * s);
   FFrameOffBorder = RECT{offLR, offTB, offLR, offTB};
   FMaxCaptionMargins = POINT{-offLR, -offTB};
   if (!Options().Contains(wpNoMaximizedBorder)) {
-    FMaxCaptionMargins.x += Round(s * 2);
-    FMaxCaptionMargins.y += Round(s);
+    FMaxCaptionMargins.x += RoundInt(s * 2);
+    FMaxCaptionMargins.y += RoundInt(s);
   }
-  const int lr = Round(q.BorderLR * s), tb = Round(q.BorderTB * s);
+  const int lr = RoundInt(q.BorderLR * s), tb = RoundInt(q.BorderTB * s);
   SetWindowBorder(RECT{lr, tb, lr, tb});
   if (q.Sizable)
     ResetMinMax();
@@ -199,7 +196,7 @@ void TVectorForm::UpdateEffectColors() {
 }
 
 TWinColor TVectorForm::GetBackColor() const {
-  return LightenColor(ColorToRGB(Color()), -Round((static_cast<double>(FFocus) - 1.0) * FFocusColorDelta));
+  return LightenColor(ColorToRGB(Color()), -RoundInt((static_cast<double>(FFocus) - 1.0) * FFocusColorDelta));
 }
 
 void TVectorForm::GetFocusColor(TWinColor& Color, int& Alpha) const {
@@ -207,7 +204,7 @@ void TVectorForm::GetFocusColor(TWinColor& Color, int& Alpha) const {
   static constexpr int kAlpha[2][2] = {{256, 0}, {250, 8}};
   const int* pair = kAlpha[FGlassState & 1];
   Color = GetBackColor();
-  Alpha = pair[0] + Round((static_cast<double>(FFocus) - 1.0) * pair[1]);
+  Alpha = pair[0] + RoundInt((static_cast<double>(FFocus) - 1.0) * pair[1]);
 }
 
 // ---- Drag zones and dragging
@@ -539,7 +536,7 @@ void TVectorForm::Paint() {
                              static_cast<std::int64_t>((f >> 8) & 0xFF) * 38470 +
                              static_cast<std::int64_t>((f >> 16) & 0xFF) * 7471;
     f = LightenColor(f, static_cast<int>(MulDiv64(lum, -76, 0x1000000)));
-    const TPixelARGB m = BlendColors(FHoverColor, f, Round(FBorderHighlight * 256.0));
+    const TPixelARGB m = BlendColors(FHoverColor, f, RoundInt(FBorderHighlight * 256.0));
     const bool activeLook = FBorderHighlight != 0 || FIntroRamp < 1;
     IVectorRenderer* r = dib->GetRenderer();
     if (r) {
@@ -576,7 +573,7 @@ void TVectorForm::Paint() {
         // The intro: a shine sweeping diagonally across the frame.
         const double cr = FIntroRamp * 2.0 - 1.0;
         r->LinearGradient(cr * w, cr * h, cr * w + w, cr * h + h, vtFill);
-        const TVectorABGR g = ScaleColor(FIntroColor, Round((1.0 - FIntroRamp * 0.5) * 256.0));
+        const TVectorABGR g = ScaleColor(FIntroColor, RoundInt((1.0 - FIntroRamp * 0.5) * 256.0));
         dib->SetGradient3(g & 0x00FFFFFFu, g | 0xFF000000u, g & 0x00FFFFFFu, 128, 0, 0, 1, vtFill);
         r->DrawPath(vdFill);
       }

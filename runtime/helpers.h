@@ -8,6 +8,7 @@
 // Threads: the routines keep no state and may run on any thread ([any]).
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -31,6 +32,9 @@ using TVectorABGR = std::uint32_t;
 
 // Four 16-bit lanes, one per colour byte, byte 0 in the low word.
 using TColorWords = std::uint64_t;
+
+// [any] V rounded to the nearest integer, ties to even (V within the int range).
+inline int RoundInt(double V) { return static_cast<int>(std::nearbyint(V)); }
 
 // [any] A TWinColor as an opaque DIB pixel: red and blue exchanged, alpha 0xFF.
 constexpr TPixelARGB WinColorToPixel(TWinColor C) {
