@@ -28,11 +28,6 @@ TQFBox BoxOf(const RECT& R) {
                 static_cast<double>(R.bottom)};
 }
 
-TDIB* CanvasDIB(const TControl* Control) {
-  TQuickControlCanvasEx* c = QuickCanvasOf(Control);
-  return c ? c->DIB : nullptr;
-}
-
 }  // namespace
 
 void TCustomQuickBtn::Paint() {
@@ -98,7 +93,7 @@ void TCustomQuickBtn::FillFrameParams(TParams_BtnFrame& Params, const RECT& Rect
 }
 
 void TCustomQuickBtn::PaintButton(const RECT& Rect) {
-  TDIB* dib = CanvasDIB(this);
+  TDIB* dib = QuickCanvasDIB(this);
   if (!dib) return;
   const TDispMetrics* dm = GetDispMetrics(this);
   const bool vector = IsVectorBtnStyle(FStyle);
@@ -231,7 +226,7 @@ void TCustomQuickBtn::DrawCaption(TQFBox Box, TWinColor Color) {
     OnPaintCaption(this);
     return;
   }
-  TDIB* dib = CanvasDIB(this);
+  TDIB* dib = QuickCanvasDIB(this);
   if (!dib) return;
   const TDispMetrics* dm = GetDispMetrics(this);
   std::uint32_t flags = 0x100000 | (FOptions.Contains(tbTextMidEllipsis) ? 0x100 : 0x40);
@@ -301,7 +296,7 @@ void TCustomQuickBtn::DrawCaption(TQFBox Box, TWinColor Color) {
 
 void TCustomQuickBtn::DrawGlyph(const RECT& Rect) {
   TDIBmp* g = DrawnGlyph();
-  TDIB* dib = CanvasDIB(this);
+  TDIB* dib = QuickCanvasDIB(this);
   if (!g || g->GetEmpty() || !dib) return;
   const int cw = std::min<int>(FGlyphWidth > 0 ? FGlyphWidth : g->GetItemWidth(), Rect.right - Rect.left);
   const int ch = std::min<int>(FGlyphHeight > 0 ? FGlyphHeight : g->Height, Rect.bottom - Rect.top);

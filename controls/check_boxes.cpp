@@ -19,11 +19,6 @@ constexpr double kPi = 3.14159265358979323846;
 // A GUI colour as the renderer's colour with an alpha byte.
 TVectorABGR Vec(TWinColor C, std::uint32_t Alpha = 0xFF) { return (Alpha << 24) | (C & 0xFFFFFF); }
 
-TDIB* CanvasDIB(const TControl* Control) {
-  TQuickControlCanvasEx* c = QuickCanvasOf(Control);
-  return c ? c->DIB : nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -104,7 +99,7 @@ void TVectorCheckBox::ChangeScale(int M, int D) {
 }
 
 void TVectorCheckBox::DrawGlyph(const RECT& Rect) {
-  TDIB* dib = CanvasDIB(this);
+  TDIB* dib = QuickCanvasDIB(this);
   if (!dib || GlyphHeight() <= 0) return;
   switch (FCheckStyle) {
     case VCS_Flat:

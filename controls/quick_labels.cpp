@@ -30,11 +30,6 @@ void LayoutText(TQuickFont* Font, const UnicodeString& Text, TQFBox& Box, std::u
   none->Free();
 }
 
-TDIB* CanvasDIB(const TControl* Control) {
-  TQuickControlCanvasEx* c = QuickCanvasOf(Control);
-  return c ? c->DIB : nullptr;
-}
-
 }  // namespace
 
 TPixelARGB OpaqueColorOf(TColor Color) { return WinColorToPixel(ColorToRGB(Color)); }
@@ -149,7 +144,7 @@ void TQuickLabel::UpdateOutsideRect() {
 void TQuickLabel::GetRect_Outside(RECT& Rect) { Rect = FOutsideRect; }
 
 void TQuickLabel::Paint() {
-  TDIB* dib = CanvasDIB(this);
+  TDIB* dib = QuickCanvasDIB(this);
   if (!dib) return;
   const RECT r{0, 0, Width(), Height()};
   const TPixelARGB back = OpaqueColorOf(Color());
@@ -236,7 +231,7 @@ void TVectorBevel::SetStyle(TVectorBevelStyle Value) {
 }
 
 void TVectorBevel::Paint() {
-  TDIB* dib = CanvasDIB(this);
+  TDIB* dib = QuickCanvasDIB(this);
   if (!dib) return;
   const RECT r{0, 0, Width(), Height()};
   const TPixelARGB c = OpaqueColorOf(Color());

@@ -28,11 +28,6 @@ constexpr int kRepeatDelay = 240;
 constexpr int kRepeatInterval = 30;
 std::int64_t NowMs() { return static_cast<std::int64_t>(timeGetTime()); }
 
-TDIB* CanvasDIB(const TControl* Control) {
-  TQuickControlCanvasEx* c = QuickCanvasOf(Control);
-  return c ? c->DIB : nullptr;
-}
-
 RECT OwnRect(const TControl* C) { return RECT{0, 0, C->Width(), C->Height()}; }
 
 }  // namespace
@@ -70,7 +65,7 @@ void TQuickScrollerBtn::MouseUp(TMouseButton Button, TShiftState Shift, int X, i
 
 void TQuickScrollerBtn::Paint() {
   TQuickScroller* bar = Bar();
-  TDIB* dib = CanvasDIB(this);
+  TDIB* dib = QuickCanvasDIB(this);
   if (!bar || !dib) return;
   if (bar->PaintsPart(nbPaint_Arrows, this, static_cast<std::int32_t>(Tag()))) return;
   bar->PaintArrow(this, dib);
@@ -131,7 +126,7 @@ void TQuickScrollerHandle::MouseUp(TMouseButton Button, TShiftState Shift, int X
 
 void TQuickScrollerHandle::Paint() {
   TQuickScroller* bar = Bar();
-  TDIB* dib = CanvasDIB(this);
+  TDIB* dib = QuickCanvasDIB(this);
   if (!bar || !dib) return;
   if (bar->PaintsPart(nbPaint_Handle, this, -2)) return;
   bar->PaintKnob(dib);
@@ -1037,7 +1032,7 @@ TWinColor TQuickScroller::ArrowColor(double FX) const {
 }
 
 void TQuickScroller::Paint() {
-  TDIB* dib = CanvasDIB(this);
+  TDIB* dib = QuickCanvasDIB(this);
   if (!dib) return;
   if (PaintsPart(nbPaint_Background, nullptr, -1)) return;
   PaintBackground(dib);

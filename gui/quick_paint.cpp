@@ -180,6 +180,11 @@ TQuickControlCanvasEx* QuickCanvasOf(const TControl* Control) {
   return Control ? dynamic_cast<TQuickControlCanvasEx*>(Control->FCanvas) : nullptr;
 }
 
+TDIB* QuickCanvasDIB(const TControl* Control) {
+  TQuickControlCanvasEx* c = QuickCanvasOf(Control);
+  return c ? c->DIB : nullptr;
+}
+
 TQuickControlCanvasEx* CreateQuickCanvas(TControl* Control) {
   ZT_ASSERT_GUI();
   FreeAndNil(Control->FCanvas);

@@ -184,6 +184,8 @@ class TQuickControlCanvasEx : public TControlCanvas {
 
 // [gui] The control's quick canvas, null when it has another canvas or none.
 TQuickControlCanvasEx* QuickCanvasOf(const TControl* Control);
+// [gui] The back buffer of the control's quick canvas; null without one.
+TDIB* QuickCanvasDIB(const TControl* Control);
 // [gui] Frees the control's canvas and puts a new quick canvas bound to it
 // there; returns it.
 TQuickControlCanvasEx* CreateQuickCanvas(TControl* Control);
