@@ -16,8 +16,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// A GUI colour as the renderer's colour with an alpha byte.
-TVectorABGR Vec(TWinColor C, std::uint32_t Alpha = 0xFF) { return (Alpha << 24) | (C & 0xFFFFFF); }
 
 }  // namespace
 
@@ -153,7 +151,7 @@ void TVectorCheckBox::DrawLed(TDIB* DIB, const RECT& Rect) {
     const TWinColor light = LightenColor(C, RoundInt(f * 160) + 64);
     const double r2 = r - 0.22;
     vr->LinearGradient(cx, cy - r, cx, cy + r - 0.22, vtFill);
-    DIB->SetGradient2(Vec(C), Vec(light), 1.0f, 0, vtFill);
+    DIB->SetGradient2(ColorWithAlpha(C), ColorWithAlpha(light), 1.0f, 0, vtFill);
     vr->NoStroke();
     vr->Ellipse(cx, cy, 0.95 * r2, r2);
     // The gloss: a crescent along the top.
@@ -165,18 +163,18 @@ void TVectorCheckBox::DrawLed(TDIB* DIB, const RECT& Rect) {
     vr->ArcTo(r - tt, r - tt, 0, false, false, cx - r + tt, cy);
     vr->ClosePath();
     vr->LinearGradient(cx, cy - r, cx, cy, vtFill);
-    DIB->SetGradient2(Vec(light), Vec(light, 0), 1.0f, 0, vtFill);
+    DIB->SetGradient2(ColorWithAlpha(light), ColorWithAlpha(light, 0), 1.0f, 0, vtFill);
     vr->DrawPath(vdFill);
     return;
   }
   // The body, then its highlight.
   vr->RadialGradientEx(cx, cy + r + 0.5, 2 * r, 0, 1.0, vtFill);
-  DIB->SetGradient2(Vec(C), Vec(G), 1.4f, 0, vtFill);
+  DIB->SetGradient2(ColorWithAlpha(C), ColorWithAlpha(G), 1.4f, 0, vtFill);
   vr->NoStroke();
   vr->Ellipse(cx, cy, 0.95 * r, r);
   const double rh = r - 0.22, d = std::max(0.065 * rh, 0.5);
   vr->RadialGradientEx(cx, cy - rh + 0.5, 2 * rh, 0, 1.4, vtFill);
-  DIB->SetGradient2(Vec(C), Vec(G), 0.1f, 0, vtFill);
+  DIB->SetGradient2(ColorWithAlpha(C), ColorWithAlpha(G), 0.1f, 0, vtFill);
   vr->NoStroke();
   vr->Ellipse(cx, cy + d, 0.95 * rh, rh - d);
   if (brundel) {
@@ -216,7 +214,7 @@ void TVectorCheckBox::DrawFlat(TDIB* DIB, const RECT& Rect) {
     vr->AddEllipse(cx, cy, (Rect.right - Rect.left) / 2.0 + i, (Rect.bottom - Rect.top) / 2.0 + i, 0);
   }
   const double lw = std::max(0.1 * s, 1.2);
-  vr->SetLineColor(Vec(BlendColors(FCheckOffColor, FCheckOnColor, RoundInt(192 * f + 64))));
+  vr->SetLineColor(ColorWithAlpha(BlendColors(FCheckOffColor, FCheckOnColor, RoundInt(192 * f + 64))));
   vr->SetLineWidths(0, lw);
   vr->DrawPath(vdStroke);
   vr->SetRasterMode(vrRound);
@@ -251,11 +249,11 @@ void TVectorCheckBox::DrawBar(TDIB* DIB, const RECT& Rect) {
   const double in = 2 * half;
   const TWinColor light = LightenColor(C, RoundInt(f * 160) + 32);
   vr->LinearGradient(l + in, t + in, r - in, b - in, vtFill);
-  DIB->SetGradient2(Vec(C), Vec(light), 1.0f, 0, vtFill);
+  DIB->SetGradient2(ColorWithAlpha(C), ColorWithAlpha(light), 1.0f, 0, vtFill);
   vr->NoStroke();
   vr->Rectangle(l + in, t + in, r - in, b - in);
   vr->LinearGradient(l + in, t + in, l + in, b - in, vtFill);
-  DIB->SetGradient2(Vec(light), Vec(light, 0), 1.0f, 0, vtFill);
+  DIB->SetGradient2(ColorWithAlpha(light), ColorWithAlpha(light, 0), 1.0f, 0, vtFill);
   vr->NoStroke();
   vr->Rectangle(l + in, t + in, r - in, b - in);
 }

@@ -13,10 +13,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// A colour with its alpha byte (0xAABBGGRR) as a DIB pixel value 0xAARRGGBB.
-TPixelARGB ToPixel(TWinColor C) { return (C & 0xFF00FF00u) | ((C & 0xFF) << 16) | ((C >> 16) & 0xFF); }
-// And back: the vector renderer's colour.
-TVectorABGR ToVector(TPixelARGB P) { return (P & 0xFF00FF00u) | ((P & 0xFF) << 16) | ((P >> 16) & 0xFF); }
 
 // 19595 R + 38470 G + 7471 B: the luminance in 1/65536.
 std::int64_t Luminance16(TWinColor C) {
@@ -67,9 +63,9 @@ void TCustomVectorPanel::UpdatePanelColors() {
     if (FScrollOptions.Contains(sbCaptionParentCol)) caption = ScaleColorAlpha(caption, opacity);
   }
   const TPixelARGB oldBack = FBackColor;
-  FBackColor = ToPixel(back);
-  FGradientColor = ToPixel(grad);
-  FCaptionColor = ToPixel(caption);
+  FBackColor = SwapRedBlue(back);
+  FGradientColor = SwapRedBlue(grad);
+  FCaptionColor = SwapRedBlue(caption);
   if (FBackColor != oldBack) {
     TMessage m{CM_PARENTCOLORCHANGED, 1, 0, 0};
     Broadcast(m);
@@ -79,7 +75,7 @@ void TCustomVectorPanel::UpdatePanelColors() {
 
 TWinColor TCustomVectorPanel::BorderColor(float Fade) const {
   const double c = 1 - 2.0 * Fade / 3;
-  const TWinColor back = ToVector(FBackColor) & 0xFFFFFF;
+  const TWinColor back = SwapRedBlue(FBackColor) & 0xFFFFFF;
   const TWinColor parent = ColorToRGB(GetParentBackColor(this)) & 0xFFFFFF;
   if (FBorderStyle == TQuickBorderStyle::bsOpaqueSingle)
     return DarkenForContrast(parent, back, RoundInt(50 * c), RoundInt(FBorderDarken * (1 - 2.0 * Fade)));
@@ -166,7 +162,7 @@ void TCustomVectorPanel::PaintCaption(TDIB* DIB) {
       r->DrawPath(1);
       r->SetRasterMode(2);
       DIB->RestoreClipRect(saved, DIBClip_Renderer);
-      r->SetFillColor(ToVector(FCaptionColor));
+      r->SetFillColor(SwapRedBlue(FCaptionColor));
       const bool translucent = (FCaptionColor >> 24) < 0xFF;
       if (translucent) r->SetBlendMode(129);
       r->DrawPath(0);

@@ -23,7 +23,6 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double k2Pi = 2 * kPi;
 constexpr double kHalfUp = 0.49999997;  // Round(x + kHalfUp) is x rounded up
 constexpr TVectorABGR kShadow = 0x48000000u;
-TVectorABGR Vc(TWinColor C, std::uint32_t Alpha = 0xFF) { return (C & 0xFFFFFFu) | (Alpha << 24); }
 TPixelARGB Px(TWinColor C) { return WinColorToPixel(C & 0xFFFFFFu); }
 TWinColor Lighten(TWinColor C, double N) { return LightenColor(C, RoundInt(N)); }
 
@@ -122,8 +121,8 @@ struct TKnobPainter {
     R->DrawPath(vdFill);
   }
   void Brightness(TWinColor C, double From, double To, double Shape, int Flags, int Target) const {
-    D->SetGradientBrightness(Vc(C), static_cast<float>(From), static_cast<float>(To), static_cast<float>(Shape), Flags,
-                             Target);
+    D->SetGradientBrightness(ColorWithAlpha(C), static_cast<float>(From), static_cast<float>(To),
+                             static_cast<float>(Shape), Flags, Target);
   }
   void Radial(double X, double Y, double Radius, double Aspect, int Target) const {
     if (Aspect == 1)
@@ -215,7 +214,7 @@ struct TKnobPainter {
           R->BeginPath();
           MoveTo(Polar(a - 0.05, r0 + size / 2));
           ArcTo(r0 + size / 2, false, false, Polar(a + 0.05, r0 + size / 2));
-          R->SetLineColor(Vc(c));
+          R->SetLineColor(ColorWithAlpha(c));
           R->SetLineWidth(size);
           R->DrawPath(vdStroke);
           break;
@@ -226,7 +225,7 @@ struct TKnobPainter {
           ArcTo(r0, false, false, Polar(a + 0.1, r0));
           LineTo(Polar(a, r0 + size));
           R->ClosePath();
-          FillSolid(Vc(c));
+          FillSolid(ColorWithAlpha(c));
           break;
         default: {
           const double t = LW + 0.5;
@@ -324,7 +323,7 @@ struct TKnobPainter {
         const double len = std::fabs(lp) < std::fabs(ls) ? lp : ls;
         const double endR = start + len + (len < 0 ? -t / 3 : t / 3);
         Sector(StepAngle(p), StepAngle(s), std::min(start, endR), std::max(start, endR), t + 2 * L / 3,
-               Vc(RailDark, 0x38));
+               ColorWithAlpha(RailDark, 0x38));
       }
     }
     for (std::size_t i = 0; i < count; ++i) {
@@ -394,7 +393,7 @@ struct TKnobPainter {
       ArcTo(inner, false, false, Polar(a - gap / inner, inner));
       R->ClosePath();
       const bool inside = range && InRange(a, lo, hi) && InRange(b, lo, hi);
-      FillSolid(Vc(inside ? ValueColor() : RailDark));
+      FillSolid(ColorWithAlpha(inside ? ValueColor() : RailDark));
     }
   }
 
@@ -417,7 +416,7 @@ struct TKnobPainter {
     } else if (R) {
       if (Span > k2Pi / 10) {
         travel();
-        R->SetLineColor(Vc(RailDark));
+        R->SetLineColor(ColorWithAlpha(RailDark));
         R->SetLineWidths(T, T + 0.70710678118);
         R->DrawPath(vdStroke);
       } else {
@@ -425,7 +424,7 @@ struct TKnobPainter {
         travel();
       }
       if (flat) {
-        R->SetFillColor(Vc(RailC));
+        R->SetFillColor(ColorWithAlpha(RailC));
       } else {
         Brightness(RailC, 0, -12, 0, 1, vtFill);
         Radial(CX, CY + r, 2 * r, 1.5, vtFill);
@@ -440,11 +439,11 @@ struct TKnobPainter {
       const std::uint32_t alpha = std::max<std::uint32_t>(static_cast<std::uint32_t>(color) >> 24, 0x20);
       R->BeginPath();
       AddPie(sa, ea, radius);
-      FillSolid(Vc(static_cast<TWinColor>(color), alpha));
+      FillSolid(ColorWithAlpha(static_cast<TWinColor>(color), alpha));
     }
     R->BeginPath();
     AddPie(A1, A2, r);
-    FillSolid(Vc(Fill, Disabled ? 0x60 : 0xFF));
+    FillSolid(ColorWithAlpha(Fill, Disabled ? 0x60 : 0xFF));
   }
 
   void LineRail() {
@@ -462,7 +461,7 @@ struct TKnobPainter {
     R->BeginPath();
     MoveTo(Polar(W.FStartAngle, rr));
     ArcTo(rr, Span > kPi, true, Polar(W.FStartAngle - Span, rr));
-    R->SetLineColor(Vc(RailDark));
+    R->SetLineColor(ColorWithAlpha(RailDark));
     R->SetLineWidth(iw);
     R->DrawPath(vdStroke);
   }
@@ -548,7 +547,7 @@ struct TKnobPainter {
         R->BeginPath();
         AddOutline(o, e, e * f / (o.Step() * o.Base));
         if (cut) Circle(CapR - e, vpClockwise);
-        FillSolid(Vc(W.FGearOutColor));
+        FillSolid(ColorWithAlpha(W.FGearOutColor));
       }
       if (W.FCapStyle == VWC_GearGlass)
         D->DrawSoftDisc(static_cast<float>(CX - 0.5), static_cast<float>(CY - 0.5), 0,
@@ -653,8 +652,8 @@ struct TKnobPainter {
     const double top = CY - Rad;
     auto three = [&](TWinColor A, TWinColor B, TWinColor C, double S1, double S2, int Flags,
                      std::uint32_t MidAlpha = 0xFF) {
-      D->SetGradient3(Vc(A), Vc(B, MidAlpha), Vc(C), 128, static_cast<float>(S1), static_cast<float>(S2), Flags,
-                      vtFill);
+      D->SetGradient3(ColorWithAlpha(A), ColorWithAlpha(B, MidAlpha), ColorWithAlpha(C), 128, static_cast<float>(S1),
+                      static_cast<float>(S2), Flags, vtFill);
     };
     switch (W.FGearTexture) {
       case VWGT_Glossy:
@@ -694,12 +693,12 @@ struct TKnobPainter {
         break;
       case VWGT_Glow: {
         const TWinColor from = BlendColors(g, Fill, 230 + RoundInt((std::fabs(Ptr * 2 / kPi - 1) - 1) * 20));
-        D->SetGradient2(Vc(from), Vc(LightenColor(g, -40)), 0, 1, vtFill);
+        D->SetGradient2(ColorWithAlpha(from), ColorWithAlpha(LightenColor(g, -40)), 0, 1, vtFill);
         const TPt c = Polar(Ptr, Rad);
         Radial(c.X, c.Y, Rad, 1, vtFill);
         break;
       }
-      case VWGT_Plain: R->SetFillColor(Vc(g)); break;
+      case VWGT_Plain: R->SetFillColor(ColorWithAlpha(g)); break;
       case VWGT_BevelledGlossy:
         three(LightenColor(g, 72), LightenColor(g, -64), goh, 0.2, -0.2, 0);
         Radial(CX, top, 2.6 * Rad, 1, vtFill);
@@ -712,7 +711,7 @@ struct TKnobPainter {
       const RECT upper{clip.left, clip.top, clip.right, std::min<LONG>(clip.bottom, RoundInt(CY - Rad / 2))};
       if (D->IntersectClipRect(upper, DIBClip_Renderer)) {
         const TWinColor lit = LightenColor(g, 88);
-        D->SetGradient2(Vc(lit), Vc(lit, 0), 0, 0, vtLine);
+        D->SetGradient2(ColorWithAlpha(lit), ColorWithAlpha(lit, 0), 0, 0, vtLine);
         Vertical(top, CY - Rad / 2, vtLine);
         const double lw = std::max(L / 2, 1.0);
         R->SetLineWidths(lw, lw);
@@ -844,7 +843,8 @@ struct TKnobPainter {
         RingVector(rr, w);
         const double rf = Rad - L;
         const TWinColor face = Lighten(CapC, 32 - RoundInt(BevelF() * k * 44));
-        D->SetGradient2(Vc(face, 0x60), Vc(Lighten(face, -RoundInt(96 * k)), 0x60), 0, 0, vtFill);
+        D->SetGradient2(ColorWithAlpha(face, 0x60), ColorWithAlpha(Lighten(face, -RoundInt(96 * k)), 0x60), 0, 0,
+                        vtFill);
         const TPt outerMid = Polar(Ptr, rf), chordMid = Polar(Ptr, rf * std::cos(1.25));
         R->LinearGradient(outerMid.X, outerMid.Y, chordMid.X, chordMid.Y, vtFill);
         R->BeginPath();
@@ -865,7 +865,7 @@ struct TKnobPainter {
         const double r = Rad - RoundInt(std::min(std::max(0.05 * Rad, 1.0), L)) - 1;
         if (R && r > 0) {
           const TWinColor lit = LightenColor(CapC, 32);
-          D->SetGradient2(Vc(BlendColors(Fill, lit, 128), 0xA0), Vc(lit, 0xC0), 0, 0, vtFill);
+          D->SetGradient2(ColorWithAlpha(BlendColors(Fill, lit, 128), 0xA0), ColorWithAlpha(lit, 0xC0), 0, 0, vtFill);
           Radial(CX, CY, 0.9 * r, 1, vtFill);
           GradientDisc(r);
         }
@@ -892,9 +892,9 @@ struct TKnobPainter {
             RadialRamp(CapC, 20, -32, 0, 0, CX, CY - Rad, 2 * Rad, 1, vtFill);
           } else {
             const TWinColor x = style == VWC_Chrome ? goh : CapC;
-            D->SetGradient2(Vc(LightenColor(CapC, 56)), Vc(LightenColor(x, -12)), 0, 0, vtLine);
+            D->SetGradient2(ColorWithAlpha(LightenColor(CapC, 56)), ColorWithAlpha(LightenColor(x, -12)), 0, 0, vtLine);
             Vertical(CY - Rad, CY, vtLine);
-            D->SetGradient2(Vc(LightenColor(CapC, 20)), Vc(LightenColor(x, -32)), 0, 0, vtFill);
+            D->SetGradient2(ColorWithAlpha(LightenColor(CapC, 20)), ColorWithAlpha(LightenColor(x, -32)), 0, 0, vtFill);
             Radial(CX, CY - Rad, 2 * Rad, 1, vtFill);
           }
           RingVector(rr, w);
@@ -956,7 +956,7 @@ struct TKnobPainter {
         const TPt p1 = Polar(Ptr - 1, r1), p2 = Polar(Ptr + 1, r1), mid = Polar(Ptr, r1 * std::cos(1.0));
         // The large part, away from the pointer.
         const TWinColor dark = Lighten(CapC, -RoundInt(8 * k));
-        D->SetGradient2(Vc(dark), Vc(Lighten(dark, RoundInt(6 * k))), 0, 0, vtFill);
+        D->SetGradient2(ColorWithAlpha(dark), ColorWithAlpha(Lighten(dark, RoundInt(6 * k))), 0, 0, vtFill);
         Radial(CX, CY, r1, 1.5, vtFill);
         R->BeginPath();
         MoveTo(p2);
@@ -965,7 +965,7 @@ struct TKnobPainter {
         R->DrawPath(vdFill);
         // The small part, toward it.
         const TWinColor face = Lighten(CapC, 32 - RoundInt(BevelF() * k * 44));
-        D->SetGradient2(Vc(face), Vc(Lighten(face, -RoundInt(16 * k))), 0, 0, vtFill);
+        D->SetGradient2(ColorWithAlpha(face), ColorWithAlpha(Lighten(face, -RoundInt(16 * k))), 0, 0, vtFill);
         Radial(mid.X, mid.Y, rs, 1.5, vtFill);
         R->BeginPath();
         MoveTo(p1);

@@ -14,7 +14,6 @@ constexpr double kHalfDiag = 0.70710678118;
 constexpr double kSqrt2 = 1.4142135623730951;
 
 using TQBS = TQuickBorderStyle;
-TVectorABGR Opaque(TWinColor C) { return (C & 0xFFFFFF) | 0xFF000000u; }
 TVectorABGR WithAlpha(TVectorABGR C, int A) {
   return (C & 0xFFFFFF) | (static_cast<std::uint32_t>(std::clamp(A, 0, 255)) << 24);
 }
@@ -625,17 +624,17 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
                             0, 255))
              << k;
     }
-    C = Opaque(C);
+    C = ColorWithAlpha(C);
     F = Lum(C) * 3.85 / 256;
   } else if (Style == FS_Pad2Color) {
-    A = Opaque(P.Color);
-    B = Opaque(P.ExtraColor);
+    A = ColorWithAlpha(P.Color);
+    B = ColorWithAlpha(P.ExtraColor);
     C = 0xFF47423Au;
     F = 0.25069531457847916 * 3.85;
     EA = Lum(A) * 3.85 / 256;
     EB = Lum(B) * 3.85 / 256;
   } else {
-    C = Opaque(P.Color);
+    C = ColorWithAlpha(P.Color);
     F = Lum(P.Color) * 3.85 / 256;
   }
 
@@ -809,9 +808,9 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
       const long long T = 256 * Y1 -
                           std::min((256 - static_cast<long long>(L)) * Y2, (256 - static_cast<long long>(K)) * Y1);
       if (Bx & (bsxOpaque | bsxColor)) {
-        Outline = Opaque(Lt(O1, -(T / 4194304)));
+        Outline = ColorWithAlpha(Lt(O1, -(T / 4194304)));
         if (Bx & bsxGradient) {
-          Outline2 = Opaque(Lt(Lt(C, RoundInt(J)), -(T / 4194304)));
+          Outline2 = ColorWithAlpha(Lt(Lt(C, RoundInt(J)), -(T / 4194304)));
           HasOutline2 = true;
         }
       } else {
@@ -847,7 +846,7 @@ void DrawBtnFrame(TParams_BtnFrame& P, TDIB* DIB) {
   if (HasOutline) {
     if (Bx & bsxDoubleOutline) {
       const long long Y1w = 19595LL * (O1 & 0xFF) + 38470LL * ((O1 >> 8) & 0xFF) + 7471LL * ((O1 >> 16) & 0xFF);
-      VR->SetLineColor(Opaque(Lt(O1, Y1w * 120 / 16777216)));
+      VR->SetLineColor(ColorWithAlpha(Lt(O1, Y1w * 120 / 16777216)));
       VR->SetLineWidths(N + SW, N + X + 4.70710678118);
       VR->DrawPath(vdStroke);
     } else {
@@ -1268,8 +1267,7 @@ void DrawVectorArrow(TDIB* DIB, double CX, double CY, double Size, double Aspect
   Map(g, V, P3x, P3y);
   Map(g + H, 0.12 * V, P4x, P4y);
   Map(g + H * Width, 0, P5x, P5y);
-  // Renderer colours carry red in the low byte.
-  const TVectorABGR VC = (Color & 0xFF00FF00u) | ((Color & 0xFF) << 16) | ((Color >> 16) & 0xFF);
+  const TVectorABGR VC = SwapRedBlue(Color);  // the renderer's colour carries red in the low byte
   VR->BeginPath();
   VR->MoveTo(P3x, P3y);
   VR->CubicTo(P4x, P4y, P4x, P4y, P0x, P0y);

@@ -34,8 +34,6 @@ constexpr double kSettle = 1.0 / 4096.0;
 constexpr double kIntroPerMs = 0.0011111111111111111;
 // The pen and touch services a drag on the border bands must not trigger.
 constexpr LRESULT kBorderTabletStatus = 0x198319;
-// A DIB pixel (0xAARRGGBB) as the renderer's colour (0xAABBGGRR).
-TVectorABGR PixelToVector(TPixelARGB P) { return (P & 0xFF00FF00u) | ((P & 0xFFu) << 16) | ((P >> 16) & 0xFFu); }
 
 // The cursor of each drag zone (index zone + 2; -2 and 0 the default).
 TCursor ZoneCursor(int Zone) {
@@ -549,9 +547,9 @@ void TVectorForm::Paint() {
         double radius = h * 2.0 / 3.0;
         if (cx != w * 0.5 && cy != h * 0.5) radius += h * 0.5;
         r->RadialGradientEx(cx, cy, radius, 0, static_cast<double>(w) / h, vtFill);
-        dib->SetGradient2(PixelToVector(m), PixelToVector(f), -0.5f, 3, vtFill);
+        dib->SetGradient2(SwapRedBlue(m), SwapRedBlue(f), -0.5f, 3, vtFill);
       } else {
-        r->SetFillColor(PixelToVector(m));
+        r->SetFillColor(SwapRedBlue(m));
       }
       if (activeLook) {
         r->AddRect(k.left, k.top, k.right, k.bottom, vpClockwise);

@@ -36,10 +36,17 @@ using TColorWords = std::uint64_t;
 // [any] V rounded to the nearest integer, ties to even (V within the int range).
 inline int RoundInt(double V) { return static_cast<int>(std::nearbyint(V)); }
 
-// [any] A TWinColor as an opaque DIB pixel: red and blue exchanged, alpha 0xFF.
-constexpr TPixelARGB WinColorToPixel(TWinColor C) {
-  return 0xFF000000u | ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
+// [any] C with its red and blue bytes exchanged and the rest kept: a colour
+// with an alpha byte (0xAABBGGRR, as the vector renderer takes it) as a DIB
+// pixel (0xAARRGGBB), and back.
+constexpr std::uint32_t SwapRedBlue(std::uint32_t C) {
+  return (C & 0xFF00FF00u) | ((C & 0xFF) << 16) | ((C >> 16) & 0xFF);
 }
+// [any] A TWinColor as an opaque DIB pixel: red and blue exchanged, alpha 0xFF.
+constexpr TPixelARGB WinColorToPixel(TWinColor C) { return 0xFF000000u | SwapRedBlue(C); }
+// [any] A TWinColor (its low three bytes) as the vector renderer's colour
+// with the alpha byte Alpha (0..255).
+constexpr TVectorABGR ColorWithAlpha(TWinColor C, std::uint32_t Alpha = 0xFF) { return (C & 0xFFFFFF) | (Alpha << 24); }
 
 // 0x1FFFFFFF means "no colour" in the GUI classes.
 constexpr TWinColor clNoColor = 0x1FFFFFFF;
