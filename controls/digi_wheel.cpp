@@ -230,6 +230,7 @@ void TVectorDigiWheel::Paint() {
 }
 
 bool VectorDigiWheels_Init() {
+  ZT_ASSERT_GUI();
   RegisterEnum<TVectorDigiWheelStyle>("TVectorDigiWheelStyle", {{"VDWS_Default", VDWS_Default},
                                                                 {"VDWS_Simple", VDWS_Simple},
                                                                 {"VDWS_Transparent", VDWS_Transparent}});

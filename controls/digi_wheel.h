@@ -109,6 +109,6 @@ class TVectorDigiWheel : public TCustomWheel {
   std::uint8_t FCorners[4] = {BC_Square, BC_Square, BC_Square, BC_Square};
 };
 
-// [loading thread] Module step: registers the digit wheel's class, its
+// [gui] Module step: registers the digit wheel's class, its
 // published properties and vocabularies with the property registry.
 bool VectorDigiWheels_Init();

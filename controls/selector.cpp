@@ -47,6 +47,7 @@ void TCustomSelector::UpdateRangeReciprocal() {
 }
 
 bool Selectors_Init() {
+  ZT_ASSERT_GUI();
   RegisterEnum<THighVisibilityMode>("THighVisibilityMode",
                                     {{"HV_Off", HV_Off}, {"HV_Always", HV_Always}, {"HV_OnDown", HV_OnDown}});
   // The mouse button the buttons pop their menu on and the wheels take as

@@ -93,7 +93,7 @@ class TCustomSelector : public TQuickGraphicControl {
   double FRangeReciprocal = 0;
 };
 
-// [loading thread] Module step: registers the selector's class, its
+// [gui] Module step: registers the selector's class, its
 // published HighVisibility, the vocabularies above and the component
 // library's TMouseButton (published by the buttons and the wheels) with the
 // property registry.

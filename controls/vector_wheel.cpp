@@ -434,6 +434,7 @@ void TVectorWheel::RandomizeStyle() {
 // Registration
 
 bool VectorWheels_Init() {
+  ZT_ASSERT_GUI();
   RegisterEnum<TVectorWheelOption>("TVectorWheelOption", {{"vwPointerOnCap", vwPointerOnCap},
                                                           {"vwFillRuler", vwFillRuler},
                                                           {"vwReflection", vwReflection},

@@ -348,6 +348,6 @@ class TVectorWheel : public TBaseVectorWheel {
   TWinColor FGearOutHighlight = 0;
 };
 
-// [loading thread] Module step: registers the knob's classes, published
+// [gui] Module step: registers the knob's classes, published
 // properties and vocabularies with the property registry.
 bool VectorWheels_Init();

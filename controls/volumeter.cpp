@@ -167,6 +167,7 @@ void TWAVVolumeter::ChangeScale(int M, int D) {
 }
 
 bool WAVVolumeters_Init() {
+  ZT_ASSERT_GUI();
   RegisterEnum<TWAVVolumeterOption>("TWAVVolumeterOption", {{"wvFullImage", wvFullImage}});
   RegisterEnum<TWAVVolumeterOrientation>("TWAVVolumeterOrientation",
                                          {{"vmHorizontal", vmHorizontal}, {"vmVertical", vmVertical}});

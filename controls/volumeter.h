@@ -105,6 +105,6 @@ class TWAVVolumeter : public TQuickGraphicControl {
   float FShownPeaks[2] = {0, 0};
 };
 
-// [loading thread] Module step: registers the meter's class and published
+// [gui] Module step: registers the meter's class and published
 // properties with the property registry.
 bool WAVVolumeters_Init();

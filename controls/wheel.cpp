@@ -714,6 +714,7 @@ std::int64_t LuminanceSum(TWinColor C) {
 // Registration
 
 bool Wheels_Init() {
+  ZT_ASSERT_GUI();
   RegisterEnum<TWheelOption>("TWheelOption", {{"wwAutoSize", wwAutoSize},
                                               {"wwCentered", wwCentered},
                                               {"wwRight", wwRight},

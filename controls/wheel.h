@@ -275,6 +275,6 @@ class TCustomWheel : public TCustomSelector {
 // wheels' colour derivations scale and compare (0 .. 255 x 65536).
 std::int64_t LuminanceSum(TWinColor C);
 
-// [loading thread] Module step: registers the wheel's class, its published
+// [gui] Module step: registers the wheel's class, its published
 // properties and its vocabularies with the property registry.
 bool Wheels_Init();
