@@ -111,7 +111,6 @@ void TQuickLabel::AdjustBounds() {
 
 void TQuickLabel::UpdateOutsideRect() {
   ZT_ASSERT_GUI();
-  const RECT old = FOutsideRect;
   const RECT r{0, 0, Width(), Height()};
   RECT out = r;
   if (!AutoSized(FOptions) || Caption().empty() || !HasQuickFont()) {
@@ -132,13 +131,7 @@ void TQuickLabel::UpdateOutsideRect() {
     if (FOptions.Contains(loShowDisabled)) out.bottom += 1;
   }
   if (!FOptions.Contains(loTransparent)) UnionRect(&out, &out, &r);
-  if (EqualRect(&out, &FOutsideRect)) return;
-  // The old area is repainted as it was, then the new one.
-  FOutsideRect = old;
-  Invalidate();
-  FOutsideRect = out;
-  InvalidateParentPaintList(this);
-  Invalidate();
+  ChangeOutsideRect(this, FOutsideRect, out);
 }
 
 void TQuickLabel::GetRect_Outside(RECT& Rect) { Rect = FOutsideRect; }

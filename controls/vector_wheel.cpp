@@ -334,13 +334,9 @@ void TVectorWheel::UpdateGeometry() {
     canvas->DIB = saved;
     ReleaseScratchDIB(scratch);
   }
-  if (EqualRect(&old, &FOutsideRect)) return;
   const RECT now = FOutsideRect;
   FOutsideRect = old;
-  Invalidate();
-  FOutsideRect = now;
-  InvalidateParentPaintList(this);
-  Invalidate();
+  ChangeOutsideRect(this, FOutsideRect, now);
 }
 
 // ---------------------------------------------------------------------------

@@ -429,6 +429,15 @@ void InvalidateOutsideRect(TControl* Control) {
   RedrawRoot(root, &r, nullptr);
 }
 
+void ChangeOutsideRect(TControl* Control, RECT& Field, const RECT& NewRect) {
+  ZT_ASSERT_GUI();
+  if (EqualRect(&Field, &NewRect)) return;
+  Control->Invalidate();
+  Field = NewRect;
+  InvalidateParentPaintList(Control);
+  Control->Invalidate();
+}
+
 void InvalidateChildRect(TWinControl* Parent, TControl* Child, const RECT& Rect) {
   ZT_ASSERT_GUI();
   POINT off{0, 0};

@@ -253,6 +253,10 @@ void ClipToVisibleRgn(TControl* Control, RECT& Rect);
 
 // [gui] The control's outside rect, in the root above its parent.
 void InvalidateOutsideRect(TControl* Control);
+// [gui] Moves a control's outside rect, kept in Field, to NewRect: the old
+// area is repainted as it was, the parent's paint list is made again, then
+// the new area is repainted. Nothing when the rect stays.
+void ChangeOutsideRect(TControl* Control, RECT& Field, const RECT& NewRect);
 // [gui] Rect (Parent's coordinates) of Child: exactly the visible region the
 // root's list gives (nothing when the child is covered), else the rect.
 void InvalidateChildRect(TWinControl* Parent, TControl* Child, const RECT& Rect);
