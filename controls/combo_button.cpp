@@ -52,6 +52,12 @@ void TQuickCombo::SetItems(const TStrings* Value) {
   BuildSortOrder();
 }
 
+void TQuickCombo::SetOptions2(TTransBtnOptions2 Value) {
+  ZT_ASSERT_GUI();
+  TCustomQuickBtn::SetOptions2(Value);
+  BuildSortOrder();
+}
+
 void TQuickCombo::SetHints(const TStrings* Value) {
   ZT_ASSERT_GUI();
   if (Value) FHints->Assign(*Value);
@@ -154,9 +160,7 @@ void TQuickCombo::ItemsChanged(TObject*) {
 // The list
 
 void TQuickCombo::FillMenu(TMenuItem* Parent, const TNotifyEvent& OnClick) {
-  // The list shows the lines in the order a choice is mapped back through,
-  // made afresh: tbSorted may have come after the lines.
-  BuildSortOrder();
+  // The list shows the lines in the order a choice is mapped back through.
   const TStrings* list = FItems;
   TStringList* sorted = nullptr;
   if (!FSortOrder.empty()) {

@@ -44,6 +44,8 @@ class TQuickCombo : public TCustomQuickBtn {
   void SetItems(const TStrings* Value);
   TStringList* Hints() const { return FHints; }
   void SetHints(const TStrings* Value);
+  // [gui] The inherited options; tbSorted sorts the lines anew.
+  void SetOptions2(TTransBtnOptions2 Value) override;
 
   TOnAcceptEdit OnAcceptEdit;
   TOnGetItemFlags OnGetItemFlags;

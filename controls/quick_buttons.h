@@ -211,7 +211,7 @@ class TCustomQuickBtn : public TCustomSelector {
   TTransBtnOptions Options() const { return FOptions; }
   void SetOptions(TTransBtnOptions Value);
   TTransBtnOptions2 Options2() const { return FOptions2; }
-  void SetOptions2(TTransBtnOptions2 Value) { FOptions2 = Value; }
+  virtual void SetOptions2(TTransBtnOptions2 Value) { FOptions2 = Value; }
   bool StayDown() const { return FOptions2.Contains(tbStayDown); }
   void SetStayDown(bool Value);
   TQuickBorderStyleEx BorderStyleEx() const { return FBorderStyleEx; }

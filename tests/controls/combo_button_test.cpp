@@ -4,6 +4,8 @@
 // the wheel and extra buttons stepping through sorted items.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "controls/combo_button.h"
 #include "gui/quick_input.h"
 #include "menu_test_support.h"
@@ -213,6 +215,21 @@ TEST_F(ComboTest, TheWheelAndTheExtraButtonsStepAndWrapInSortedOrder) {
   EXPECT_EQ(S::Left(), 0u);
   EXPECT_EQ(Combo->Caption(), u"banana");
   EXPECT_EQ(Combo->GetItemIndex(), 3);
+}
+
+TEST_F(ComboTest, SortingSwitchedOnAfterTheLinesStepsTheWheelInSortedOrder) {
+  Lines({u"pear", u"fig", u"apple"});  // sorted: apple (2), fig (1), pear (0)
+  Combo->SetOptions2(TTransBtnOptions2{tbSorted});
+  Combo->SetItemIndex(2);
+  const POINT p = ComboPoint(20, 12);
+  std::vector<int> steps;
+  for (int i = 0; i < 3; ++i) {
+    TMessage m{WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<WORD>(-120)) << 16,
+               MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)), 0};
+    DeliverMouseWheel(Combo, m);
+    steps.push_back(Combo->GetItemIndex());
+  }
+  EXPECT_EQ(steps, (std::vector<int>{1, 0, 2}));  // unsorted it would be 0, 1, 2
 }
 
 TEST_F(ComboTest, SortingSwitchedOnAfterTheLinesChoosesTheLineTheListShows) {
