@@ -282,6 +282,7 @@ void CalcBtnFrameCorners(const TParams_BtnFrame& P, TBtnFrameShape& Shape) {
     std::uint8_t Kind = 1;
     const float Width = Shape.Right - Shape.Left, Height = Shape.Bottom - Shape.Top;
     bool PullX = false, PullY = false;
+    // clang-format off
     switch (P.Corners[i]) {
       case BC_Rounded_Light: RX = RY = DM.FScale / 3; break;
       case BC_Rounded_Medium: RX = RY = DM.FScale * 3.5f; break;
@@ -290,102 +291,26 @@ void CalcBtnFrameCorners(const TParams_BtnFrame& P, TBtnFrameShape& Shape) {
       case BC_Rounded_Full_H: RX = RY = b; break;
       case BC_Rounded_Full_V: RX = RY = a; break;
       case BC_Rounded_Rel_Light: RX = RY = m * 0.0625f; break;
-      case BC_Balloon_Light:
-        RX = RY = m / 3;
-        T = 0;
-        break;
-      case BC_Balloon_Medium:
-        RX = RY = m * 2 / 3;
-        T = 0;
-        break;
-      case BC_Balloon_Full:
-        RX = a;
-        RY = b;
-        T = 0.5f;
-        break;
-      case BC_CRT:
-        RX = a;
-        RY = b;
-        T = 0;
-        break;
-      case BC_Pad_Soft:
-        RX = RY = m - DM.Scale(1);
-        Kind = 12;
-        T = 0.92f;
-        break;
-      case BC_Pad_Light:
-        RX = RY = m - DM.Scale(1);
-        Kind = 13;
-        T = 0.92f;
-        break;
-      case BC_Pad_Medium:
-        RX = RY = m - DM.Scale(1);
-        Kind = 13;
-        T = 0.84f;
-        break;
-      case BC_Pad_Full:
-        RX = RY = m - DM.Scale(1);
-        Kind = 13;
-        T = 0.76f;
-        break;
-      case BC_Pad_Cut:
-        RX = RY = m * 0.4f;
-        Kind = 12;
-        T = 1.0f / 3;
-        break;
-      case BC_Bulge_H:
-        RX = DM.Scale(4);
-        RY = m;
-        T = 2.0f / 3;
-        break;
-      case BC_Bulge_V:
-        RX = m;
-        RY = DM.Scale(4);
-        T = 2.0f / 3;
-        break;
-      case BC_Drop_H:
-        RX = std::min(b * 2 / 3, a);
-        RY = b;
-        break;
-      case BC_Drop_V:
-        RX = a;
-        RY = std::min(a * 2 / 3, b);
-        break;
-      case BC_Bean:
-        RX = a;
-        RY = b;
-        T = 0.15f;
-        break;
-      case BC_Bean_H:
-        RX = std::min(b * 2 / 3, a);
-        RY = b;
-        T = 0.15f;
-        break;
-      case BC_Bean_V:
-        RX = a;
-        RY = std::min(a * 2 / 3, b);
-        T = 0.15f;
-        break;
-      case BC_Bean_Alt_H:
-        RX = std::min(m, DM.ScaleF(11));
-        RY = std::min(b, DM.ScaleF(11));
-        T = 0.15f;
-        break;
-      case BC_Cushion_Light_H:
-        RX = std::min(b * 0.4f, a);
-        RY = b;
-        T = 0;
-        break;
-      case BC_Cushion_Medium_H:
-        RX = std::min(b * 0.5f, a);
-        RY = b;
-        T = 0.1f;
-        break;
-      case BC_Drop_In_H:
-        RX = -std::min(b * 2 / 3, a);
-        RY = b;
-        PullX = true;
-        break;
+      case BC_Balloon_Light: RX = RY = m / 3; T = 0; break;
+      case BC_Balloon_Medium: RX = RY = m * 2 / 3; T = 0; break;
+      case BC_Balloon_Full: RX = a; RY = b; T = 0.5f; break;
+      case BC_CRT: RX = a; RY = b; T = 0; break;
+      case BC_Pad_Soft: RX = RY = m - DM.Scale(1); Kind = 12; T = 0.92f; break;
+      case BC_Pad_Light: RX = RY = m - DM.Scale(1); Kind = 13; T = 0.92f; break;
+      case BC_Pad_Medium: RX = RY = m - DM.Scale(1); Kind = 13; T = 0.84f; break;
+      case BC_Pad_Full: RX = RY = m - DM.Scale(1); Kind = 13; T = 0.76f; break;
+      case BC_Pad_Cut: RX = RY = m * 0.4f; Kind = 12; T = 1.0f / 3; break;
+      case BC_Bulge_H: RX = DM.Scale(4); RY = m; T = 2.0f / 3; break;
+      case BC_Bulge_V: RX = m; RY = DM.Scale(4); T = 2.0f / 3; break;
+      case BC_Drop_H: RX = std::min(b * 2 / 3, a); RY = b; break;
+      case BC_Drop_V: RX = a; RY = std::min(a * 2 / 3, b); break;
+      case BC_Bean: RX = a; RY = b; T = 0.15f; break;
+      case BC_Bean_H: RX = std::min(b * 2 / 3, a); RY = b; T = 0.15f; break;
+      case BC_Bean_V: RX = a; RY = std::min(a * 2 / 3, b); T = 0.15f; break;
+      case BC_Bean_Alt_H: RX = std::min(m, DM.ScaleF(11)); RY = std::min(b, DM.ScaleF(11)); T = 0.15f; break;
+      case BC_Cushion_Light_H: RX = std::min(b * 0.4f, a); RY = b; T = 0; break;
+      case BC_Cushion_Medium_H: RX = std::min(b * 0.5f, a); RY = b; T = 0.1f; break;
+      case BC_Drop_In_H: RX = -std::min(b * 2 / 3, a); RY = b; PullX = true; break;
       case BC_Arrow_In_H:
         RX = static_cast<float>(RoundInt(b * -0.37091717720031736) + 0.15);
         RY = b;
@@ -401,53 +326,18 @@ void CalcBtnFrameCorners(const TParams_BtnFrame& P, TBtnFrameShape& Shape) {
         PullY = true;
         break;
       case BC_Arrow_Out_H:
-        RX = static_cast<float>(RoundInt(b * 0.824260393778483));
-        RY = b;
-        Kind = 2;
-        T = 0.225f;
-        break;
+        RX = static_cast<float>(RoundInt(b * 0.824260393778483)); RY = b; Kind = 2; T = 0.225f; break;
       case BC_Arrow_Out_V:
-        RX = a;
-        RY = static_cast<float>(RoundInt(a * 0.824260393778483));
-        Kind = 3;
-        T = 0.225f;
-        break;
-      case BC_Skew_H:
-        RX = Height * 0.6590990320875273f;
-        RY = Height;
-        Kind = 8;
-        T = 0.3f;
-        break;
-      case BC_Skew_V:
-        RX = Width;
-        RY = Width * 0.6590990320875273f;
-        Kind = 9;
-        T = 0.3f;
-        break;
-      case BC_AltSkew_H:
-        RX = Height * 0.7121320427833697f;
-        RY = Height;
-        Kind = 10;
-        T = 0.3f;
-        break;
-      case BC_AltSkew_V:
-        RX = Width;
-        RY = Width * 0.7121320427833697f;
-        Kind = 11;
-        T = 0.3f;
-        break;
-      case BC_SharpSkew_H:
-        RX = Height * 0.5f;
-        RY = Height;
-        Kind = 0;
-        break;
-      case BC_SharpSkew_V:
-        RX = Width;
-        RY = Width * 0.5f;
-        Kind = 0;
-        break;
+        RX = a; RY = static_cast<float>(RoundInt(a * 0.824260393778483)); Kind = 3; T = 0.225f; break;
+      case BC_Skew_H: RX = Height * 0.6590990320875273f; RY = Height; Kind = 8; T = 0.3f; break;
+      case BC_Skew_V: RX = Width; RY = Width * 0.6590990320875273f; Kind = 9; T = 0.3f; break;
+      case BC_AltSkew_H: RX = Height * 0.7121320427833697f; RY = Height; Kind = 10; T = 0.3f; break;
+      case BC_AltSkew_V: RX = Width; RY = Width * 0.7121320427833697f; Kind = 11; T = 0.3f; break;
+      case BC_SharpSkew_H: RX = Height * 0.5f; RY = Height; Kind = 0; break;
+      case BC_SharpSkew_V: RX = Width; RY = Width * 0.5f; Kind = 0; break;
       default: Kind = 0; break;  // BC_Square and any other value
     }
+    // clang-format on
     if (PullX) {
       if (IsRightCorner(i))
         Shape.Right = std::min(Shape.Right, R.Right + RX);
